@@ -1,0 +1,86 @@
+#include "Config.h"
+
+#include "BuildInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Config {
+
+const std::array<Entry, 28> &entries()
+{
+    static const std::array<Entry, 28> table = {{
+        {GroupUser, QString::fromLatin1(Mode), QStringLiteral("0")},
+        {GroupUser, QString::fromLatin1(Address), QString::fromUtf8(BuildInfo::DefaultAddress)},
+        {GroupUser, QString::fromLatin1(Port), QStringLiteral("4712")},
+        {GroupUser, QString::fromLatin1(Tls), QStringLiteral("0")},
+        {GroupUser, QString::fromLatin1(Autologin), QStringLiteral("0")},
+        {GroupUser, QString::fromLatin1(Login), QString()},
+        {GroupUser, QString::fromLatin1(Pass), QString()},
+        {GroupUser, QString::fromLatin1(Key), QString()},
+        {GroupButtons, buttonTextKey(1), QStringLiteral("Inventar")},
+        {GroupButtons, buttonCmdKey(1), QStringLiteral("i")},
+        {GroupButtons, buttonTextKey(2), QStringLiteral("Ausrüstung")},
+        {GroupButtons, buttonCmdKey(2), QStringLiteral("ausruestung")},
+        {GroupButtons, buttonTextKey(3), QStringLiteral("Attribute")},
+        {GroupButtons, buttonCmdKey(3), QStringLiteral("info")},
+        {GroupButtons, buttonTextKey(4), QStringLiteral("Quests")},
+        {GroupButtons, buttonCmdKey(4), QStringLiteral("liste")},
+        {GroupButtons, buttonTextKey(5), QStringLiteral("Fertigkeiten")},
+        {GroupButtons, buttonCmdKey(5), QStringLiteral("fertigkeiten")},
+        {GroupButtons, buttonTextKey(6), QStringLiteral("freier Button 1")},
+        {GroupButtons, buttonCmdKey(6), QString()},
+        {GroupButtons, buttonTextKey(7), QStringLiteral("freier Button 2")},
+        {GroupButtons, buttonCmdKey(7), QString()},
+        {GroupButtons, buttonTextKey(8), QStringLiteral("freier Button 3")},
+        {GroupButtons, buttonCmdKey(8), QString()},
+        {GroupButtons, buttonTextKey(9), QStringLiteral("freier Button 4")},
+        {GroupButtons, buttonCmdKey(9), QString()},
+        {GroupButtons, buttonTextKey(10), QStringLiteral("freier Button 5")},
+        {GroupButtons, buttonCmdKey(10), QString()},
+    }};
+    return table;
+}
+
+QString buttonTextKey(int n)
+{
+    return QStringLiteral("button%1text").arg(n);
+}
+
+QString buttonCmdKey(int n)
+{
+    return QStringLiteral("button%1cmd").arg(n);
+}
+
+QString filePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Kelvor.kv");
+}
+
+void protectFile()
+{
+    const QByteArray path = QFile::encodeName(filePath());
+    // Created with 0600 from the start, so there is no moment in which the file is readable
+    // by others. QSettings later replaces the file atomically and keeps these permissions.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    } else {
+        QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+QSettings *open()
+{
+    protectFile();
+    auto *settings = new QSettings(filePath(), QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+} // namespace Config

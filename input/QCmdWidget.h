@@ -1,0 +1,33 @@
+#pragma once
+
+// Interface agreed between the modules; the input module owns and completes this file.
+
+#include <QComboBox>
+#include <QStringList>
+
+class QKeyEvent;
+
+// The command line: an editable combo box whose list is the history of sent commands.
+class QCmdWidget : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit QCmdWidget(QWidget *parent = nullptr);
+
+    void setHistorial(const QStringList &entries);
+    QStringList getHistorial() const;
+
+    // While the server echoes (it has taken over echoing, e.g. for a password), the line
+    // masks what is typed, offers no completion, and a line sent is not kept in the history.
+    void setSecret(bool secret);
+    bool isSecret() const;
+
+signals:
+    void command(QString cmd);
+    void numPadKeyEvent(QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};

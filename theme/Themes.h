@@ -1,0 +1,45 @@
+#pragma once
+
+// Interface agreed between the modules; the theme module owns and completes this file.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+namespace Enums {
+Q_NAMESPACE
+enum class Themes { dark = 0, light = 1, green = 2, bernstein = 3 };
+Q_ENUM_NS(Themes)
+} // namespace Enums
+
+// The four colour themes and the style-sheet templates every window is coloured with.
+namespace Theme {
+
+struct Colors {
+    QString foreground;
+    QString background;
+};
+
+// The colour pair of theme number `mode`; false (and `out` untouched) outside 0 to 3.
+bool colors(int mode, Colors *out);
+
+// The stored theme number: "mode" of group "User" as an integer (missing or non-numeric: 0).
+int storedMode(QSettings *config);
+
+// The names shown in the settings dialog's theme choice, in the order of Enums::Themes.
+QStringList names();
+
+QString windowSheet(const Colors &c);
+QString selectionSheet(const Colors &c);
+QString menuBarSheet(const Colors &c);
+QString checkBoxSheet(const Colors &c);
+QString buttonSheet(const Colors &c);
+QString thinBorderSheet(const Colors &c);
+QString commandLineSheet(const Colors &c);
+QString portBoxSheet(const Colors &c);
+QString dialogFieldSheet(const Colors &c);
+QString thickBorderSheet(const Colors &c);
+
+} // namespace Theme
