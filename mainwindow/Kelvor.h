@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QMainWindow>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace Ui {
+class Kelvor;
+}
+namespace Crypto {
+class Crypto;
+}
+class QTelnet;
+class Info;
+class Settings;
+class QSettings;
+class QFile;
+class QKeyEvent;
+class QTextDecoder;
+
+// The main window: the controller of the client.
+class Kelvor : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Kelvor(QWidget *parent = nullptr);
+    ~Kelvor() override;
+
+    // Where GetNews() asks for the news. Set before the window is constructed (tests point it
+    // at a local server); defaults to the address the build was configured with.
+    static void setNewsUrl(const QUrl &url);
+    static QUrl newsUrl();
+
+public slots:
+    void setStatusText(QString msg, bool onMainWindow = false);
+    void addText(const char *msg, int count);
+    void handleNumPadEvent(QKeyEvent *event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void onStateChanged(QAbstractSocket::SocketState s);
+    void on_btConnect_clicked();
+    void onCommand(QString cmd);
+    void btnClose();
+    void btn1();
+    void btn2();
+    void btn3();
+    void btn4();
+    void btn5();
+    void btn6();
+    void btn7();
+    void btn8();
+    void btn9();
+    void btn10();
+    void openInfo();
+    void openFunktionen();
+    void openNavigation();
+    void openSettings();
+    void addressChanged(QString txt);
+    void portChanged(int val);
+    void tlsChanged(int val);
+    void autologinChanged(int val);
+    void logChanged(int val);
+    void onEchoLocal(bool echo);
+    void onEncryptionFailed(const QString &reason);
+
+private:
+    // construction steps (Kelvor.cpp)
+    void placeOnScreen();
+    void LoadValues();
+    void Connects();
+
+    // incoming text (KelvorIncoming.cpp)
+    void moveCursorToEnd();
+    void WriteLog(QString text);
+    void autoLogin(const QString &text);
+
+    // commands and keys (KelvorCommands.cpp)
+    void TelnetCommand(QString cmd);
+    void runButton(int n);
+    void LoadButtonTexts();
+    void CursorUp();
+    void CursorDown();
+
+    // theme (KelvorTheme.cpp)
+    void SetMode();
+    void SetColors(QString foreground, QString background);
+
+    // news (KelvorNews.cpp)
+    void GetNews();
+
+    Ui::Kelvor *ui;
+    QTelnet *telnet;
+    Info *info;
+    Settings *settingsDialog;
+    bool nameSent;
+    bool passwordSent;
+    bool logging;
+    QSettings *config;
+    Crypto::Crypto *crypto;
+    QFile *logFile;
+
+    // Text from the server is decoded with one decoder per connection, so a character split
+    // across two reads comes out whole.
+    QTextDecoder *decoder;
+    // True while the server has taken over echoing (it sent WILL ECHO): typed lines are then
+    // secret and are neither kept in the history nor written to the log.
+    bool serverEcho;
+};
