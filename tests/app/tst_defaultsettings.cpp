@@ -1,0 +1,226 @@
+// The configuration file: completion with defaults at start, the generated vault key, the
+// file's permissions.
+
+#include "Config.h"
+#include "DefaultSettings.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using Values = QMap<QString, QString>; // "Group/key" -> raw value to store before start
+
+QString fullKey(const Config::Entry &e)
+{
+    return QString::fromLatin1(e.group) + QLatin1Char('/') + e.name;
+}
+
+void writeFile(const Values &values, const QStringList &removed = {})
+{
+    QSettings s(Config::filePath(), QSettings::IniFormat);
+    s.setIniCodec("UTF-8");
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        s.setValue(it.key(), it.value());
+    for (const QString &key : removed)
+        s.remove(key);
+}
+
+Values readFile()
+{
+    QSettings s(Config::filePath(), QSettings::IniFormat);
+    s.setIniCodec("UTF-8");
+    Values v;
+    for (const QString &key : s.allKeys())
+        v.insert(key, s.value(key).toString());
+    return v;
+}
+
+mode_t fileMode()
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(Config::filePath()).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+class TestDefaultSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QFile::remove(Config::filePath()); }
+    void cleanupTestCase() { QFile::remove(Config::filePath()); }
+
+    void keyTable();
+    void completesFile_data();
+    void completesFile();
+    void generatedKey();
+    void keyIsKeptAndRegeneratedWhenRemoved();
+    void fileIsPrivate_data();
+    void fileIsPrivate();
+    void umlautsStoredAsUtf8();
+    void damagedFileGetsDefaults();
+};
+
+void TestDefaultSettings::keyTable()
+{
+    const auto &entries = Config::entries();
+    QStringList names;
+    for (const auto &e : entries)
+        names << fullKey(e);
+    QStringList expected = {QStringLiteral("User/mode"),      QStringLiteral("User/address"),
+                            QStringLiteral("User/port"),      QStringLiteral("User/tls"),
+                            QStringLiteral("User/autologin"), QStringLiteral("User/login"),
+                            QStringLiteral("User/pass"),      QStringLiteral("User/key")};
+    for (int n = 1; n <= 10; ++n)
+        expected << QStringLiteral("Buttons/button%1text").arg(n) << QStringLiteral("Buttons/button%1cmd").arg(n);
+    QCOMPARE(names, expected);
+}
+
+void TestDefaultSettings::completesFile_data()
+{
+    QTest::addColumn<Values>("before");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<Values>("after"); // expected values; keys not named here have their default
+
+    QTest::newRow("missing file") << Values{} << QStringList{} << Values{};
+    QTest::newRow("empty values get defaults")
+        << Values{{"User/port", ""}, {"User/mode", ""}, {"Buttons/button1text", ""}, {"Buttons/button2cmd", ""}}
+        << QStringList{} << Values{};
+    QTest::newRow("kept: tls 0, port 23, a single blank")
+        << Values{{"User/tls", "0"}, {"User/port", "23"}, {"Buttons/button3text", " "}} << QStringList{}
+        << Values{{"User/tls", "0"}, {"User/port", "23"}, {"Buttons/button3text", " "}};
+    QTest::newRow("a stored tls 1 stays 1") << Values{{"User/tls", "1"}} << QStringList{}
+                                            << Values{{"User/tls", "1"}};
+    QTest::newRow("kept: login, pass, commands")
+        << Values{{"User/login", "Alrik"}, {"User/pass", "x"}, {"Buttons/button6cmd", "sag a;sag b"}}
+        << QStringList{} << Values{{"User/login", "Alrik"}, {"User/pass", "x"}, {"Buttons/button6cmd", "sag a;sag b"}};
+    QTest::newRow("non-numeric values are text, kept")
+        << Values{{"User/port", "abc"}, {"User/mode", "7"}} << QStringList{}
+        << Values{{"User/port", "abc"}, {"User/mode", "7"}};
+    QTest::newRow("removed keys come back")
+        << Values{{"User/port", "23"}} << QStringList{QStringLiteral("User/address"), QStringLiteral("Buttons/button10text")}
+        << Values{{"User/port", "23"}};
+}
+
+void TestDefaultSettings::completesFile()
+{
+    QFETCH(Values, before);
+    QFETCH(QStringList, removed);
+    QFETCH(Values, after);
+
+    if (!before.isEmpty() || !removed.isEmpty()) {
+        DefaultSettings(); // a complete file to start from, as an earlier run leaves it
+        writeFile(before, removed);
+    }
+    DefaultSettings();
+
+    const Values file = readFile();
+    QCOMPARE(file.size(), 28);
+    for (const auto &e : Config::entries()) {
+        const QString key = fullKey(e);
+        QVERIFY2(file.contains(key), qPrintable(key));
+        if (after.contains(key))
+            QCOMPARE(file.value(key), after.value(key));
+        else if (e.name != QLatin1String(Config::Key))
+            QCOMPARE(file.value(key), e.defaultValue);
+    }
+    // the documented defaults, spelled out once
+    if (after.isEmpty()) {
+        QCOMPARE(file.value("User/port"), QStringLiteral("4712"));
+        QCOMPARE(file.value("User/tls"), QStringLiteral("0"));
+        QCOMPARE(file.value("User/autologin"), QStringLiteral("0"));
+        QCOMPARE(file.value("User/mode"), QStringLiteral("0"));
+        QCOMPARE(file.value("User/login"), QString());
+        QCOMPARE(file.value("Buttons/button2text"), QStringLiteral("Ausrüstung"));
+        QCOMPARE(file.value("Buttons/button5cmd"), QStringLiteral("fertigkeiten"));
+        QCOMPARE(file.value("Buttons/button10text"), QStringLiteral("freier Button 5"));
+        QCOMPARE(file.value("Buttons/button10cmd"), QString());
+    }
+}
+
+void TestDefaultSettings::generatedKey()
+{
+    DefaultSettings();
+    const QString key = readFile().value("User/key");
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(key).hasMatch(), qPrintable(key));
+    // the generated key is a version 4 UUID without braces and hyphens
+    QCOMPARE(key.at(12), QLatin1Char('4'));
+}
+
+void TestDefaultSettings::keyIsKeptAndRegeneratedWhenRemoved()
+{
+    DefaultSettings();
+    const QString first = readFile().value("User/key");
+    DefaultSettings();
+    QCOMPARE(readFile().value("User/key"), first);
+
+    writeFile({}, {QStringLiteral("User/key")});
+    DefaultSettings();
+    const QString second = readFile().value("User/key");
+    QCOMPARE(second.size(), 32);
+    QVERIFY(second != first);
+}
+
+void TestDefaultSettings::fileIsPrivate_data()
+{
+    QTest::addColumn<int>("existingMode"); // 0: no file yet
+    QTest::newRow("new file") << 0;
+    QTest::newRow("existing 0644") << 0644;
+    QTest::newRow("existing 0666") << 0666;
+}
+
+void TestDefaultSettings::fileIsPrivate()
+{
+    QFETCH(int, existingMode);
+    if (existingMode) {
+        DefaultSettings();
+        QCOMPARE(::chmod(QFile::encodeName(Config::filePath()).constData(), mode_t(existingMode)), 0);
+        QCOMPARE(fileMode(), mode_t(existingMode));
+    }
+    DefaultSettings();
+    QCOMPARE(fileMode(), mode_t(0600));
+
+    // a later write through another settings object keeps the mode
+    {
+        std::unique_ptr<QSettings> s(Config::open());
+        s->setValue(QStringLiteral("User/login"), QStringLiteral("Alrik"));
+    }
+    QCOMPARE(fileMode(), mode_t(0600));
+    QCOMPARE(readFile().value("User/login"), QStringLiteral("Alrik"));
+}
+
+void TestDefaultSettings::umlautsStoredAsUtf8()
+{
+    DefaultSettings();
+    QFile f(Config::filePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.contains("button2text=Ausr\xc3\xbcstung"));
+    QVERIFY(bytes.contains("[User]"));
+    QVERIFY(bytes.contains("[Buttons]"));
+}
+
+void TestDefaultSettings::damagedFileGetsDefaults()
+{
+    QFile f(Config::filePath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\x00\xff\xfe garbage [User\nport\n=\n[Buttons]\nbutton1text\n\x80\x81", 40);
+    f.close();
+    DefaultSettings();
+    const Values file = readFile();
+    QCOMPARE(file.value("User/port"), QStringLiteral("4712"));
+    QCOMPARE(file.value("Buttons/button1text"), QStringLiteral("Inventar"));
+    QCOMPARE(file.value("User/key").size(), 32);
+}
+
+QTEST_GUILESS_MAIN(TestDefaultSettings)
+#include "tst_defaultsettings.moc"
