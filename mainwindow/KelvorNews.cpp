@@ -1,0 +1,67 @@
+// The news text fetched over HTTPS once per run and printed into the console.
+
+#include "Kelvor.h"
+#include "ui_Kelvor.h"
+
+#include "BuildInfo.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+namespace {
+
+QUrl &newsUrlStorage()
+{
+    static QUrl url(QString::fromUtf8(BuildInfo::NewsUrl), QUrl::TolerantMode);
+    return url;
+}
+
+} // namespace
+
+void Kelvor::setNewsUrl(const QUrl &url)
+{
+    newsUrlStorage() = url;
+}
+
+QUrl Kelvor::newsUrl()
+{
+    return newsUrlStorage();
+}
+
+void Kelvor::GetNews()
+{
+    // The manager has no parent: it is released after the one answer, or together with the
+    // window if the window goes first. In that case it is cut off from the handler before
+    // it is deleted, so an aborted reply can never reach a half-destroyed window.
+    auto *manager = new QNetworkAccessManager();
+    connect(this, &QObject::destroyed, manager, [manager] {
+        manager->disconnect();
+        delete manager;
+    });
+
+    connect(manager, &QNetworkAccessManager::finished, this, [this, manager](QNetworkReply *reply) {
+        if (reply->error() != QNetworkReply::NoError) {
+            ui->txtConsole->insertPlainText(QStringLiteral("<Kelvor> News nicht erreichbar!"));
+        } else {
+            QByteArray body = reply->readAll();
+            const int nul = body.indexOf('\0');
+            if (nul >= 0)
+                body.truncate(nul);
+            // Shown raw: neither ANSI-rendered nor logged, and the view is left where it is.
+            ui->txtConsole->insertPlainText(QString::fromUtf8(body));
+        }
+        reply->deleteLater();
+        manager->deleteLater();
+    });
+
+    QNetworkRequest request(newsUrl());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    request.setSslConfiguration(tls);
+    manager->get(request);
+}
