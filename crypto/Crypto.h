@@ -2,6 +2,7 @@
 
 // Interface agreed between the modules; the crypto module owns and completes this file.
 
+#include <QByteArray>
 #include <QString>
 
 class QSettings;
@@ -9,6 +10,10 @@ class QSettings;
 namespace Crypto {
 
 // Turns the game password into the stored text of the key "pass" and back.
+//
+// Stored form: 32 seed characters, then the Base64 text of the AES-256-CBC ciphertext of the
+// password's UTF-8 bytes (ISO/IEC 7816-4 padding). The key is the SHA-256 of the
+// installation's "key" value, read anew on every call; the IV is the MD5 of the seed.
 class Crypto
 {
 public:
@@ -21,7 +26,15 @@ public:
     QString EncryptBase64(QString password);
     QString DecryptBase64(QString stored);
 
+    // Length of the seed in front of the ciphertext.
+    static constexpr int SeedLength = 32;
+    // The characters a seed is drawn from: digits, eight punctuation characters that need
+    // no quoting in the INI file, lower case, upper case.
+    static const char SeedAlphabet[];
+
 private:
+    QByteArray userKey() const;
+
     QSettings *settings;
 };
 
