@@ -1,0 +1,372 @@
+// The main window's menu actions: the two help texts, the version line with the about
+// dialog, the settings dialog, and the shortcuts that reach them from anywhere in the window.
+
+#include "HelpTexts.h"
+#include "WindowFixture.h"
+
+#include "Info.h"
+#include "Kelvor.h"
+#include "Settings.h"
+#include "Themes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <memory>
+
+using namespace WindowFixture;
+
+namespace {
+
+enum class Effect { Funktionen, Navigation, SettingsDialog, Quit };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Effect)
+
+namespace {
+
+QTextBrowser *console(Kelvor &w)
+{
+    return w.findChild<QTextBrowser *>(QStringLiteral("txtConsole"));
+}
+
+// Enough lines that the console can scroll, and the view parked at the top.
+void fillAndScrollToTop(QTextBrowser *view)
+{
+    QString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += QStringLiteral("Zeile %1\n").arg(i);
+    view->insertPlainText(lines);
+    view->verticalScrollBar()->setValue(0);
+}
+
+bool cursorAtEnd(QTextBrowser *view)
+{
+    const QTextCursor c = view->textCursor();
+    return !c.hasSelection() && c.position() == view->document()->characterCount() - 1;
+}
+
+QWidget *focusTarget(Kelvor &w, const QString &name)
+{
+    QWidget *target = w.findChild<QWidget *>(name);
+    if (auto *combo = qobject_cast<QComboBox *>(target))
+        return combo->lineEdit();
+    if (auto *spin = qobject_cast<QSpinBox *>(target))
+        return spin->findChild<QLineEdit *>();
+    return target;
+}
+
+} // namespace
+
+class TestMenus : public QObject
+{
+    Q_OBJECT
+
+    SilentServer news;
+    std::unique_ptr<Kelvor> window;
+
+    bool showActive()
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+private slots:
+    void initTestCase() { news.useForNews(); }
+    void init()
+    {
+        freshConfig();
+        window = std::make_unique<Kelvor>();
+    }
+    void cleanup() { window.reset(); }
+
+    void helpText_data();
+    void helpText();
+    void helpTextTakesColourOfLastOutput_data();
+    void helpTextTakesColourOfLastOutput();
+    void versionLineThenModalAboutDialog();
+    void ownTextsStayOutOfTheLog();
+    void settingsDialogUpdatesWindowOnlyAfterClosing();
+    void shortcuts_data();
+    void shortcuts();
+};
+
+void TestMenus::helpText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QString>("thirdLine");
+    QTest::addColumn<QList<int>>("indentedLines"); // 1-based
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("F11 Funktionen") << int(Qt::Key_F11) << HelpTexts::funktionen() << 19
+                                    << QStringLiteral("<Kelvor> Funktionen: ") << QList<int>{12, 15, 19}
+                                    << QStringLiteral("           Z.B. für Backups wichtig.");
+    QTest::newRow("F12 Navigation") << int(Qt::Key_F12) << HelpTexts::navigation() << 38
+                                    << QStringLiteral("<Kelvor> Navigation: ") << QList<int>{} << QString();
+}
+
+// Each press prints the whole text once more below what is there, shows the bottom of the
+// console and leaves the insertion point at the end.
+void TestMenus::helpText()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    QFETCH(int, lineCount);
+    QFETCH(QString, thirdLine);
+    QFETCH(QList<int>, indentedLines);
+    QFETCH(QString, lastLine);
+
+    QVERIFY(showActive());
+    QTextBrowser *view = console(*window);
+    QVERIFY(view);
+    fillAndScrollToTop(view);
+    QWidget *cmd = focusTarget(*window, QStringLiteral("cbCmd"));
+    cmd->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), cmd);
+
+    for (int press = 1; press <= 2; ++press) {
+        const QString before = view->toPlainText();
+        view->verticalScrollBar()->setValue(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+        const QString after = view->toPlainText();
+        QVERIFY2(after.startsWith(before), qPrintable(QStringLiteral("press %1").arg(press)));
+        const QString printed = after.mid(before.size());
+        QCOMPARE(printed, expected);
+
+        const QStringList lines = printed.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), lineCount);
+        QVERIFY(lines.at(0).isEmpty() && lines.at(1).isEmpty());
+        QCOMPARE(lines.at(2), thirdLine);
+        for (int n : indentedLines) {
+            const QString &line = lines.at(n - 1);
+            QVERIFY2(line.startsWith(QString(11, QLatin1Char(' '))) && line.at(11) != QLatin1Char(' '),
+                     qPrintable(line));
+        }
+        if (!lastLine.isNull())
+            QCOMPARE(lines.last(), lastLine); // no line feed after it
+        else
+            QVERIFY(lines.at(lineCount - 1).isEmpty() && lines.at(lineCount - 2).isEmpty());
+
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(cursorAtEnd(view));
+    }
+}
+
+void TestMenus::helpTextTakesColourOfLastOutput_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Funktionen") << QStringLiteral("actionFunktionen");
+    QTest::newRow("Navigation") << QStringLiteral("actionNavigation");
+}
+
+// Plain insertion: the help text carries the colour the last game output left at the cursor
+// and its own characters are not interpreted.
+void TestMenus::helpTextTakesColourOfLastOutput()
+{
+    QFETCH(QString, action);
+    QTextBrowser *view = console(*window);
+    const QByteArray red("Feuer \x1b[31mrot");
+    window->addText(red.constData(), red.size());
+    const int redPos = view->toPlainText().indexOf(QLatin1String("rot"));
+    QVERIFY(redPos >= 0);
+    const int start = view->document()->characterCount() - 1;
+
+    window->findChild<QAction *>(action)->trigger();
+
+    QTextCursor at(view->document());
+    at.setPosition(redPos + 1);
+    const QBrush redBrush = at.charFormat().foreground();
+    at.setPosition(start + 3); // inside "<Kelvor>" of the third line
+    QCOMPARE(at.charFormat().foreground(), redBrush);
+    at.setPosition(1); // inside "Feuer", before the colour was set
+    QVERIFY(at.charFormat().foreground() != redBrush);
+}
+
+void TestMenus::versionLineThenModalAboutDialog()
+{
+    QVERIFY(showActive());
+    QTextBrowser *view = console(*window);
+    const QString before = view->toPlainText();
+
+    bool sawInfo = false;
+    bool sawModal = false;
+    QString textWhileOpen;
+    closeModalSoon([&](QWidget *modal) {
+        sawInfo = qobject_cast<Info *>(modal) != nullptr;
+        sawModal = modal && modal->isVisible() && modal->isModal();
+        textWhileOpen = view->toPlainText();
+    });
+    window->findChild<QAction *>(QStringLiteral("actionInfo"))->trigger();
+
+    QVERIFY(sawInfo);
+    QVERIFY(sawModal);
+    QCOMPARE(textWhileOpen, before + HelpTexts::versionLine());
+    QCOMPARE(view->toPlainText(), before + HelpTexts::versionLine());
+    QVERIFY(cursorAtEnd(view));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The client's own texts go to the screen only; game output still reaches the log.
+void TestMenus::ownTextsStayOutOfTheLog()
+{
+    QDir logs(QDir::current().filePath(QStringLiteral("logs")));
+    if (logs.exists())
+        QVERIFY(logs.removeRecursively());
+    QVERIFY(QDir::current().mkdir(QStringLiteral("logs")));
+
+    QVERIFY(showActive());
+    auto *log = window->findChild<QCheckBox *>(QStringLiteral("cbLog"));
+    QTest::mouseClick(log, Qt::LeftButton);
+    QVERIFY(log->isChecked());
+    const QByteArray game("Spieltext vom Server\n");
+    window->addText(game.constData(), game.size());
+
+    window->findChild<QAction *>(QStringLiteral("actionFunktionen"))->trigger();
+    window->findChild<QAction *>(QStringLiteral("actionNavigation"))->trigger();
+    closeModalSoon([](QWidget *) {});
+    window->findChild<QAction *>(QStringLiteral("actionInfo"))->trigger();
+    window.reset(); // closes and flushes the log
+
+    const QStringList files = logs.entryList({QStringLiteral("*.log")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile file(logs.filePath(files.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    QVERIFY2(logged.contains(QLatin1String("Spieltext vom Server")), qPrintable(logged));
+    QVERIFY(!logged.contains(QLatin1String("Funktionen")));
+    QVERIFY(!logged.contains(QLatin1String("Navigation")));
+    QVERIFY(!logged.contains(QLatin1String("Version")));
+}
+
+void TestMenus::settingsDialogUpdatesWindowOnlyAfterClosing()
+{
+    QVERIFY(showActive());
+    auto *btn1 = window->findChild<QPushButton *>(QStringLiteral("btn1"));
+    auto *cmd = window->findChild<QComboBox *>(QStringLiteral("cbCmd"));
+    const QString captionBefore = btn1->text();
+    const QString windowSheetBefore = window->styleSheet();
+    const QString cmdSheetBefore = cmd->styleSheet();
+    Theme::Colors amber;
+    QVERIFY(Theme::colors(3, &amber));
+    QVERIFY(windowSheetBefore != Theme::windowSheet(amber)); // the default theme is dark
+
+    bool sawSettings = false;
+    QString captionWhileOpen, windowSheetWhileOpen, cmdSheetWhileOpen;
+    closeModalSoon([&](QWidget *modal) {
+        sawSettings = qobject_cast<Settings *>(modal) != nullptr;
+        if (!sawSettings)
+            return;
+        auto *text1 = modal->findChild<QLineEdit *>(QStringLiteral("leButtonText1"));
+        text1->setFocus();
+        text1->selectAll();
+        QTest::keyClicks(text1, QStringLiteral("Schlagen"));
+        modal->findChild<QComboBox *>(QStringLiteral("cmbTheme"))->setCurrentIndex(3);
+        captionWhileOpen = btn1->text();
+        windowSheetWhileOpen = window->styleSheet();
+        cmdSheetWhileOpen = cmd->styleSheet();
+    });
+    window->findChild<QAction *>(QStringLiteral("actionEinstellungen"))->trigger();
+
+    QVERIFY(sawSettings);
+    QCOMPARE(captionWhileOpen, captionBefore);
+    QCOMPARE(windowSheetWhileOpen, windowSheetBefore);
+    QCOMPARE(cmdSheetWhileOpen, cmdSheetBefore);
+    QCOMPARE(btn1->text(), QStringLiteral("F1: Schlagen"));
+    QCOMPARE(window->styleSheet(), Theme::windowSheet(amber));
+    QCOMPARE(cmd->styleSheet(), Theme::commandLineSheet(amber));
+}
+
+void TestMenus::shortcuts_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<Effect>("effect");
+
+    const QStringList places{QStringLiteral("cbCmd"), QStringLiteral("txtAddr"), QStringLiteral("sbPort"),
+                             QStringLiteral("txtConsole")};
+    for (const QString &place : places) {
+        const QByteArray p = place.toUtf8();
+        QTest::newRow((p + " F11").constData()) << place << int(Qt::Key_F11) << 0 << Effect::Funktionen;
+        QTest::newRow((p + " F12").constData()) << place << int(Qt::Key_F12) << 0 << Effect::Navigation;
+        QTest::newRow((p + " Ctrl+S").constData())
+            << place << int(Qt::Key_S) << int(Qt::ControlModifier) << Effect::SettingsDialog;
+        QTest::newRow((p + " Esc").constData()) << place << int(Qt::Key_Escape) << 0 << Effect::Quit;
+    }
+}
+
+// Real key presses on whatever widget has the focus reach the menu actions.
+void TestMenus::shortcuts()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(Effect, effect);
+
+    QVERIFY(showActive());
+    QTextBrowser *view = console(*window);
+    QWidget *target = focusTarget(*window, focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    const QString before = view->toPlainText();
+    auto press = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+
+    switch (effect) {
+    case Effect::Funktionen:
+        press();
+        QCOMPARE(view->toPlainText(), before + HelpTexts::funktionen());
+        break;
+    case Effect::Navigation:
+        press();
+        QCOMPARE(view->toPlainText(), before + HelpTexts::navigation());
+        break;
+    case Effect::SettingsDialog: {
+        bool sawSettings = false;
+        closeModalSoon([&](QWidget *modal) { sawSettings = qobject_cast<Settings *>(modal) != nullptr; });
+        press();
+        QVERIFY(sawSettings);
+        QCOMPARE(view->toPlainText(), before);
+        break;
+    }
+    case Effect::Quit: {
+        // Quitting ends the event loop with code 0; the guard ends it with 1 if the key is lost.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        QTimer::singleShot(0, qApp, press);
+        const int code = QCoreApplication::exec();
+        guard.stop();
+        QCOMPARE(code, 0);
+        QCOMPARE(view->toPlainText(), before);
+        break;
+    }
+    }
+}
+
+QTEST_MAIN(TestMenus)
+#include "tst_menus.moc"

@@ -1,0 +1,301 @@
+// The start-up news: one HTTPS GET, its answer or a single failure line printed raw into the
+// console. The server is a small HTTP/1.1 responder behind TLS, with certificates made by a
+// throw-away certificate authority that only this test process trusts.
+
+#include "WindowFixture.h"
+
+#include "Kelvor.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+using namespace WindowFixture;
+
+namespace {
+
+const QString Failure = QStringLiteral("<Kelvor> News nicht erreichbar!");
+
+// A certificate authority and a server certificate for 127.0.0.1 and localhost it signed.
+struct Pki {
+    QSslCertificate ca;
+    QSslCertificate cert;
+    QSslKey key;
+};
+
+bool runOpenssl(const QString &dir, const QStringList &args, QString *error)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QStringLiteral("openssl %1: %2").arg(args.join(QLatin1Char(' ')),
+                                                       QString::fromLocal8Bit(p.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool makePki(const QString &dir, const QString &name, Pki *out, QString *error)
+{
+    const QString ca = name + QStringLiteral("-ca");
+    const QString srv = name + QStringLiteral("-server");
+    QFile ext(dir + QLatin1Char('/') + name + QStringLiteral(".ext"));
+    if (!ext.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write extension file");
+        return false;
+    }
+    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+              "basicConstraints=critical,CA:FALSE\n"
+              "keyUsage=critical,digitalSignature\n"
+              "extendedKeyUsage=serverAuth\n");
+    ext.close();
+
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    if (!runOpenssl(dir,
+                    QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                        QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"), QStringLiteral("-out"),
+                                    ca + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=Kelvor Test CA ") + name,
+                                    QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                                    QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+                    error))
+        return false;
+    if (!runOpenssl(dir,
+                    QStringList{QStringLiteral("req")} + ec +
+                        QStringList{QStringLiteral("-keyout"), srv + QStringLiteral(".key"), QStringLiteral("-out"),
+                                    srv + QStringLiteral(".csr"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+                    error))
+        return false;
+    if (!runOpenssl(dir,
+                    {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), srv + QStringLiteral(".csr"),
+                     QStringLiteral("-CA"), ca + QStringLiteral(".crt"), QStringLiteral("-CAkey"),
+                     ca + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                     srv + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
+                     QStringLiteral("-extfile"), name + QStringLiteral(".ext")},
+                    error))
+        return false;
+
+    auto read = [&](const QString &file) {
+        QFile f(dir + QLatin1Char('/') + file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    out->ca = QSslCertificate(read(ca + QStringLiteral(".crt")), QSsl::Pem);
+    out->cert = QSslCertificate(read(srv + QStringLiteral(".crt")), QSsl::Pem);
+    out->key = QSslKey(read(srv + QStringLiteral(".key")), QSsl::Ec, QSsl::Pem);
+    if (out->ca.isNull() || out->cert.isNull() || out->key.isNull()) {
+        *error = QStringLiteral("generated certificate or key does not load");
+        return false;
+    }
+    return true;
+}
+
+// Answers every request on a connection with one fixed response and closes it.
+class NewsServer : public QTcpServer
+{
+public:
+    NewsServer(const Pki &pki, const QByteArray &status, const QByteArray &body)
+        : pki(pki), status(status), body(body)
+    {
+        listen(QHostAddress::LocalHost);
+    }
+
+    QStringList requests; // "METHOD path" per request received
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(pki.cert);
+        socket->setPrivateKey(pki.key);
+        socket->setProtocol(QSsl::TlsV1_2OrLater);
+        auto *received = new QByteArray;
+        connect(socket, &QObject::destroyed, [received] { delete received; });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QAbstractSocket::errorOccurred, socket, [socket](QAbstractSocket::SocketError) {
+            socket->abort();
+            socket->deleteLater();
+        });
+        connect(socket, &QIODevice::readyRead, this, [this, socket, received] {
+            received->append(socket->readAll());
+            const int end = received->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> words = received->left(received->indexOf("\r\n")).split(' ');
+            requests << QString::fromLatin1(words.value(0) + ' ' + words.value(1));
+            received->clear();
+            QByteArray answer = "HTTP/1.1 " + status + "\r\n";
+            answer += "Content-Type: text/plain; charset=utf-8\r\n";
+            answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            answer += "Connection: close\r\n\r\n";
+            answer += body;
+            socket->write(answer);
+            socket->disconnectFromHost();
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    Pki pki;
+    QByteArray status;
+    QByteArray body;
+};
+
+// The news handler gives its network access manager back once the answer is handled; that
+// is the moment to look at the console.
+class NewsDoneWatcher : public QObject
+{
+public:
+    int released = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QNetworkAccessManager *>(watched))
+            ++released;
+        return false;
+    }
+};
+
+enum class Peer { Trusted, Untrusted, Nobody };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Peer)
+
+class TestMenusNews : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    Pki trusted;
+    Pki untrusted;
+    NewsDoneWatcher watcher;
+
+private slots:
+    void initTestCase();
+    void init() { freshConfig(); }
+    void cleanupTestCase() { qApp->removeEventFilter(&watcher); }
+
+    void news_data();
+    void news();
+};
+
+void TestMenusNews::initTestCase()
+{
+    QVERIFY(QSslSocket::supportsSsl());
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(makePki(dir.path(), QStringLiteral("trusted"), &trusted, &error), qPrintable(error));
+    QVERIFY2(makePki(dir.path(), QStringLiteral("untrusted"), &untrusted, &error), qPrintable(error));
+
+    // Only this process trusts the test authority, and only the first one.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(trusted.ca);
+    QSslConfiguration::setDefaultConfiguration(tls);
+
+    qApp->installEventFilter(&watcher);
+}
+
+void TestMenusNews::news_data()
+{
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("gets");
+
+    const QString umlauts = QStringLiteral("Neu: Größere Höhlen im Süden, Ärger mit Öl und Übermut.\n");
+    QTest::newRow("200 with umlauts") << Peer::Trusted << QByteArray("200 OK") << umlauts.toUtf8() << umlauts << 1;
+    QTest::newRow("200 empty body") << Peer::Trusted << QByteArray("200 OK") << QByteArray() << QString() << 1;
+    QTest::newRow("200 NUL after three characters")
+        << Peer::Trusted << QByteArray("200 OK") << QByteArray("Grü\0ße aus Skarvenn", 21)
+        << QStringLiteral("Grü") << 1;
+    QTest::newRow("200 ANSI codes shown raw")
+        << Peer::Trusted << QByteArray("200 OK") << QByteArray("\x1b[31mrot\x1b[0m normal")
+        << QStringLiteral("\x1b[31mrot\x1b[0m normal") << 1;
+    QTest::newRow("404 prints the message, not the page")
+        << Peer::Trusted << QByteArray("404 Not Found") << QByteArray("Seite fehlt") << Failure << 1;
+    QTest::newRow("certificate from an unknown authority")
+        << Peer::Untrusted << QByteArray("200 OK") << QByteArray("geheim") << Failure << 0;
+    QTest::newRow("no server listening") << Peer::Nobody << QByteArray() << QByteArray() << Failure << 0;
+}
+
+void TestMenusNews::news()
+{
+    QFETCH(Peer, peer);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    QFETCH(int, gets);
+
+    std::unique_ptr<NewsServer> server;
+    quint16 port = 0;
+    if (peer == Peer::Nobody) {
+        QTcpServer probe; // a port that was free a moment ago and is closed now
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    } else {
+        server = std::make_unique<NewsServer>(peer == Peer::Trusted ? trusted : untrusted, status, body);
+        QVERIFY(server->isListening());
+        port = server->serverPort();
+    }
+    Kelvor::setNewsUrl(QUrl(QStringLiteral("https://127.0.0.1:%1/kelvor/news").arg(port)));
+
+    const int releasedBefore = watcher.released;
+    Kelvor w;
+    auto *view = w.findChild<QTextBrowser *>(QStringLiteral("txtConsole"));
+    QVERIFY(view);
+    w.show();
+
+    // Game output that came first: the news go right after it, with nothing added.
+    QString earlier;
+    for (int i = 0; i < 80; ++i)
+        earlier += QStringLiteral("Zeile %1\n").arg(i);
+    earlier += QStringLiteral("Willkommen in Skarvenn> ");
+    view->insertPlainText(earlier);
+    view->verticalScrollBar()->setValue(0);
+    const int end = view->document()->characterCount() - 1;
+    QTextCursor beforeNews(view->document());
+    beforeNews.setPosition(end);
+    const QBrush earlierColour = beforeNews.charFormat().foreground();
+
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.released, releasedBefore + 1, 30000);
+
+    QCOMPARE(view->toPlainText(), earlier + shown);
+    QCOMPARE(view->toPlainText().count(Failure), shown == Failure ? 1 : 0);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    if (shown.contains(QLatin1Char('\x1b'))) {
+        QTextCursor at(view->document());
+        at.setPosition(end + 6); // just after the "r" of "rot", behind the raw escape sequence
+        QCOMPARE(at.charFormat().foreground(), earlierColour);
+    }
+    if (server) {
+        QCOMPARE(server->requests.size(), gets);
+        for (const QString &request : server->requests)
+            QCOMPARE(request, QStringLiteral("GET /kelvor/news"));
+    }
+}
+
+QTEST_MAIN(TestMenusNews)
+#include "tst_menus_news.moc"
