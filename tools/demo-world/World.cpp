@@ -1,0 +1,211 @@
+#include "World.h"
+
+#include <QHash>
+
+namespace {
+
+const QString Reset = QStringLiteral("\x1b[0m");
+const QString TitleColour = QStringLiteral("\x1b[1;33m");
+const QString ExitColour = QStringLiteral("\x1b[32m");
+const QString SayColour = QStringLiteral("\x1b[36m");
+const QString HeadColour = QStringLiteral("\x1b[1;36m");
+
+// Short forms that players of the real game type out of habit.
+const QHash<QString, QString> &shortForms()
+{
+    static const QHash<QString, QString> forms{
+        {QStringLiteral("n"), QStringLiteral("norden")},     {QStringLiteral("no"), QStringLiteral("nordosten")},
+        {QStringLiteral("o"), QStringLiteral("osten")},      {QStringLiteral("so"), QStringLiteral("suedosten")},
+        {QStringLiteral("s"), QStringLiteral("sueden")},     {QStringLiteral("sw"), QStringLiteral("suedwesten")},
+        {QStringLiteral("w"), QStringLiteral("westen")},     {QStringLiteral("nw"), QStringLiteral("nordwesten")},
+        {QStringLiteral("u"), QStringLiteral("unten")},      {QStringLiteral("ob"), QStringLiteral("oben")},
+    };
+    return forms;
+}
+
+} // namespace
+
+const QStringList &World::directions()
+{
+    static const QStringList words{
+        QStringLiteral("norden"),        QStringLiteral("nordosten"),     QStringLiteral("osten"),
+        QStringLiteral("suedosten"),     QStringLiteral("sueden"),        QStringLiteral("suedwesten"),
+        QStringLiteral("westen"),        QStringLiteral("nordwesten"),
+        QStringLiteral("nordunten"),     QStringLiteral("nordostunten"),  QStringLiteral("ostunten"),
+        QStringLiteral("suedostunten"),  QStringLiteral("suedunten"),     QStringLiteral("suedwestunten"),
+        QStringLiteral("westunten"),     QStringLiteral("nordwestunten"),
+        QStringLiteral("nordoben"),      QStringLiteral("nordostoben"),   QStringLiteral("ostoben"),
+        QStringLiteral("suedostoben"),   QStringLiteral("suedoben"),      QStringLiteral("suedwestoben"),
+        QStringLiteral("westoben"),      QStringLiteral("nordwestoben"),
+        QStringLiteral("unten"),         QStringLiteral("oben"),
+    };
+    return words;
+}
+
+World::World()
+{
+    // Compass words and their stems ("nordost" + "unten"), clockwise from the north.
+    const QStringList compass = directions().mid(0, 8);
+    const QStringList stems{QStringLiteral("nord"),  QStringLiteral("nordost"), QStringLiteral("ost"),
+                            QStringLiteral("suedost"), QStringLiteral("sued"),  QStringLiteral("suedwest"),
+                            QStringLiteral("west"),  QStringLiteral("nordwest")};
+    auto opposite = [](int i) { return (i + 4) % 8; };
+
+    const int vault = 9;
+    m_rooms.resize(10);
+    m_rooms[0] = {QStringLiteral("Der Marktplatz von Skarvenn"),
+                  QStringLiteral("Kopfsteinpflaster glänzt nass im Licht der Laternen. Händler packen "
+                                 "ihre Stände zusammen,\nund aus allen Richtungen führen Gassen auf den "
+                                 "Platz. Eine eiserne Luke im Boden führt\nhinab in die Gewölbe."),
+                  {}};
+    const char *const ring[8][2] = {
+        {"Vor dem Tempel der Gezeiten",
+         "Weiße Säulen tragen ein Dach aus grünem Kupfer. Aus dem Tempel klingt leiser Gesang,\n"
+         "und eine Treppe führt seitlich in die Tiefe."},
+        {"Am Wachturm", "Der Wachturm ragt schwarz in den Himmel. Eine Wächterin mustert Dich "
+                        "misstrauisch.\nNeben dem Tor führen Stufen hinab."},
+        {"In der Schmiedegasse", "Funken stieben aus offenen Essen, Hämmer schlagen im Takt. Es riecht "
+                                 "nach Ruß und Öl.\nEin Kellerabgang verschwindet zwischen zwei Werkstätten."},
+        {"Am Fischmarkt", "Möwen streiten sich um Abfälle. Auf den Tischen glänzen Heringe und ein "
+                          "riesiger Aal.\nEine Rampe führt hinab zu den Kühlkellern."},
+        {"Am Hafen", "Kähne schaukeln an der Mole, Taue knarren. Über dem Wasser liegt dichter "
+                     "Nebel.\nEine glitschige Leiter führt hinunter in einen Kanal."},
+        {"Vor der Taverne 'Zum rostigen Anker'",
+         "Aus der Tür dringen Gelächter und der Duft von Bratäpfeln. Ein Schild quietscht im "
+         "Wind.\nEine Falltür neben dem Eingang steht offen."},
+        {"Am Westtor", "Das Tor ist für die Nacht verriegelt. Zwei Laternen flackern über dem "
+                       "Fallgitter.\nEin schmaler Gang führt unter der Mauer hindurch nach unten."},
+        {"Im Kräutergarten", "Zwischen Beeten voller Salbei und Wermut summen Bienen. Eine alte Frau "
+                             "jätet Unkraut.\nHinter dem Brunnen geht es hinab."},
+    };
+    for (int i = 0; i < 8; ++i) {
+        Room &room = m_rooms[1 + i];
+        room.title = QString::fromUtf8(ring[i][0]);
+        room.text = QString::fromUtf8(ring[i][1]);
+        // Back to the square, and down towards the middle into the vault.
+        room.exits.push_back({compass[opposite(i)], 0});
+        room.exits.push_back({stems[opposite(i)] + QStringLiteral("unten"), vault});
+        m_rooms[0].exits.push_back({compass[i], 1 + i});
+    }
+    m_rooms[0].exits.push_back({QStringLiteral("unten"), vault});
+    m_rooms[vault] = {QStringLiteral("Im Gewölbe unter dem Markt"),
+                      QStringLiteral("Tropfen fallen von der Decke in schwarze Pfützen. Acht Treppen "
+                                     "führen sternförmig nach oben,\nund durch die Luke über Dir fällt "
+                                     "ein Streifen Licht."),
+                      {}};
+    for (int i = 0; i < 8; ++i)
+        m_rooms[vault].exits.push_back({stems[i] + QStringLiteral("oben"), 1 + i});
+    m_rooms[vault].exits.push_back({QStringLiteral("oben"), 0});
+}
+
+QString World::title(int room) const
+{
+    return room >= 0 && room < roomCount() ? m_rooms[size_t(room)].title : QString();
+}
+
+int World::exitTo(int room, const QString &direction) const
+{
+    if (room < 0 || room >= roomCount())
+        return -1;
+    for (const Exit &e : m_rooms[size_t(room)].exits) {
+        if (e.direction == direction)
+            return e.to;
+    }
+    return -1;
+}
+
+QString World::look(int room) const
+{
+    const Room &r = m_rooms[size_t(room)];
+    QStringList ways;
+    for (const Exit &e : r.exits)
+        ways << e.direction;
+    QString list;
+    if (ways.size() == 1) {
+        list = ways.first();
+    } else {
+        list = QStringList(ways.mid(0, ways.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" und ")
+               + ways.last();
+    }
+    return TitleColour + r.title + Reset + QStringLiteral("\n") + r.text + QStringLiteral("\n") + ExitColour
+           + QStringLiteral("Sichtbare Ausgänge: ") + list + QStringLiteral(".") + Reset + QStringLiteral("\n");
+}
+
+QString World::walk(Player &player, const QString &direction) const
+{
+    const int to = exitTo(player.room, direction);
+    if (to < 0)
+        return QStringLiteral("Du kannst nicht nach %1.\n").arg(direction);
+    player.room = to;
+    return look(to);
+}
+
+QString World::info(const Player &player) const
+{
+    return HeadColour + QStringLiteral("Charakterinfo") + Reset + QStringLiteral("\n")
+           + QStringLiteral("Name:      %1\n").arg(player.name)
+           + QStringLiteral("Rasse:     Mensch        Stufe: 3\n"
+                            "Kraft:     12            Geschick: 14\n"
+                            "Ausdauer:  11            Weisheit: 9\n"
+                            "Lebenspunkte: 42/42      Magiepunkte: 17/17\n")
+           + QStringLiteral("Terminal:  %1\n").arg(player.terminal.isEmpty() ? QStringLiteral("unbekannt")
+                                                                              : player.terminal);
+}
+
+World::Result World::command(Player &player, const QString &line) const
+{
+    const QString trimmed = line.trimmed();
+    const int space = trimmed.indexOf(QLatin1Char(' '));
+    const QString verb = (space < 0 ? trimmed : trimmed.left(space)).toLower();
+    const QString rest = space < 0 ? QString() : trimmed.mid(space + 1).trimmed();
+
+    if (verb.isEmpty())
+        return {};
+    if (directions().contains(verb))
+        return {walk(player, verb)};
+    if (shortForms().contains(verb))
+        return {walk(player, shortForms().value(verb))};
+    if (verb == QLatin1String("schau") || verb == QLatin1String("l") || verb == QLatin1String("schaue"))
+        return {look(player.room)};
+    if (verb == QLatin1String("sag") || verb == QLatin1String("sage")) {
+        if (rest.isEmpty())
+            return {QStringLiteral("Was willst Du sagen?\n")};
+        return {SayColour + QStringLiteral("Du sagst: ") + rest + Reset + QStringLiteral("\n")};
+    }
+    if (verb == QLatin1String("i") || verb == QLatin1String("inventar"))
+        return {QStringLiteral("Du trägst bei Dir:\n"
+                               "  ein rostiges Kurzschwert\n"
+                               "  eine Fackel\n"
+                               "  einen Laib Brot\n"
+                               "  12 Kupfermünzen\n")};
+    if (verb == QLatin1String("ausruestung"))
+        return {QStringLiteral("Deine Ausrüstung:\n"
+                               "  Waffe:  ein rostiges Kurzschwert (gezückt)\n"
+                               "  Körper: ein Lederwams\n"
+                               "  Füße:   ein Paar abgetretene Stiefel\n")};
+    if (verb == QLatin1String("info"))
+        return {info(player)};
+    if (verb == QLatin1String("liste"))
+        return {QStringLiteral("Deine Aufgaben:\n"
+                               "  [ ] Bring dem Schmied zwei Eisenbarren.\n"
+                               "  [x] Finde den Weg in die Gewölbe.\n"
+                               "  [ ] Frag die Kräuterfrau nach dem Wermut.\n")};
+    if (verb == QLatin1String("fertigkeiten"))
+        return {QStringLiteral("Deine Fertigkeiten:\n"
+                               "  Schwertkampf     leidlich\n"
+                               "  Schwimmen        gut\n"
+                               "  Kräuterkunde     Anfänger\n"
+                               "  Schleichen       miserabel\n")};
+    if (verb == QLatin1String("hilfe"))
+        return {HeadColour + QStringLiteral("Hilfe") + Reset
+                + QStringLiteral("\nBefehle: schau (l), i, ausruestung, info, liste, fertigkeiten, "
+                                 "sag <Text>, hilfe, ende.\n"
+                                 "Gehen: norden, nordosten, osten, suedosten, sueden, suedwesten, "
+                                 "westen, nordwesten,\n"
+                                 "dazu jeweils ...unten und ...oben (z.B. nordunten, suedostoben) "
+                                 "sowie unten und oben.\n")};
+    if (verb == QLatin1String("ende"))
+        return {QStringLiteral("Auf Wiedersehen, %1! Skarvenn wartet auf Deine Rückkehr.\n").arg(player.name),
+                true};
+    return {QStringLiteral("Wie bitte?\n")};
+}
