@@ -1,0 +1,171 @@
+// The main window: construction, placement on the screen, loading the connection row and
+// wiring every signal, and the orderly tear-down.
+
+#include "Kelvor.h"
+#include "ui_Kelvor.h"
+
+#include "Config.h"
+#include "Crypto.h"
+#include "Info.h"
+#include "QTelnet.h"
+#include "Settings.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTextCodec>
+
+#include <algorithm>
+
+Kelvor::Kelvor(QWidget *parent)
+    : QMainWindow(parent),
+      ui(new Ui::Kelvor),
+      telnet(new QTelnet(this)),
+      info(nullptr),
+      settingsDialog(nullptr),
+      nameSent(false),
+      passwordSent(false),
+      logging(false),
+      config(nullptr),
+      crypto(nullptr),
+      logFile(nullptr),
+      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
+      serverEcho(false)
+{
+    ui->setupUi(this);
+    placeOnScreen();
+
+    info = new Info();
+    settingsDialog = new Settings();
+    crypto = new Crypto::Crypto();
+    config = Config::open();
+
+    // Weight 1 on Qt's 0-99 scale: the embedded Consolas face is drawn as light as it goes.
+    ui->txtConsole->setFont(QFont(QStringLiteral("Consolas"), 13, 1, false));
+
+    // Fill the widgets before any signal is connected, so loading never writes the file.
+    LoadValues();
+    SetMode();
+    LoadButtonTexts();
+    Connects();
+    GetNews();
+}
+
+Kelvor::~Kelvor()
+{
+    // The socket goes first: its last state change is still shown and logged while the
+    // configuration, the vault and the log file exist. A close that would have to wait for
+    // unsent data is cut short here, so that change arrives while the socket is whole.
+    telnet->disconnectFromHost();
+    if (telnet->state() != QAbstractSocket::UnconnectedState)
+        telnet->abort();
+    delete telnet;
+    telnet = nullptr;
+
+    delete config;
+    delete crypto;
+    delete info;
+    delete settingsDialog;
+    delete logFile;
+    delete decoder;
+    delete ui;
+}
+
+QRect Kelvor::placement(const QRect &available, const QSize &window)
+{
+    // Too big for the screen: shrink to what is available, so that the title bar and the
+    // menu can be reached. Then centre; the formula is exact for both the fitting and the
+    // shrunk size, and the clamps keep the top-left corner inside the available area.
+    const int w = std::min(window.width(), available.width());
+    const int h = std::min(window.height(), available.height());
+    int x = (available.left() + available.right()) / 2 - (w - 1) / 2;
+    int y = (available.top() + available.bottom()) / 2 - (h - 1) / 2;
+    x = std::max(x, available.left());
+    y = std::max(y, available.top());
+    return QRect(x, y, w, h);
+}
+
+void Kelvor::placeOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect r = placement(screen->availableGeometry(), size());
+    if (r.size() != size())
+        resize(r.size());
+    // The minimum size of the layout may keep the window larger than asked for; it still
+    // starts at the top-left corner of the available area then.
+    const QRect again = placement(screen->availableGeometry(), size());
+    move(again.topLeft());
+}
+
+void Kelvor::LoadValues()
+{
+    config->beginGroup(QLatin1String(Config::GroupUser));
+    ui->txtAddr->setText(config->value(QLatin1String(Config::Address)).toString());
+    ui->sbPort->setValue(config->value(QLatin1String(Config::Port)).toInt());
+
+    // Only "1" and "0" mean something; any other stored value leaves the box as it is.
+    const int tls = config->value(QLatin1String(Config::Tls)).toInt();
+    if (tls == 1)
+        ui->cbTLS->setChecked(true);
+    else if (tls == 0)
+        ui->cbTLS->setChecked(false);
+
+    const int autologin = config->value(QLatin1String(Config::Autologin)).toInt();
+    if (autologin == 1)
+        ui->cbAutologin->setChecked(true);
+    else if (autologin == 0)
+        ui->cbAutologin->setChecked(false);
+    config->endGroup();
+}
+
+void Kelvor::Connects()
+{
+    // Everything runs on the GUI thread; direct connections make a received chunk finish
+    // (logged, answered, shown) inside the socket's read handling.
+    connect(telnet, &QTelnet::newData, this, &Kelvor::addText, Qt::DirectConnection);
+    connect(telnet, &QAbstractSocket::stateChanged, this, &Kelvor::onStateChanged,
+            Qt::DirectConnection);
+    connect(ui->cbCmd, &QCmdWidget::command, this, &Kelvor::onCommand, Qt::DirectConnection);
+    connect(ui->btnClose, &QPushButton::clicked, this, &Kelvor::btnClose, Qt::DirectConnection);
+    connect(ui->btn1, &QPushButton::clicked, this, &Kelvor::btn1, Qt::DirectConnection);
+    connect(ui->btn2, &QPushButton::clicked, this, &Kelvor::btn2, Qt::DirectConnection);
+    connect(ui->btn3, &QPushButton::clicked, this, &Kelvor::btn3, Qt::DirectConnection);
+    connect(ui->btn4, &QPushButton::clicked, this, &Kelvor::btn4, Qt::DirectConnection);
+    connect(ui->btn5, &QPushButton::clicked, this, &Kelvor::btn5, Qt::DirectConnection);
+    connect(ui->btn6, &QPushButton::clicked, this, &Kelvor::btn6, Qt::DirectConnection);
+    connect(ui->btn7, &QPushButton::clicked, this, &Kelvor::btn7, Qt::DirectConnection);
+    connect(ui->btn8, &QPushButton::clicked, this, &Kelvor::btn8, Qt::DirectConnection);
+    connect(ui->btn9, &QPushButton::clicked, this, &Kelvor::btn9, Qt::DirectConnection);
+    connect(ui->btn10, &QPushButton::clicked, this, &Kelvor::btn10, Qt::DirectConnection);
+    connect(ui->txtAddr, &QLineEdit::textChanged, this, &Kelvor::addressChanged,
+            Qt::DirectConnection);
+    connect(ui->txtAddr, &QLineEdit::returnPressed, this, &Kelvor::on_btConnect_clicked,
+            Qt::DirectConnection);
+    connect(ui->sbPort, QOverload<int>::of(&QSpinBox::valueChanged), this, &Kelvor::portChanged,
+            Qt::DirectConnection);
+    connect(ui->cbTLS, &QCheckBox::stateChanged, this, &Kelvor::tlsChanged, Qt::DirectConnection);
+    connect(ui->cbAutologin, &QCheckBox::stateChanged, this, &Kelvor::autologinChanged,
+            Qt::DirectConnection);
+    connect(ui->cbLog, &QCheckBox::stateChanged, this, &Kelvor::logChanged, Qt::DirectConnection);
+    connect(ui->actionBeenden, &QAction::triggered, this, &Kelvor::btnClose, Qt::DirectConnection);
+    connect(ui->actionInfo, &QAction::triggered, this, &Kelvor::openInfo, Qt::DirectConnection);
+    connect(ui->actionFunktionen, &QAction::triggered, this, &Kelvor::openFunktionen,
+            Qt::DirectConnection);
+    connect(ui->actionNavigation, &QAction::triggered, this, &Kelvor::openNavigation,
+            Qt::DirectConnection);
+    connect(ui->actionEinstellungen, &QAction::triggered, this, &Kelvor::openSettings,
+            Qt::DirectConnection);
+    connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent,
+            Qt::DirectConnection);
+
+    // Passwords typed at the server's prompt, and TLS failures explained.
+    connect(telnet, &QTelnet::echoLocal, this, &Kelvor::onEchoLocal, Qt::DirectConnection);
+    connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed,
+            Qt::DirectConnection);
+}

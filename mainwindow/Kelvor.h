@@ -2,6 +2,8 @@
 
 #include <QAbstractSocket>
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -34,6 +36,10 @@ public:
     // at a local server); defaults to the address the build was configured with.
     static void setNewsUrl(const QUrl &url);
     static QUrl newsUrl();
+
+    // Where a window of the given size goes on a screen with the given available area:
+    // centred where it fits, otherwise shrunk to the area with its top-left corner inside.
+    static QRect placement(const QRect &available, const QSize &window);
 
 public slots:
     void setStatusText(QString msg, bool onMainWindow = false);
@@ -81,8 +87,14 @@ private:
     void WriteLog(QString text);
     void autoLogin(const QString &text);
 
+    // connection (KelvorConnection.cpp)
+    void resetSession();
+    void setServerEcho(bool on);
+
     // commands and keys (KelvorCommands.cpp)
     void TelnetCommand(QString cmd);
+    // typed: the line comes from the command line (kept out of the log while the server echoes)
+    void TelnetCommand(QString cmd, bool typed);
     void runButton(int n);
     void LoadButtonTexts();
     void CursorUp();

@@ -1,0 +1,155 @@
+// Commands: the one send path, the macro buttons and their captions, and the keys of the
+// main window (keypad walking, function keys, history recall).
+
+#include "Kelvor.h"
+#include "ui_Kelvor.h"
+
+#include "Config.h"
+#include "QCmdWidget.h"
+#include "QTelnet.h"
+#include "QTextConsole.h"
+
+#include <QKeyEvent>
+#include <QSettings>
+
+namespace {
+
+struct Walk {
+    const char *plain; // nullptr: the key sends nothing without a modifier
+    const char *ctrl;
+    const char *alt;
+};
+
+// Indexed by keypad digit - 1.
+constexpr Walk walks[9] = {
+    {"suedwesten", "suedwestunten", "suedwestoben"},
+    {"sueden", "suedunten", "suedoben"},
+    {"suedosten", "suedostunten", "suedostoben"},
+    {"westen", "westunten", "westoben"},
+    {nullptr, "unten", "oben"},
+    {"osten", "ostunten", "ostoben"},
+    {"nordwesten", "nordwestunten", "nordwestoben"},
+    {"norden", "nordunten", "nordoben"},
+    {"nordosten", "nordostunten", "nordostoben"},
+};
+
+} // namespace
+
+void Kelvor::TelnetCommand(QString cmd)
+{
+    TelnetCommand(cmd, false);
+}
+
+void Kelvor::TelnetCommand(QString cmd, bool typed)
+{
+    if (!telnet->isConnected())
+        return;
+    // A line typed while the server echoes is usually a password: it goes out, but is not
+    // written down.
+    if (logging && !(typed && serverEcho))
+        WriteLog(cmd + QLatin1Char('\n'));
+    telnet->sendData(cmd.toUtf8());
+    telnet->sendData(QByteArray(1, '\n'));
+    ui->txtConsole->insertPlainText(QStringLiteral("\n"));
+}
+
+void Kelvor::onCommand(QString cmd)
+{
+    // A typed line is one command, ';' and all.
+    TelnetCommand(cmd, true);
+}
+
+void Kelvor::runButton(int n)
+{
+    config->beginGroup(QLatin1String(Config::GroupButtons));
+    const QString stored = config->value(Config::buttonCmdKey(n)).toString();
+    config->endGroup();
+    // Read before sending: a status message on the way must not find the group still open.
+    const QStringList pieces = stored.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    for (const QString &piece : pieces)
+        TelnetCommand(piece);
+}
+
+void Kelvor::btn1() { runButton(1); }
+void Kelvor::btn2() { runButton(2); }
+void Kelvor::btn3() { runButton(3); }
+void Kelvor::btn4() { runButton(4); }
+void Kelvor::btn5() { runButton(5); }
+void Kelvor::btn6() { runButton(6); }
+void Kelvor::btn7() { runButton(7); }
+void Kelvor::btn8() { runButton(8); }
+void Kelvor::btn9() { runButton(9); }
+void Kelvor::btn10() { runButton(10); }
+
+void Kelvor::LoadButtonTexts()
+{
+    QPushButton *const buttons[10] = {ui->btn1, ui->btn2, ui->btn3, ui->btn4, ui->btn5,
+                                      ui->btn6, ui->btn7, ui->btn8, ui->btn9, ui->btn10};
+    config->beginGroup(QLatin1String(Config::GroupButtons));
+    for (int n = 1; n <= 10; ++n) {
+        buttons[n - 1]->setText(QStringLiteral("F%1: ").arg(n)
+                                + config->value(Config::buttonTextKey(n)).toString());
+    }
+    config->endGroup();
+}
+
+void Kelvor::handleNumPadEvent(QKeyEvent *event)
+{
+    keyPressEvent(event);
+}
+
+void Kelvor::keyPressEvent(QKeyEvent *event)
+{
+    // Stage 1: the key code alone decides, whatever modifiers are held.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = event->key();
+        if (key == Qt::Key_Escape)
+            close();
+        else if (key == Qt::Key_Up)
+            CursorUp();
+        else if (key == Qt::Key_Down)
+            CursorDown();
+        else if (key >= Qt::Key_F1 && key <= Qt::Key_F10)
+            runButton(key - Qt::Key_F1 + 1);
+    }
+
+    // Stage 2: walking, only for digits of the keypad.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & Qt::KeypadModifier) {
+        const int key = event->key();
+        if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+            const Walk &walk = walks[key - Qt::Key_1];
+            const char *word = nullptr;
+            if (!(mods & Qt::ControlModifier) && !(mods & Qt::AltModifier))
+                word = walk.plain;
+            else if (mods & Qt::ControlModifier)
+                word = walk.ctrl;
+            else
+                word = walk.alt;
+            if (word) {
+                TelnetCommand(QString::fromLatin1(word));
+                return;
+            }
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void Kelvor::CursorUp()
+{
+    ui->cbCmd->setFocus(Qt::OtherFocusReason);
+    const int count = ui->cbCmd->count();
+    if (count == 0)
+        ui->cbCmd->clearEditText();
+    else
+        ui->cbCmd->setCurrentIndex(count - 1);
+}
+
+void Kelvor::CursorDown()
+{
+    ui->cbCmd->setFocus(Qt::OtherFocusReason);
+    if (ui->cbCmd->count() == 0)
+        ui->cbCmd->clearEditText();
+    else
+        ui->cbCmd->setCurrentIndex(0);
+}

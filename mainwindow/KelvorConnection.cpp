@@ -1,0 +1,158 @@
+// Connection control: the connect and quit buttons, the connection-row fields that write
+// the configuration at once, and the state messages in console, status bar and button.
+
+#include "Kelvor.h"
+#include "ui_Kelvor.h"
+
+#include "Config.h"
+#include "QCmdWidget.h"
+#include "QTelnet.h"
+#include "QTextConsole.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTextCodec>
+
+namespace {
+
+const QString &messagePrefix()
+{
+    static const QString prefix = QStringLiteral("\n<Kelvor> ");
+    return prefix;
+}
+
+} // namespace
+
+void Kelvor::on_btConnect_clicked()
+{
+    if (telnet->state() == QAbstractSocket::ConnectedState) {
+        nameSent = false;
+        passwordSent = false;
+        telnet->disconnectFromHost();
+        return;
+    }
+
+    // Unconnected, or a lookup, attempt or close still running: connecting abandons that
+    // and starts afresh with what the fields say now.
+    const QString host = ui->txtAddr->text();
+    const quint16 port = static_cast<quint16>(ui->sbPort->value());
+    if (ui->cbTLS->isChecked())
+        telnet->connectToHostEncrypted(host, port);
+    else
+        telnet->connectToHost(host, port);
+}
+
+void Kelvor::btnClose()
+{
+    QCoreApplication::exit(0);
+}
+
+void Kelvor::addressChanged(QString txt)
+{
+    config->beginGroup(QLatin1String(Config::GroupUser));
+    config->setValue(QLatin1String(Config::Address), txt);
+    config->endGroup();
+}
+
+void Kelvor::portChanged(int val)
+{
+    config->beginGroup(QLatin1String(Config::GroupUser));
+    config->setValue(QLatin1String(Config::Port), val);
+    config->endGroup();
+}
+
+void Kelvor::tlsChanged(int val)
+{
+    // The partly checked state (1) stores nothing.
+    if (val != Qt::Checked && val != Qt::Unchecked)
+        return;
+    config->beginGroup(QLatin1String(Config::GroupUser));
+    config->setValue(QLatin1String(Config::Tls),
+                     val == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
+    config->endGroup();
+}
+
+void Kelvor::autologinChanged(int val)
+{
+    if (val != Qt::Checked && val != Qt::Unchecked)
+        return;
+    config->beginGroup(QLatin1String(Config::GroupUser));
+    config->setValue(QLatin1String(Config::Autologin),
+                     val == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
+    config->endGroup();
+}
+
+void Kelvor::setStatusText(QString msg, bool onMainWindow)
+{
+    if (onMainWindow) {
+        const QByteArray bytes = msg.toUtf8();
+        addText(bytes.constData(), bytes.size());
+        if (!msg.endsWith(QLatin1Char('\n')))
+            addText("\n", 1);
+    }
+    ui->statusBar->showMessage(msg.remove(messagePrefix()));
+}
+
+void Kelvor::resetSession()
+{
+    // A new stream: no half character or half escape sequence from an earlier connection,
+    // no secret input mode, and both login prompts may be answered again.
+    delete decoder;
+    decoder = QTextCodec::codecForName("UTF-8")->makeDecoder();
+    ui->txtConsole->resetAnsiStream();
+    nameSent = false;
+    passwordSent = false;
+}
+
+void Kelvor::setServerEcho(bool on)
+{
+    serverEcho = on;
+    ui->cbCmd->setSecret(on);
+}
+
+void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
+{
+    switch (s) {
+    case QAbstractSocket::UnconnectedState:
+        // The socket may be in the middle of its destruction here: touch nothing of it.
+        setServerEcho(false);
+        setStatusText(tr("\n<Kelvor> Getrennt"), true);
+        ui->btConnect->setText(tr("Verbinde"));
+        break;
+    case QAbstractSocket::HostLookupState:
+        setStatusText(tr("\n<Kelvor> DNS Auflösung %1").arg(telnet->peerName()), true);
+        ui->btConnect->setText(tr("Abbrechen"));
+        break;
+    case QAbstractSocket::ConnectingState:
+        break;
+    case QAbstractSocket::ConnectedState:
+        resetSession();
+        setServerEcho(false);
+        setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
+        ui->btConnect->setText(tr("Trennen"));
+        break;
+    case QAbstractSocket::BoundState:
+        setStatusText(tr("\n<Kelvor> Verlinkt"), true);
+        ui->btConnect->setText(tr("- - - -"));
+        break;
+    case QAbstractSocket::ListeningState:
+        setStatusText(tr("\n<Kelvor> Lausche"), true);
+        ui->btConnect->setText(tr("- - - -"));
+        break;
+    case QAbstractSocket::ClosingState:
+        setStatusText(tr("\n<Kelvor> Trenne Verbindung"), true);
+        ui->btConnect->setText(tr("Schließen erzwingen"));
+        break;
+    }
+}
+
+void Kelvor::onEchoLocal(bool echo)
+{
+    // The server echoing for us (WILL ECHO) is how a password prompt looks on the wire.
+    setServerEcho(!echo);
+}
+
+void Kelvor::onEncryptionFailed(const QString &reason)
+{
+    setStatusText(tr("\n<Kelvor> TLS-Fehler: %1").arg(reason), true);
+}
