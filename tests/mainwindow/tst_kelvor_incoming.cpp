@@ -1,0 +1,304 @@
+// The incoming-text pipeline (decode, log, autologin, display, scroll) and the session log.
+
+#include "KelvorFixture.h"
+
+#include "Crypto.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QDir>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCodec>
+#include <QTextCursor>
+
+using namespace fixture;
+
+using Chunks = QList<QByteArray>;
+
+class TestKelvorIncoming : public QObject
+{
+    Q_OBJECT
+
+    QString logsDir() const { return QDir::currentPath() + QStringLiteral("/logs"); }
+
+    QStringList logFiles() const
+    {
+        return QDir(logsDir()).entryList(QStringList{QStringLiteral("*.log")}, QDir::Files,
+                                         QDir::Name);
+    }
+
+    QByteArray logBytes(const QString &name) const
+    {
+        QFile f(logsDir() + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.readAll();
+    }
+
+    // The text shown after the connection message of the current connection.
+    static QString afterConnect(Kelvor *w)
+    {
+        const QString all = consoleText(w);
+        const int at = all.lastIndexOf(QStringLiteral("<Kelvor> Verbunden zu"));
+        const int nl = all.indexOf(QLatin1Char('\n'), at);
+        return nl < 0 ? QString() : all.mid(nl + 1);
+    }
+
+private slots:
+    void init()
+    {
+        freshConfig();
+        QDir(logsDir()).removeRecursively();
+        QDir().mkpath(logsDir());
+    }
+
+    void cleanup() { QTextCodec::setCodecForLocale(nullptr); }
+
+    // Chunks handed to the pipeline one by one, as the socket does.
+    void pipeline_data()
+    {
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("ascii") << Chunks{"Hallo Welt"} << QStringLiteral("Hallo Welt");
+        QTest::newRow("umlaut whole") << Chunks{"T\xC3\xBCr"} << QStringLiteral("Tür");
+        QTest::newRow("umlaut split across chunks")
+            << Chunks{"B\xC3", "\xA4r"} << QStringLiteral("Bär");
+        QTest::newRow("three-byte char split twice")
+            << Chunks{"\xE2", "\x82", "\xAC" "5"} << QStringLiteral("€5");
+        QTest::newRow("latin-1 byte is replaced")
+            << Chunks{"B\xE4r"} << QStringLiteral("B\uFFFDr");
+        QTest::newRow("stray continuation byte")
+            << Chunks{"a\x80" "b"} << QStringLiteral("a\uFFFDb");
+        QTest::newRow("NUL in the middle is dropped")
+            << Chunks{QByteArray("vor\0nach", 8)} << QStringLiteral("vornach");
+        QTest::newRow("NUL first still keeps the rest")
+            << Chunks{QByteArray("\0\0rest", 6)} << QStringLiteral("rest");
+        QTest::newRow("only NUL shows nothing") << Chunks{QByteArray("\0", 1)} << QString();
+        QTest::newRow("bell and tab kept")
+            << Chunks{"a\x07" "b\tc"} << QStringLiteral("a\x07" "b\tc");
+        QTest::newRow("escape split across chunks")
+            << Chunks{"x\x1b[3", "1mRot"} << QStringLiteral("xRot");
+        QTest::newRow("line feeds") << Chunks{"eins\nzwei\n"} << QStringLiteral("eins\nzwei\n");
+    }
+
+    void pipeline()
+    {
+        QFETCH(Chunks, chunks);
+        QFETCH(QString, shown);
+        auto w = makeWindow();
+        for (const QByteArray &c : chunks)
+            w->addText(c.constData(), c.size());
+        QCOMPARE(consoleText(w.get()), shown);
+    }
+
+    void splitEscapeIsColouredWhole()
+    {
+        auto w = makeWindow();
+        w->addText("\x1b[3", 3);
+        w->addText("1mRot", 5);
+        QTextCursor c(console(w.get())->document());
+        c.movePosition(QTextCursor::End);
+        QCOMPARE(c.charFormat().foreground().color(), QColor(187, 0, 0));
+        QCOMPARE(consoleText(w.get()), QStringLiteral("Rot"));
+    }
+
+    // The same through a real connection: the split happens between two socket reads.
+    void splitCharacterOverTheWire()
+    {
+        auto w = makeWindow();
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        server.send("Gr\xC3");
+        QTRY_VERIFY(afterConnect(w.get()).startsWith(QStringLiteral("Gr")));
+        server.send("\xBC\xC3\x9F" "e\r\n");
+        QTRY_COMPARE(afterConnect(w.get()), QStringLiteral("Grüße\n"));
+    }
+
+    // A broken sequence at the end of one connection must not swallow the start of the next.
+    void newConnectionStartsFreshDecoder()
+    {
+        auto w = makeWindow();
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        server.send("kaputt\xC3");
+        QTRY_VERIFY(afterConnect(w.get()).startsWith(QStringLiteral("kaputt")));
+        QTest::mouseClick(child<QPushButton>(w.get(), "btConnect"), Qt::LeftButton);
+        QTRY_COMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
+        QVERIFY(connectWindow(w.get(), server));
+        server.send("\xA4" "ok\r\n");
+        QTRY_COMPARE(afterConnect(w.get()), QStringLiteral("\uFFFDok\n"));
+    }
+
+    void scrollsToBottomEvenWhenScrolledUp()
+    {
+        auto w = makeWindow(true);
+        QByteArray many;
+        for (int i = 0; i < 300; ++i)
+            many += "Zeile " + QByteArray::number(i) + '\n';
+        w->addText(many.constData(), many.size());
+        QScrollBar *bar = console(w.get())->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        QCOMPARE(bar->value(), 0);
+        w->addText("neu\n", 4);
+        QCOMPARE(bar->value(), bar->maximum());
+        // An empty chunk scrolls as well.
+        bar->setValue(0);
+        w->addText("\0", 1);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // The prompt chunk is logged first, then answered (the name and its line break), then
+    // shown: the line break of the name lands before the prompt's text in the console.
+    void orderLogAutologinDisplay()
+    {
+        setValue(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
+        setValue(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
+        setValue(Config::GroupUser, QLatin1String(Config::Pass),
+                 Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
+        auto w = makeWindow();
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        server.send("Wie heisst du (Spieler) ?");
+        QTRY_COMPARE(server.received, QByteArray("Thorin\r\n"));
+        QTRY_VERIFY(afterConnect(w.get()).contains(QStringLiteral("Spieler) ?")));
+        QCOMPARE(afterConnect(w.get()), QStringLiteral("\nWie heisst du (Spieler) ?"));
+        const QStringList files = logFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(logBytes(files.first()), QByteArray("Wie heisst du (Spieler) ?Thorin\n"));
+    }
+
+    void statusMessagesAreLoggedAndShown()
+    {
+        auto w = makeWindow();
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        w->setStatusText(QStringLiteral("\n<Kelvor> \x1b[32mgrün"), true);
+        QCOMPARE(consoleText(w.get()), QStringLiteral("\n<Kelvor> grün\n"));
+        QCOMPARE(statusText(w.get()), QStringLiteral("\x1b[32mgrün"));
+        QCOMPARE(logBytes(logFiles().value(0)), QByteArray("\n<Kelvor> \x1b[32mgr\xC3\xBCn\n"));
+        // Without onMainWindow only the status bar changes.
+        w->setStatusText(QStringLiteral("\n<Kelvor> nur unten"));
+        QCOMPARE(statusText(w.get()), QStringLiteral("nur unten"));
+        QCOMPARE(consoleText(w.get()), QStringLiteral("\n<Kelvor> grün\n"));
+    }
+
+    void noFileUntilSomethingIsWritten()
+    {
+        auto w = makeWindow();
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        QVERIFY(logFiles().isEmpty());
+        w->addText("erste Zeile\n", 12);
+        const QStringList files = logFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral(
+                    "^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}-\\d{3}\\.log$"))
+                    .match(files.first())
+                    .hasMatch());
+        QCOMPARE(logBytes(files.first()), QByteArray("erste Zeile\n"));
+    }
+
+    void newFilePerTick()
+    {
+        auto w = makeWindow();
+        QCheckBox *log = child<QCheckBox>(w.get(), "cbLog");
+        log->setChecked(true);
+        w->addText("eins", 4);
+        log->setChecked(false);
+        w->addText("nicht", 5);
+        // The next tick must get a different time stamp.
+        const QString first = logFiles().value(0);
+        QTRY_VERIFY(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"))
+                    + QStringLiteral(".log") > first);
+        log->setChecked(true);
+        w->addText("zwei", 4);
+        const QStringList files = logFiles();
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(logBytes(files.at(0)), QByteArray("eins"));
+        QCOMPARE(logBytes(files.at(1)), QByteArray("zwei"));
+    }
+
+    void logContent_data()
+    {
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<QByteArray>("logged");
+        QTest::newRow("escapes kept") << QByteArray("\x1b[1;31mrot\x1b[0m\n")
+                                      << QByteArray("\x1b[1;31mrot\x1b[0m\n");
+        QTest::newRow("umlauts in UTF-8") << QByteArray("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F")
+                                          << QByteArray("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F");
+        QTest::newRow("NUL dropped") << QByteArray("a\0b", 3) << QByteArray("ab");
+        QTest::newRow("invalid byte as U+FFFD") << QByteArray("\xFF") << QByteArray("\xEF\xBF\xBD");
+    }
+
+    // The locale codec is forced to Latin-1 and then to US-ASCII ("C"): the log stays UTF-8.
+    void logContent()
+    {
+        QFETCH(QByteArray, chunk);
+        QFETCH(QByteArray, logged);
+        for (const char *codec : {"ISO-8859-1", "US-ASCII"}) {
+            QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec));
+            auto w = makeWindow();
+            QCheckBox *log = child<QCheckBox>(w.get(), "cbLog");
+            log->setChecked(true);
+            w->addText(chunk.constData(), chunk.size());
+            log->setChecked(false);
+            const QStringList files = logFiles();
+            QVERIFY(!files.isEmpty());
+            QCOMPARE(logBytes(files.last()), logged);
+            QDir(logsDir()).removeRecursively();
+            QDir().mkpath(logsDir());
+        }
+    }
+
+    // Commands go to the log with their line feed, after the server text before them;
+    // commands while unconnected do not.
+    void commandsInLog()
+    {
+        auto w = makeWindow();
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
+        cmd->setFocus();
+        QTest::keyClicks(cmd, QStringLiteral("ohne"));
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QVERIFY(logFiles().isEmpty());
+
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        server.send("Du stehst im Wald.\r\n");
+        QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Wald.")));
+        QTest::keyClicks(cmd, QStringLiteral("schau; nimm"));
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QTRY_COMPARE(server.received, QByteArray("schau; nimm\r\n"));
+        const QByteArray log = logBytes(logFiles().value(0));
+        QVERIFY2(log.endsWith("Du stehst im Wald.\nschau; nimm\n"), log.constData());
+        QVERIFY(!log.contains("ohne"));
+    }
+
+    // Wiped after use: the password never reaches the log or the console.
+    void passwordNeverLoggedOrShown()
+    {
+        setValue(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
+        setValue(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
+        setValue(Config::GroupUser, QLatin1String(Config::Pass),
+                 Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
+        auto w = makeWindow();
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        server.send("Password: ");
+        QTRY_COMPARE(server.received, QByteArray("geheim\r\n"));
+        server.send("Willkommen\r\n");
+        QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Willkommen")));
+        QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
+        const QByteArray log = logBytes(logFiles().value(0));
+        QVERIFY(log.contains("Password: Willkommen\n"));
+        QVERIFY(!log.contains("geheim"));
+    }
+};
+
+QTEST_MAIN(TestKelvorIncoming)
+#include "tst_kelvor_incoming.moc"
