@@ -1,13 +1,14 @@
 #pragma once
 
-// Interface agreed between the modules; the input module owns and completes this file.
-
 #include <QComboBox>
+#include <QPointer>
 #include <QStringList>
 
+class QCompleter;
 class QKeyEvent;
 
 // The command line: an editable combo box whose list is the history of sent commands.
+// Keypad keys are never typed into it; they are handed on through numPadKeyEvent.
 class QCmdWidget : public QComboBox
 {
     Q_OBJECT
@@ -30,4 +31,12 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void syncLineEdit();
+
+    bool secret = false;
+    // The combo box's own inline completer, parked while the line is secret.
+    QPointer<QCompleter> parkedCompleter;
+    QPointer<QObject> parkedParent;
 };

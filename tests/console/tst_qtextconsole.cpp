@@ -1,0 +1,579 @@
+#include "QTextConsole.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// Test data writes the escape character as "ESC" so the rows stay readable.
+QString esc(const QString &s)
+{
+    QString out = s;
+    out.replace(QLatin1String("ESC"), QString(QChar(0x1b)));
+    out.replace(QLatin1String("BEL"), QString(QChar(0x07)));
+    return out;
+}
+
+// Shows control characters, so a failing comparison of console text is legible.
+QString visible(const QString &s)
+{
+    QString out = s;
+    out.replace(QChar(0x1b), QLatin1String("<ESC>"));
+    out.replace(QChar(0x07), QLatin1String("<BEL>"));
+    return out;
+}
+
+// The format of the character at position pos of the document.
+QTextCharFormat formatAt(const QTextConsole &console, int pos)
+{
+    QTextCursor cursor(console.document());
+    cursor.setPosition(pos + 1);
+    return cursor.charFormat();
+}
+
+QTextCharFormat formatOfLast(const QTextConsole &console, QChar c)
+{
+    const int pos = console.toPlainText().lastIndexOf(c);
+    Q_ASSERT(pos >= 0);
+    return formatAt(console, pos);
+}
+
+QString fgName(const QTextCharFormat &f)
+{
+    return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name()
+                                                        : QStringLiteral("none");
+}
+
+QString bgName(const QTextCharFormat &f)
+{
+    return f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name()
+                                                        : QStringLiteral("none");
+}
+
+// Emulates the main window: copy the view's cursor, move it to the end, set it back.
+void moveCursorToEnd(QTextConsole &console)
+{
+    QTextCursor cursor = console.textCursor();
+    cursor.movePosition(QTextCursor::End);
+    console.setTextCursor(cursor);
+}
+
+// A parent that records the keys its children leave to it.
+class KeyRecorder : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // QTest presses the modifier keys themselves before the key.
+        const int key = event->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Shift && key != Qt::Key_Meta)
+            keys.append(key);
+        event->accept();
+    }
+};
+
+} // namespace
+
+class TestQTextConsole : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void colourTable_data();
+    void colourTable();
+    void codes_data();
+    void codes();
+    void weightNeverBold();
+    void unrecognisedShownAsText_data();
+    void unrecognisedShownAsText();
+    void splitSequence_data();
+    void splitSequence();
+    void oneCharacterPerChunk();
+    void formatAtChunkEnd_data();
+    void formatAtChunkEnd();
+    void helpTextBetweenChunks();
+    void resetAnsiStream();
+    void heldTailBound_data();
+    void heldTailBound();
+    void brightCarriesAcrossChunks_data();
+    void brightCarriesAcrossChunks();
+    void applyAnsiCodes_data();
+    void applyAnsiCodes();
+    void selectionNotReplaced();
+    void clicksDoNotMoveCursor();
+    void keysReachParent_data();
+    void keysReachParent();
+    void undoDisabled();
+};
+
+void TestQTextConsole::colourTable_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("fg");
+    QTest::addColumn<QString>("bg");
+
+    const char *normal[8] = {"#000000", "#bb0000", "#00bb00", "#bbbb00",
+                             "#0000bb", "#bb00bb", "#00bbbb", "#bbbbbb"};
+    const char *bright[8] = {"#555555", "#ff5555", "#55ff55", "#ffff55",
+                             "#5555ff", "#ff55ff", "#55ffff", "#ffffff"};
+    for (int i = 0; i < 8; ++i) {
+        QTest::newRow(qPrintable(QStringLiteral("fg %1").arg(30 + i)))
+            << QStringLiteral("ESC[%1mX").arg(30 + i) << normal[i] << "none";
+        QTest::newRow(qPrintable(QStringLiteral("bright fg %1").arg(30 + i)))
+            << QStringLiteral("ESC[1;%1mX").arg(30 + i) << bright[i] << "none";
+        QTest::newRow(qPrintable(QStringLiteral("bg %1").arg(40 + i)))
+            << QStringLiteral("ESC[%1mX").arg(40 + i) << "none" << normal[i];
+        QTest::newRow(qPrintable(QStringLiteral("bright bg %1").arg(40 + i)))
+            << QStringLiteral("ESC[1;%1mX").arg(40 + i) << "none" << bright[i];
+    }
+}
+
+void TestQTextConsole::colourTable()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, fg);
+    QFETCH(QString, bg);
+
+    QTextConsole console;
+    console.insertAnsiText(esc(input));
+    QCOMPARE(console.toPlainText(), QStringLiteral("X"));
+    const QTextCharFormat f = formatOfLast(console, QLatin1Char('X'));
+    QCOMPARE(fgName(f), fg);
+    QCOMPARE(bgName(f), bg);
+    if (fg != QLatin1String("none")) {
+        QCOMPARE(f.foreground().style(), Qt::SolidPattern);
+        QCOMPARE(f.foreground().color().alpha(), 255);
+    }
+    if (bg != QLatin1String("none"))
+        QCOMPARE(f.background().style(), Qt::SolidPattern);
+}
+
+void TestQTextConsole::codes_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("fg");
+    QTest::addColumn<QString>("bg");
+    QTest::addColumn<bool>("underline");
+    QTest::addColumn<bool>("brightAfter");
+
+    QTest::newRow("1;31 bright red") << "ESC[1;31mX" << "#ff5555" << "none" << false << true;
+    QTest::newRow("31;1 normal red") << "ESC[31;1mX" << "#bb0000" << "none" << false << true;
+    QTest::newRow("31;1 then 32 bright green") << "ESC[31;1maESC[32mX" << "#55ff55" << "none" << false
+                                               << true;
+    QTest::newRow("1 alone changes nothing visible") << "ESC[1mX" << "none" << "none" << false << true;
+    QTest::newRow("0 resets colours underline bright")
+        << "ESC[1;31;42;4maESC[0mX" << "none" << "none" << false << false;
+    QTest::newRow("0 then colour is normal again") << "ESC[1maESC[0;31mX" << "#bb0000" << "none" << false
+                                                   << false;
+    QTest::newRow("m resets like 0") << "ESC[1;31;42;4maESC[mX" << "none" << "none" << false << false;
+    QTest::newRow("m then colour normal") << "ESC[1maESC[mESC[31mX" << "#bb0000" << "none" << false
+                                          << false;
+    QTest::newRow("22 clears bright keeps colours")
+        << "ESC[1;31;44maESC[22mX" << "#ff5555" << "#5555ff" << false << false;
+    QTest::newRow("22 then colour normal") << "ESC[1;31maESC[22;32mX" << "#00bb00" << "none" << false
+                                           << false;
+    QTest::newRow("4 underline") << "ESC[4mX" << "none" << "none" << true << false;
+    QTest::newRow("4 then 24") << "ESC[4maESC[24mX" << "none" << "none" << false << false;
+    QTest::newRow("4;24 in one") << "ESC[4;24mX" << "none" << "none" << false << false;
+    QTest::newRow("empty piece skipped") << "ESC[;31mX" << "#bb0000" << "none" << false << false;
+    QTest::newRow("empty pieces only") << "ESC[31maESC[;;mX" << "#bb0000" << "none" << false << false;
+    QTest::newRow("leading zeros") << "ESC[01;031mX" << "#ff5555" << "none" << false << true;
+    QTest::newRow("many leading zeros") << "ESC[0000000000000000000034mX" << "#0000bb" << "none" << false
+                                        << false;
+    QTest::newRow("38;5;32 sets green") << "ESC[38;5;32mX" << "#00bb00" << "none" << false << false;
+    QTest::newRow("38;5;196 changes nothing") << "ESC[38;5;196mX" << "none" << "none" << false << false;
+    QTest::newRow("39 restores own foreground") << "ESC[31;44maESC[39mX" << "none" << "#0000bb" << false
+                                                << false;
+    QTest::newRow("49 restores own background") << "ESC[31;44maESC[49mX" << "#bb0000" << "none" << false
+                                                << false;
+    QTest::newRow("90-97 ignored") << "ESC[31maESC[90;91;97mX" << "#bb0000" << "none" << false << false;
+    QTest::newRow("100-107 ignored") << "ESC[44maESC[100;107mX" << "none" << "#0000bb" << false << false;
+    QTest::newRow("other codes ignored") << "ESC[2;3;5;7;8;9;21;23;25;29;48mX" << "none" << "none" << false
+                                         << false;
+    QTest::newRow("too large for int skipped") << "ESC[31maESC[2147483648;99999999999999999999mX"
+                                               << "#bb0000" << "none" << false << false;
+    QTest::newRow("int max ignored") << "ESC[2147483647;32mX" << "#00bb00" << "none" << false << false;
+    QTest::newRow("last of several wins") << "ESC[31;32;33mX" << "#bbbb00" << "none" << false << false;
+    QTest::newRow("plain text keeps current") << "ESC[35mabc\ndefX" << "#bb00bb" << "none" << false
+                                              << false;
+}
+
+void TestQTextConsole::codes()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, fg);
+    QFETCH(QString, bg);
+    QFETCH(bool, underline);
+    QFETCH(bool, brightAfter);
+
+    QTextConsole console;
+    console.insertAnsiText(esc(input));
+    QVERIFY2(!console.toPlainText().contains(QChar(0x1b)), qPrintable(visible(console.toPlainText())));
+    const QTextCharFormat f = formatOfLast(console, QLatin1Char('X'));
+    QCOMPARE(fgName(f), fg);
+    QCOMPARE(bgName(f), bg);
+    QCOMPARE(f.fontUnderline(), underline);
+    QCOMPARE(f.fontWeight(), int(QFont::Normal));
+    QCOMPARE(console.bright, brightAfter);
+}
+
+void TestQTextConsole::weightNeverBold()
+{
+    QTextConsole console;
+    console.insertAnsiText(esc("ESC[1mAESC[0mB"));
+    QCOMPARE(formatAt(console, 0).fontWeight(), int(QFont::Normal));
+    QVERIFY(!formatAt(console, 0).hasProperty(QTextFormat::FontWeight));
+    // Code 0 writes the normal weight explicitly.
+    QCOMPARE(formatAt(console, 1).intProperty(QTextFormat::FontWeight), int(QFont::Normal));
+}
+
+void TestQTextConsole::unrecognisedShownAsText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("erase screen") << "aESC[2Jb" << "aESC[2Jb";
+    QTest::newRow("hide cursor") << "ESC[?25lx" << "ESC[?25lx";
+    QTest::newRow("title") << "ESC]0;titelBELx" << "ESC]0;titelBELx";
+    QTest::newRow("other final letter") << "ESC[31Hx" << "ESC[31Hx";
+    QTest::newRow("space inside") << "ESC[3 1mx" << "ESC[3 1mx";
+    QTest::newRow("escape alone mid text") << "aESCb" << "aESCb";
+    QTest::newRow("two escapes") << "ESCESC[31mx" << "ESCx";
+    QTest::newRow("bad then good") << "ESC[2JESC[32mx" << "ESC[2Jx";
+    QTest::newRow("no escapes") << "Du stehst auf einer Lichtung. Äste über dir."
+                                << "Du stehst auf einer Lichtung. Äste über dir.";
+    QTest::newRow("bracket without escape") << "[31mx" << "[31mx";
+    QTest::newRow("non-ascii digit") << QString::fromUtf8("ESC[٣mx") << QString::fromUtf8("ESC[٣mx");
+}
+
+void TestQTextConsole::unrecognisedShownAsText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+
+    QTextConsole console;
+    console.insertAnsiText(esc(input));
+    QCOMPARE(visible(console.toPlainText()), visible(esc(shown)));
+}
+
+void TestQTextConsole::splitSequence_data()
+{
+    QTest::addColumn<int>("split");
+
+    const QString whole = esc(QStringLiteral("aESC[1;31mbESC[4mcESC[mdESC[32;44me"));
+    for (int i = 0; i <= whole.size(); ++i)
+        QTest::newRow(qPrintable(QStringLiteral("split at %1").arg(i))) << i;
+}
+
+void TestQTextConsole::splitSequence()
+{
+    QFETCH(int, split);
+
+    const QString whole = esc(QStringLiteral("aESC[1;31mbESC[4mcESC[mdESC[32;44me"));
+    QTextConsole console;
+    console.insertAnsiText(whole.left(split));
+    console.insertAnsiText(whole.mid(split));
+
+    QCOMPARE(visible(console.toPlainText()), QStringLiteral("abcde"));
+    QCOMPARE(fgName(formatAt(console, 0)), QStringLiteral("none"));
+    QCOMPARE(fgName(formatAt(console, 1)), QStringLiteral("#ff5555"));
+    QVERIFY(!formatAt(console, 1).fontUnderline());
+    QCOMPARE(fgName(formatAt(console, 2)), QStringLiteral("#ff5555"));
+    QVERIFY(formatAt(console, 2).fontUnderline());
+    QCOMPARE(fgName(formatAt(console, 3)), QStringLiteral("none"));
+    QVERIFY(!formatAt(console, 3).fontUnderline());
+    QCOMPARE(fgName(formatAt(console, 4)), QStringLiteral("#00bb00"));
+    QCOMPARE(bgName(formatAt(console, 4)), QStringLiteral("#0000bb"));
+}
+
+void TestQTextConsole::oneCharacterPerChunk()
+{
+    const QString whole = esc(QStringLiteral("ESC[1;31mrotESC[0m\nESC[33;44mgelb aufESC[24m blauESC[2Jx"));
+    QTextConsole console;
+    for (const QChar c : whole)
+        console.insertAnsiText(QString(c));
+
+    QCOMPARE(visible(console.toPlainText()), visible(esc(QStringLiteral("rot\ngelb auf blauESC[2Jx"))));
+    QCOMPARE(fgName(formatAt(console, 0)), QStringLiteral("#ff5555"));
+    QCOMPARE(fgName(formatAt(console, 4)), QStringLiteral("#bbbb00"));
+    QCOMPARE(bgName(formatAt(console, 4)), QStringLiteral("#0000bb"));
+}
+
+void TestQTextConsole::formatAtChunkEnd_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QString>("fg");
+    QTest::addColumn<bool>("underline");
+
+    enum { Ansi, PlainText, CursorInsert, AfterMoveToEnd };
+    const struct {
+        const char *name;
+        int how;
+    } ways[] = {{"next chunk", Ansi},
+                {"insertPlainText", PlainText},
+                {"textCursor().insertText", CursorInsert},
+                {"after moveCursorToEnd", AfterMoveToEnd}};
+    for (const auto &way : ways) {
+        QTest::newRow(qPrintable(QStringLiteral("colour alone, %1").arg(QLatin1String(way.name))))
+            << "ESC[31m" << way.how << "#bb0000" << false;
+        QTest::newRow(qPrintable(QStringLiteral("text then colour, %1").arg(QLatin1String(way.name))))
+            << "aESC[4;32m" << way.how << "#00bb00" << true;
+        QTest::newRow(qPrintable(QStringLiteral("reset at end, %1").arg(QLatin1String(way.name))))
+            << "ESC[31maESC[0m" << way.how << "none" << false;
+        QTest::newRow(qPrintable(QStringLiteral("line end then colour, %1").arg(QLatin1String(way.name))))
+            << "a\nESC[36m" << way.how << "#00bbbb" << false;
+    }
+}
+
+void TestQTextConsole::formatAtChunkEnd()
+{
+    QFETCH(QString, first);
+    QFETCH(int, how);
+    QFETCH(QString, fg);
+    QFETCH(bool, underline);
+
+    QTextConsole console;
+    console.insertAnsiText(esc(first));
+    switch (how) {
+    case 0:
+        console.insertAnsiText(QStringLiteral("X"));
+        break;
+    case 1:
+        console.insertPlainText(QStringLiteral("X"));
+        break;
+    case 2:
+        console.textCursor().insertText(QStringLiteral("X"));
+        break;
+    case 3:
+        moveCursorToEnd(console);
+        console.insertPlainText(QStringLiteral("X"));
+        break;
+    }
+    const QTextCharFormat f = formatOfLast(console, QLatin1Char('X'));
+    QCOMPARE(fgName(f), fg);
+    QCOMPARE(f.fontUnderline(), underline);
+}
+
+void TestQTextConsole::helpTextBetweenChunks()
+{
+    // The main window inserts a help text, moves the cursor to the end, then the stream
+    // goes on: both the help text and the next chunk keep the stream's colour.
+    QTextConsole console;
+    console.insertAnsiText(esc(QStringLiteral("foo ESC[33m")));
+    console.insertPlainText(QStringLiteral("Hilfe\nzeile\n"));
+    moveCursorToEnd(console);
+    console.insertAnsiText(QStringLiteral("X"));
+    console.textCursor().insertText(QStringLiteral("\n"));
+    console.insertAnsiText(QStringLiteral("Y"));
+
+    QCOMPARE(console.toPlainText(), QStringLiteral("foo Hilfe\nzeile\nX\nY"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('H'))), QStringLiteral("#bbbb00"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("#bbbb00"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('Y'))), QStringLiteral("#bbbb00"));
+
+    // A held-back half sequence does not disturb a plain insertion between the halves.
+    console.insertAnsiText(esc(QStringLiteral("aESC[3")));
+    console.insertPlainText(QStringLiteral("\n"));
+    console.insertAnsiText(QStringLiteral("4mZ"));
+    QVERIFY(console.toPlainText().endsWith(QLatin1String("Ya\nZ")));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('Z'))), QStringLiteral("#0000bb"));
+}
+
+void TestQTextConsole::resetAnsiStream()
+{
+    QTextConsole console;
+    console.insertAnsiText(esc(QStringLiteral("aESC[3")));
+    QCOMPARE(console.toPlainText(), QStringLiteral("a"));
+    console.resetAnsiStream();
+    console.insertAnsiText(QStringLiteral("1mX"));
+    QCOMPARE(console.toPlainText(), QStringLiteral("a1mX"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("none"));
+
+    // Nothing held: a reset changes nothing, the rendition goes on.
+    console.insertAnsiText(esc(QStringLiteral("ESC[32m")));
+    console.resetAnsiStream();
+    console.insertAnsiText(QStringLiteral("Y"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('Y'))), QStringLiteral("#00bb00"));
+}
+
+void TestQTextConsole::heldTailBound_data()
+{
+    QTest::addColumn<int>("tailLength");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("short tail held") << 5 << true;
+    QTest::newRow("tail at the bound held") << int(QTextConsole::MaxHeldTail) << true;
+    QTest::newRow("tail past the bound shown") << int(QTextConsole::MaxHeldTail) + 1 << false;
+    QTest::newRow("huge tail shown") << 100000 << false;
+}
+
+void TestQTextConsole::heldTailBound()
+{
+    QFETCH(int, tailLength);
+    QFETCH(bool, held);
+
+    // ESC [ 000...031 with exactly tailLength characters; completed by "mX".
+    const QString tail = QStringLiteral("\x1b[") + QString(tailLength - 4, QLatin1Char('0')) + QStringLiteral("31");
+    QCOMPARE(tail.size(), tailLength);
+
+    QTextConsole console;
+    console.insertAnsiText(QStringLiteral("a") + tail);
+    if (held) {
+        QCOMPARE(console.toPlainText(), QStringLiteral("a"));
+        console.insertAnsiText(QStringLiteral("mX"));
+        QCOMPARE(console.toPlainText(), QStringLiteral("aX"));
+        QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("#bb0000"));
+    } else {
+        QCOMPARE(console.toPlainText(), QStringLiteral("a") + tail);
+        console.insertAnsiText(QStringLiteral("mX"));
+        QCOMPARE(console.toPlainText(), QStringLiteral("a") + tail + QStringLiteral("mX"));
+        QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("none"));
+    }
+}
+
+void TestQTextConsole::brightCarriesAcrossChunks_data()
+{
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QString>("fg");
+
+    QTest::newRow("1 then colour") << QStringList{"ESC[1m", "ESC[31mX"} << "#ff5555";
+    QTest::newRow("31;1 then 32") << QStringList{"ESC[31;1ma", "ESC[32mX"} << "#55ff55";
+    QTest::newRow("22 in between") << QStringList{"ESC[1m", "ESC[22m", "ESC[31mX"} << "#bb0000";
+    QTest::newRow("reset in between") << QStringList{"ESC[1m", "aESC[0m", "ESC[31mX"} << "#bb0000";
+}
+
+void TestQTextConsole::brightCarriesAcrossChunks()
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(QString, fg);
+
+    QTextConsole console;
+    for (const QString &chunk : chunks)
+        console.insertAnsiText(esc(chunk));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), fg);
+}
+
+void TestQTextConsole::applyAnsiCodes_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("fg");
+    QTest::addColumn<bool>("underline");
+
+    QTest::newRow("1 31") << QStringList{"1", "31"} << "#ff5555" << false;
+    QTest::newRow("31 1") << QStringList{"31", "1"} << "#bb0000" << false;
+    QTest::newRow("invalid pieces skipped") << QStringList{"", "x", "99999999999", "4"} << "none" << true;
+}
+
+void TestQTextConsole::applyAnsiCodes()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QString, fg);
+    QFETCH(bool, underline);
+
+    QTextConsole console;
+    QTextCursor cursor = console.textCursor();
+    console.applyAnsiCodes(cursor, codes);
+    cursor.insertText(QStringLiteral("X"));
+    const QTextCharFormat f = formatOfLast(console, QLatin1Char('X'));
+    QCOMPARE(fgName(f), fg);
+    QCOMPARE(f.fontUnderline(), underline);
+}
+
+void TestQTextConsole::selectionNotReplaced()
+{
+    // Select All from the context menu must not make the next chunk replace the output.
+    QTextConsole console;
+    console.insertAnsiText(QStringLiteral("erste Zeile\n"));
+    console.selectAll();
+    console.insertAnsiText(esc(QStringLiteral("ESC[31mzweite")));
+    QCOMPARE(console.toPlainText(), QStringLiteral("erste Zeile\nzweite"));
+    QCOMPARE(fgName(formatAt(console, 0)), QStringLiteral("none"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('z'))), QStringLiteral("#bb0000"));
+}
+
+void TestQTextConsole::clicksDoNotMoveCursor()
+{
+    QWidget parent;
+    auto *console = new QTextConsole(&parent);
+    parent.resize(400, 300);
+    console->resize(400, 300);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    for (int i = 0; i < 10; ++i)
+        console->insertAnsiText(QStringLiteral("Zeile %1 mit etwas Text\n").arg(i));
+    const int end = console->textCursor().position();
+    QCOMPARE(end, console->document()->characterCount() - 1);
+
+    QWidget *viewport = console->viewport();
+    const QPoint inText(20, 10);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, inText);
+    QCOMPARE(console->textCursor().position(), end);
+    QVERIFY(!console->textCursor().hasSelection());
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, inText);
+    QCOMPARE(console->textCursor().position(), end);
+    QVERIFY(!console->textCursor().hasSelection());
+
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, inText);
+    QTest::mouseMove(viewport, QPoint(200, 60));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
+    QCOMPARE(console->textCursor().position(), end);
+    QVERIFY(!console->textCursor().hasSelection());
+
+    console->insertAnsiText(QStringLiteral("Ende"));
+    QVERIFY(console->toPlainText().endsWith(QLatin1String("Text\nEnde")));
+}
+
+void TestQTextConsole::keysReachParent_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier);
+    QTest::newRow("up") << int(Qt::Key_Up) << int(Qt::NoModifier);
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << int(Qt::NoModifier);
+    QTest::newRow("keypad 8") << int(Qt::Key_8) << int(Qt::KeypadModifier);
+    QTest::newRow("ctrl keypad 2") << int(Qt::Key_2) << int(Qt::KeypadModifier | Qt::ControlModifier);
+    QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier);
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier);
+}
+
+void TestQTextConsole::keysReachParent()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    KeyRecorder parent;
+    auto *console = new QTextConsole(&parent);
+    parent.resize(300, 200);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    console->insertAnsiText(QStringLiteral("eins\nzwei\ndrei"));
+    console->setFocus();
+    const int end = console->textCursor().position();
+
+    QTest::keyClick(console, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(parent.keys, QList<int>{key});
+    QCOMPARE(console->textCursor().position(), end);
+    QVERIFY(!console->textCursor().hasSelection());
+}
+
+void TestQTextConsole::undoDisabled()
+{
+    QTextConsole console;
+    QVERIFY(!console.document()->isUndoRedoEnabled());
+    console.insertAnsiText(QStringLiteral("a\nb"));
+    QCOMPARE(console.document()->availableUndoSteps(), 0);
+}
+
+QTEST_MAIN(TestQTextConsole)
+#include "tst_qtextconsole.moc"
