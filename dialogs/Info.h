@@ -4,7 +4,8 @@
 
 #include <QDialog>
 
-namespace Ui {
+namespace Ui
+{
 class Info;
 }
 class QSettings;
@@ -17,4 +18,18 @@ class Info : public QDialog
 public:
     explicit Info(QWidget *parent = nullptr);
     ~Info() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void btnClose();
+
+private:
+    void SetMode();
+    void SetColors(QString foreground, QString background);
+
+    Ui::Info *ui;
+    QSettings *config;
 };

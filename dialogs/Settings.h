@@ -4,10 +4,12 @@
 
 #include <QDialog>
 
-namespace Ui {
+namespace Ui
+{
 class Settings;
 }
-namespace Crypto {
+namespace Crypto
+{
 class Crypto;
 }
 class QSettings;
@@ -20,4 +22,45 @@ class Settings : public QDialog
 public:
     explicit Settings(QWidget *parent = nullptr);
     ~Settings() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void btnClose();
+    void UserChanged(QString txt);
+    void PasswordChanged(QString txt);
+    void Button1TextChanged(QString txt);
+    void Button1CMDChanged(QString txt);
+    void Button2TextChanged(QString txt);
+    void Button2CMDChanged(QString txt);
+    void Button3TextChanged(QString txt);
+    void Button3CMDChanged(QString txt);
+    void Button4TextChanged(QString txt);
+    void Button4CMDChanged(QString txt);
+    void Button5TextChanged(QString txt);
+    void Button5CMDChanged(QString txt);
+    void Button6TextChanged(QString txt);
+    void Button6CMDChanged(QString txt);
+    void Button7TextChanged(QString txt);
+    void Button7CMDChanged(QString txt);
+    void Button8TextChanged(QString txt);
+    void Button8CMDChanged(QString txt);
+    void Button9TextChanged(QString txt);
+    void Button9CMDChanged(QString txt);
+    void Button10TextChanged(QString txt);
+    void Button10CMDChanged(QString txt);
+    void ThemeChanged(int idx);
+
+private:
+    void LoadSettings();
+    void Connects();
+    void SetMode();
+    void SetColors(QString foreground, QString background);
+    void writeValue(const char *group, const QString &key, const QVariant &value);
+
+    Ui::Settings *ui;
+    QSettings *config;
+    Crypto::Crypto *crypto;
 };

@@ -1,0 +1,75 @@
+#include "Info.h"
+#include "ui_Info.h"
+
+#include "BuildInfo.h"
+#include "Config.h"
+#include "Themes.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSettings>
+
+namespace
+{
+
+const char CreditsTemplate[] = "Ein Client für die Welt Skarvenn\n"
+                               "Entwickelt vom Kelvor-Team\n"
+                               "Version: %1 %2";
+
+} // namespace
+
+Info::Info(QWidget *parent) : QDialog(parent), ui(new Ui::Info), config(nullptr)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    config = Config::open();
+
+    ui->lblTitle->setFont(QFont(QStringLiteral("Carolingia"), 26, 1, false));
+    ui->lblC->setFont(QFont(QStringLiteral("Carolingia"), 16, 1, false));
+    ui->lblC->setText(QString::fromUtf8(CreditsTemplate)
+                          .arg(QString::fromUtf8(BuildInfo::Version))
+                          .arg(QString::fromUtf8(BuildInfo::Description)));
+
+    connect(ui->btnClose, &QPushButton::clicked, this, &Info::btnClose);
+    // No theme here: it is taken every time the dialog is shown.
+}
+
+Info::~Info()
+{
+    delete config;
+    delete ui;
+}
+
+void Info::btnClose()
+{
+    close();
+}
+
+void Info::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    // Any other key that reaches the dialog itself does nothing.
+    event->accept();
+}
+
+void Info::showEvent(QShowEvent *)
+{
+    SetMode();
+}
+
+void Info::SetMode()
+{
+    Theme::Colors c;
+    if (Theme::colors(Theme::storedMode(config), &c))
+        SetColors(c.foreground, c.background);
+}
+
+void Info::SetColors(QString foreground, QString background)
+{
+    const Theme::Colors c{foreground, background};
+    setStyleSheet(Theme::windowSheet(c));
+    ui->btnClose->setStyleSheet(Theme::buttonSheet(c));
+}
