@@ -8,16 +8,14 @@
 
 class QSettings;
 
-namespace Enums
-{
+namespace Enums {
 Q_NAMESPACE
 enum class Themes { dark = 0, light = 1, green = 2, bernstein = 3 };
 Q_ENUM_NS(Themes)
 } // namespace Enums
 
 // The four colour themes and the style-sheet templates every window is coloured with.
-namespace Theme
-{
+namespace Theme {
 
 struct Colors {
     QString foreground;
