@@ -28,7 +28,12 @@ QTelnet::QTelnet(QObject *parent) : QSslSocket(parent)
     connect(this, &QAbstractSocket::stateChanged, this, &QTelnet::onStateChanged);
 }
 
-QTelnet::~QTelnet() = default;
+QTelnet::~QTelnet()
+{
+    // The base destructor closes the socket and reports the state change; by then this is
+    // no longer a QTelnet, so our own handlers must not be reached any more.
+    disconnect(this, nullptr, this, nullptr);
+}
 
 void QTelnet::connectToHost(const QString &host, quint16 port)
 {
