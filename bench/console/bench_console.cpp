@@ -1,0 +1,315 @@
+// Measures the console's hot path: one insertAnsiText per received chunk of up to 1,500
+// bytes followed by a scroll to the bottom, against a naive baseline (a plain QTextBrowser,
+// the pattern compiled per chunk, one QTextCursor::insertText per SGR segment).
+//
+// Run offscreen:  QT_QPA_PLATFORM=offscreen ./bench_console [lines]
+// Each variant runs in a child process of its own so that its memory growth is measured
+// from a clean heap; the parent prints both side by side.
+
+#include "QTextConsole.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int ChunkSize = 1500;
+
+// Deterministic generator: both variants (and every run) see the same stream.
+struct Lcg {
+    quint32 state = 12345;
+    quint32 next(quint32 bound)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    }
+};
+
+const char *const Words[] = {"Bäume", "rauschen", "über", "dir", "ein", "schmaler", "Pfad", "führt",
+                             "nach", "Süden", "zwischen", "moosigen", "Steinen", "hindurch", "das",
+                             "Wasser", "des", "Mühlbachs", "glitzert", "im", "Licht", "der", "Abendsonne",
+                             "Grüne", "Farne", "säumen", "Ufer", "und", "irgendwo", "krächzt", "eine",
+                             "Krähe", "alte", "Brücke", "knarrt", "leise", "Wind", "weht", "kühl"};
+const char *const Titles[] = {"Auf der Lichtung am Mühlbach", "Vor dem Tor der Stadt Skarvenn",
+                              "Im dunklen Tannenwald", "Auf der alten Brücke", "Am Marktplatz",
+                              "In der Schänke Zum Grünen Krug"};
+const char *const Creatures[] = {"Ein Ork", "Eine Wölfin", "Ein betrunkener Zwerg", "Ein Händler",
+                                 "Eine Krähe"};
+const char *const Exits[] = {"norden, süden und westen", "osten und nordosten", "süden",
+                             "norden, oben und unten", "westen, osten und südwesten"};
+
+// A coloured MUD stream: room titles, descriptions with coloured words, creatures,
+// exits, combat lines and prompts.
+QByteArray makeStream(int lines)
+{
+    QByteArray out;
+    out.reserve(lines * 80);
+    Lcg rng;
+    int produced = 0;
+    auto line = [&](const QByteArray &text) {
+        out += text;
+        out += '\n';
+        ++produced;
+    };
+    while (produced < lines) {
+        line(QByteArray("\x1b[1;33m") + Titles[rng.next(6)] + "\x1b[0m");
+        const int descLines = 3 + rng.next(4);
+        for (int d = 0; d < descLines; ++d) {
+            QByteArray text;
+            while (text.size() < 70) {
+                const char *w = Words[rng.next(sizeof(Words) / sizeof(Words[0]))];
+                if (rng.next(8) == 0)
+                    text += QByteArray("\x1b[32m") + w + "\x1b[0m ";
+                else
+                    text += QByteArray(w) + ' ';
+            }
+            line(text);
+        }
+        if (rng.next(2) == 0)
+            line(QByteArray("\x1b[31m") + Creatures[rng.next(5)] + "\x1b[0m steht hier.");
+        line(QByteArray("\x1b[36mDie einzigen sichtbaren Ausgänge sind ") + Exits[rng.next(5)] +
+             ".\x1b[0m");
+        if (rng.next(3) == 0) {
+            line("Du schlägst den Ork \x1b[1;31msehr hart\x1b[0m. Der Ork trifft dich \x1b[33mleicht\x1b[0m.");
+            line("Der Ork ist \x1b[4mschwer verletzt\x1b[24m und taumelt.");
+        }
+        line("\x1b[1;32mLP: 112/140\x1b[0m \x1b[1;34mKP: 80/95\x1b[0m > ");
+    }
+    return out;
+}
+
+std::vector<QByteArray> cutIntoChunks(const QByteArray &stream)
+{
+    std::vector<QByteArray> chunks;
+    for (int pos = 0; pos < stream.size(); pos += ChunkSize)
+        chunks.push_back(stream.mid(pos, ChunkSize));
+    return chunks;
+}
+
+long rssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// The baseline: the plain algorithm with nothing of the console's optimisations.
+class NaiveConsole : public QTextBrowser
+{
+public:
+    bool bright = false;
+
+    void insertAnsiText(const QString &text)
+    {
+        QTextCursor cursor = textCursor();
+        const QRegularExpression pattern(QStringLiteral("\x1b\\[([0-9;]+)m"));
+        int last = 0;
+        QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString segment = text.mid(last, m.capturedStart() - last);
+            if (!segment.isEmpty())
+                cursor.insertText(segment, cursor.charFormat());
+            applyCodes(cursor, m.captured(1).split(QLatin1Char(';')));
+            last = m.capturedEnd();
+        }
+        const QString rest = text.mid(last);
+        if (!rest.isEmpty())
+            cursor.insertText(rest, cursor.charFormat());
+    }
+
+private:
+    void applyCodes(QTextCursor &cursor, const QStringList &codes)
+    {
+        static const int normal[8][3] = {{0, 0, 0},     {187, 0, 0},   {0, 187, 0},   {187, 187, 0},
+                                         {0, 0, 187},   {187, 0, 187}, {0, 187, 187}, {187, 187, 187}};
+        static const int lifted[8][3] = {{85, 85, 85},   {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                                         {85, 85, 255},  {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+        QTextCharFormat f = cursor.charFormat();
+        for (const QString &piece : codes) {
+            bool ok = false;
+            const int code = piece.toInt(&ok);
+            if (!ok)
+                continue;
+            const auto color = [&](int i) {
+                const int *c = bright ? lifted[i] : normal[i];
+                return QBrush(QColor(c[0], c[1], c[2]));
+            };
+            if (code == 0) {
+                f.clearBackground();
+                f.clearForeground();
+                f.setFontWeight(QFont::Normal);
+                f.setFontUnderline(false);
+                bright = false;
+            } else if (code == 1) {
+                bright = true;
+            } else if (code == 4) {
+                f.setFontUnderline(true);
+            } else if (code == 22) {
+                bright = false;
+            } else if (code == 24) {
+                f.setFontUnderline(false);
+            } else if (code >= 30 && code <= 37) {
+                f.setForeground(color(code - 30));
+            } else if (code >= 40 && code <= 47) {
+                f.setBackground(color(code - 40));
+            }
+        }
+        cursor.setCharFormat(f);
+    }
+};
+
+template <typename View>
+int runVariant(const char *name, int lines)
+{
+    const std::vector<QByteArray> chunks = cutIntoChunks(makeStream(lines));
+
+    View view;
+    view.resize(1000, 700);
+    if (qEnvironmentVariableIsEmpty("BENCH_HIDDEN"))
+        view.show();
+    QCoreApplication::processEvents();
+
+    std::vector<qint64> cost;        // nanoseconds per chunk
+    std::vector<int> linesBefore;    // lines received before the chunk
+    cost.reserve(chunks.size());
+    linesBefore.reserve(chunks.size());
+
+    const long rssBefore = rssKiB();
+    int received = 0;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer t;
+    qint64 insertNs = 0, scrollNs = 0, eventsNs = 0;
+    for (const QByteArray &chunk : chunks) {
+        t.start();
+        // What the main window does per chunk: decode, render, scroll to the bottom; then
+        // the event loop runs (deferred layout, painting) before the next read.
+        view.insertAnsiText(QString::fromUtf8(chunk));
+        const qint64 inserted = t.nsecsElapsed();
+        view.verticalScrollBar()->setValue(268435455);
+        const qint64 scrolled = t.nsecsElapsed();
+        QCoreApplication::processEvents();
+        const qint64 done = t.nsecsElapsed();
+        insertNs += inserted;
+        scrollNs += scrolled - inserted;
+        eventsNs += done - scrolled;
+        cost.push_back(done);
+        linesBefore.push_back(received);
+        received += chunk.count('\n');
+    }
+    const double seconds = total.nsecsElapsed() / 1e9;
+    const long rssAfter = rssKiB();
+
+    double first = 0, last = 0;
+    int nFirst = 0, nLast = 0;
+    for (size_t i = 0; i < cost.size(); ++i) {
+        if (linesBefore[i] < received / 10) {
+            first += cost[i];
+            ++nFirst;
+        } else if (linesBefore[i] >= received - received / 10) {
+            last += cost[i];
+            ++nLast;
+        }
+    }
+    first = nFirst ? first / nFirst / 1e3 : 0;
+    last = nLast ? last / nLast / 1e3 : 0;
+
+    std::printf("variant=%s\n", name);
+    std::printf("lines=%d\n", received);
+    std::printf("blocks=%d\n", view.document()->blockCount());
+    std::printf("chunks=%d\n", int(chunks.size()));
+    std::printf("seconds=%.3f\n", seconds);
+    std::printf("lines_per_s=%.0f\n", received / seconds);
+    std::printf("first10_us=%.1f\n", first);
+    std::printf("last10_us=%.1f\n", last);
+    std::printf("kib_per_line=%.3f\n", double(rssAfter - rssBefore) / received);
+    std::printf("insert_us=%.1f\n", insertNs / 1e3 / chunks.size());
+    std::printf("scroll_us=%.1f\n", scrollNs / 1e3 / chunks.size());
+    std::printf("events_us=%.1f\n", eventsNs / 1e3 / chunks.size());
+    std::fflush(stdout);
+    return 0;
+}
+
+QMap<QString, QString> runChild(const QString &variant, int lines)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--variant"), variant, QString::number(lines)});
+    child.waitForFinished(-1);
+    QMap<QString, QString> values;
+    const QList<QByteArray> out = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : out) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int lines = 300000;
+
+    const int variantAt = args.indexOf(QStringLiteral("--variant"));
+    if (variantAt >= 0 && variantAt + 1 < args.size()) {
+        if (variantAt + 2 < args.size())
+            lines = args.at(variantAt + 2).toInt();
+        if (args.at(variantAt + 1) == QLatin1String("baseline"))
+            return runVariant<NaiveConsole>("baseline", lines);
+        return runVariant<QTextConsole>("console", lines);
+    }
+    if (args.size() > 1)
+        lines = args.at(1).toInt();
+    if (lines <= 0)
+        lines = 300000;
+
+    const QMap<QString, QString> base = runChild(QStringLiteral("baseline"), lines);
+    const QMap<QString, QString> ours = runChild(QStringLiteral("console"), lines);
+    auto num = [](const QMap<QString, QString> &m, const char *key) {
+        return m.value(QLatin1String(key)).toDouble();
+    };
+
+    std::printf("console benchmark: %d lines in %.0f chunks of up to %d bytes, scroll to bottom and "
+                "event loop after each chunk\n",
+                int(num(ours, "lines")), num(ours, "chunks"), ChunkSize);
+    std::printf("%-28s %14s %14s\n", "", "baseline", "QTextConsole");
+    std::printf("%-28s %14.0f %14.0f\n", "lines/s", num(base, "lines_per_s"), num(ours, "lines_per_s"));
+    std::printf("%-28s %14.3f %14.3f\n", "total seconds", num(base, "seconds"), num(ours, "seconds"));
+    std::printf("%-28s %14.1f %14.1f\n", "us/chunk, first 10%", num(base, "first10_us"),
+                num(ours, "first10_us"));
+    std::printf("%-28s %14.1f %14.1f\n", "us/chunk, last 10%", num(base, "last10_us"),
+                num(ours, "last10_us"));
+    std::printf("%-28s %14.2f %14.2f\n", "last/first 10%", num(base, "last10_us") / num(base, "first10_us"),
+                num(ours, "last10_us") / num(ours, "first10_us"));
+    std::printf("%-28s %14.3f %14.3f\n", "KiB RSS per line", num(base, "kib_per_line"),
+                num(ours, "kib_per_line"));
+    std::printf("%-28s %14.1f %14.1f\n", "  of which insert us/chunk", num(base, "insert_us"),
+                num(ours, "insert_us"));
+    std::printf("%-28s %14.1f %14.1f\n", "  of which scroll us/chunk", num(base, "scroll_us"),
+                num(ours, "scroll_us"));
+    std::printf("%-28s %14.1f %14.1f\n", "  of which events us/chunk", num(base, "events_us"),
+                num(ours, "events_us"));
+    std::printf("%-28s %14.0f %14.0f\n", "blocks in document", num(base, "blocks"), num(ours, "blocks"));
+    std::printf("speed-up (lines/s ratio): %.2fx\n", num(ours, "lines_per_s") / num(base, "lines_per_s"));
+    return 0;
+}
