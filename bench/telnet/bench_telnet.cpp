@@ -120,6 +120,6 @@ int main(int argc, char **argv)
                 megabytes, ReadSize, textBytes, special, events.sent);
     std::printf("receive machine:      %8.1f MB/s\n", engineRate);
     std::printf("memcpy + scan:        %8.1f MB/s\n", baseRate);
-    std::printf("ratio (baseline/machine): %.2f\n", baseRate / engineRate);
+    std::printf("ratio (machine time / baseline time): %.2f\n", engineTime / baseTime);
     return 0;
 }
