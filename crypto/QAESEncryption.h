@@ -19,10 +19,13 @@ class QAESEncryption : public QObject
     Q_OBJECT
 
 public:
-    // The numeric values are part of the interface: callers pass them as numbers.
-    enum Aes { Aes128, Aes192, Aes256 };
-    enum Mode { Ecb, Cbc, Cfb, Ofb };
-    enum Padding { ZeroPadding, Pkcs7Padding, IsoPadding };
+    // The numeric values are part of the interface: callers pass them as numbers. The fixed
+    // underlying type makes every int a valid value, so a number outside the list (which the
+    // engine answers with AES-128 parameters, an empty result or zero padding) is defined
+    // behaviour rather than an out-of-range enumeration value.
+    enum Aes : int { Aes128, Aes192, Aes256 };
+    enum Mode : int { Ecb, Cbc, Cfb, Ofb };
+    enum Padding : int { ZeroPadding, Pkcs7Padding, IsoPadding };
 
     static QByteArray Crypt(QAESEncryption::Aes level, QAESEncryption::Mode mode, const QByteArray &rawText,
                             const QByteArray &key, const QByteArray &iv = QByteArray(),

@@ -68,6 +68,7 @@ private slots:
     void storedValueSurvivesIniFile();
     void oldStoredForm_data();
     void oldStoredForm();
+    void zeroByteEndsPassword();
     void changedKey();
     void missingKey();
     void malformed_data();
@@ -282,6 +283,15 @@ void tst_CryptoVault::oldStoredForm()
     const QString stored = legacyStoredForm(seed, password.toUtf8(), kKey);
     QCOMPARE(stored.size(), storedLength);
     QCOMPARE(vault->DecryptBase64(stored), password);
+}
+
+// The password is the decrypted text up to its first zero byte.
+void tst_CryptoVault::zeroByteEndsPassword()
+{
+    const QString seed = QStringLiteral("0123456789abcdefghijABCDEFGHIJ!$");
+    const QByteArray withZero("abc\0def", 7);
+    QCOMPARE(vault->DecryptBase64(legacyStoredForm(seed, withZero, kKey)), QStringLiteral("abc"));
+    QCOMPARE(vault->DecryptBase64(legacyStoredForm(seed, QByteArray(20, '\0'), kKey)), QString());
 }
 
 // A new "key" (the old one deleted and generated anew) turns the stored password into

@@ -397,6 +397,11 @@ void tst_QAESEncryption::removePadding_data()
     QTest::newRow("pkcs7: last byte 00 unchanged") << pkcs7 << h("616200") << h("616200");
     QTest::newRow("pkcs7: last byte 80 unchanged") << pkcs7 << h("616280") << h("616280");
     QTest::newRow("pkcs7: last byte ff unchanged") << pkcs7 << h("6162ff") << h("6162ff");
+    // Read as a signed byte: 0x80 and above never count, however long the text.
+    QTest::newRow("pkcs7: 200 bytes ending in 80 unchanged")
+        << pkcs7 << QByteArray(199, '\x80') + h("80") << QByteArray(199, '\x80') + h("80");
+    QTest::newRow("pkcs7: 300 bytes ending in ff unchanged")
+        << pkcs7 << QByteArray(299, 'a') + h("ff") << QByteArray(299, 'a') + h("ff");
     QTest::newRow("pkcs7: count above length unchanged") << pkcs7 << h("616204") << h("616204");
     QTest::newRow("pkcs7: count equal to length gives empty") << pkcs7 << h("616203") << QByteArray();
     QTest::newRow("pkcs7: whole block") << pkcs7 << QByteArray(16, '\x10') << QByteArray();
