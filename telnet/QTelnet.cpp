@@ -196,7 +196,8 @@ void QTelnet::onSslErrors(const QList<QSslError> &errors)
     else if (mismatch)
         reportEncryptionFailure(QStringLiteral("Der Servername passt nicht zum Zertifikat"));
     else
-        reportEncryptionFailure(QStringLiteral("TLS-Verbindung fehlgeschlagen: ") + errors.first().errorString());
+        reportEncryptionFailure(QStringLiteral("TLS-Verbindung fehlgeschlagen: ") +
+                                errors.first().errorString());
 }
 
 void QTelnet::onErrorOccurred(QAbstractSocket::SocketError err)

@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QSize>
-#include <QSslSocket>
 #include <QSslError>
+#include <QSslSocket>
 #include <QString>
 
 #include "TelnetEngine.h"

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace telnet {
+namespace telnet
+{
 
 /*
  * Line ends. Servers end lines with CR LF, LF CR or a bare LF, and RFC 854 uses CR NUL for a
@@ -29,7 +30,8 @@ namespace telnet {
 
 constexpr char TelnetEngine::TerminalType[];
 
-namespace {
+namespace
+{
 
 // Bytes that leave the plain-text fast path in the Data state.
 struct SpecialTable {

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace telnet {
+namespace telnet
+{
 
 // Command and option codes (RFC 854, RFC 885 and the option RFCs).
 enum : unsigned char {

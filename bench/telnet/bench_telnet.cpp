@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t ReadSize = 1500;
 
@@ -54,8 +55,8 @@ std::vector<unsigned char> makeStream(std::size_t bytes)
             s.push_back(telnet::GA);
         }
         if (n % 200 == 0) {
-            const unsigned char neg[] = {telnet::IAC, telnet::WILL, 1,  telnet::IAC, telnet::DO,
-                                         24,         telnet::IAC,  telnet::SB, 24, 1,
+            const unsigned char neg[] = {telnet::IAC, telnet::WILL, 1,           telnet::IAC,  telnet::DO,
+                                         24,          telnet::IAC,  telnet::SB,  24,           1,
                                          telnet::IAC, telnet::SE,   telnet::IAC, telnet::WONT, 1};
             s.insert(s.end(), neg, neg + sizeof neg);
         }

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Recorder : telnet::TelnetEvents {
     std::string log;
@@ -52,7 +53,8 @@ std::string run(const std::uint8_t *data, std::size_t size, std::size_t chunk, R
             require(out[i] != 13, "CR in the output");
         const int state = static_cast<int>(engine.state());
         require(state >= 0 && state < telnet::RxStateCount, "state out of range");
-        require(engine.sbBuffer().size() <= telnet::TelnetEngine::MaxSubnegotiation, "subnegotiation not capped");
+        require(engine.sbBuffer().size() <= telnet::TelnetEngine::MaxSubnegotiation,
+                "subnegotiation not capped");
         text.append(reinterpret_cast<const char *>(out.data()), n);
     }
     finalState = engine.state();

@@ -13,7 +13,8 @@
 #include <QStringList>
 #include <QTest>
 
-namespace receivecases {
+namespace receivecases
+{
 
 inline void addColumns()
 {

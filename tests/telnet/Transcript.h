@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace transcript {
+namespace transcript
+{
 
 inline QByteArray decode(const char *text)
 {

@@ -42,11 +42,11 @@ private:
     std::unique_ptr<QTcpServer> server;
     std::unique_ptr<QTelnet> client;
     QTcpSocket *peer = nullptr;
-    QByteArray text;   // all newData() bytes
-    int chunks = 0;    // newData() emissions
-    int largest = 0;   // largest newData() chunk
-    QByteArray wire;   // what the server received
-    QStringList log;   // echoLocal, endOfRecord and newData in order
+    QByteArray text; // all newData() bytes
+    int chunks = 0;  // newData() emissions
+    int largest = 0; // largest newData() chunk
+    QByteArray wire; // what the server received
+    QStringList log; // echoLocal, endOfRecord and newData in order
 };
 
 static const QByteArray kProbe = transcript::decode("%FF%FD%1F");
@@ -93,8 +93,8 @@ bool TestQTelnet::roundTrip()
 {
     const int before = wire.size();
     peer->write(kProbe);
-    return QTest::qWaitFor([&] { return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer); },
-                           5000);
+    return QTest::qWaitFor(
+        [&] { return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer); }, 5000);
 }
 
 void TestQTelnet::receiveWhole()
@@ -132,7 +132,8 @@ void TestQTelnet::signalsComeBeforeTheirData()
     peer->write(transcript::decode("abc%FF%FB%01def%FF%EFg"));
     QVERIFY(roundTrip());
     // One read: both signals fire while it is processed, the text follows in one chunk.
-    QCOMPARE(log, (QStringList{QStringLiteral("echo off"), QStringLiteral("eor"), QStringLiteral("data abcdefg")}));
+    QCOMPARE(log, (QStringList{QStringLiteral("echo off"), QStringLiteral("eor"),
+                               QStringLiteral("data abcdefg")}));
 }
 
 void TestQTelnet::bigStreamInSlices()
@@ -160,7 +161,8 @@ void TestQTelnet::sendPath_data()
     QTest::addColumn<QString>("expected");
 
     auto row = [](const char *name, bool binary, const char *data, const char *expected) {
-        QTest::newRow(name) << binary << transcript::decode(data) << transcript::encode(transcript::decode(expected));
+        QTest::newRow(name) << binary << transcript::decode(data)
+                            << transcript::encode(transcript::decode(expected));
     };
     row("word LF", false, "look%0A", "look%0D%0A");
     row("word LF binary", true, "look%0A", "look%0A");
@@ -263,7 +265,8 @@ void TestQTelnet::connectWhileConnectingStartsAnew()
         seen << args.at(0).value<QAbstractSocket::SocketState>();
     QVERIFY(seen.contains(QAbstractSocket::UnconnectedState));
     QCOMPARE(seen.last(), QAbstractSocket::ConnectedState);
-    QVERIFY(seen.indexOf(QAbstractSocket::UnconnectedState) < seen.lastIndexOf(QAbstractSocket::ConnectingState));
+    QVERIFY(seen.indexOf(QAbstractSocket::UnconnectedState) <
+            seen.lastIndexOf(QAbstractSocket::ConnectingState));
 
     QTcpSocket *s = second.nextPendingConnection();
     QByteArray got;

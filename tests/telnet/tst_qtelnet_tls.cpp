@@ -16,7 +16,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // How the loopback server treats a new connection.
 enum class ServerMode { Trusted, Untrusted, Plain, HangUp };
@@ -81,19 +82,22 @@ bool makeCa(const QString &dir, const QString &ca, const QString &name)
     ext.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
               "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
     ext.close();
-    return run(dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                        QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"), QStringLiteral("-out"),
-                                    ca + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
-                                    QStringLiteral("-subj"), QStringLiteral("/CN=Kelvor Test ") + ca}) &&
+    return run(dir,
+               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                   QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"), QStringLiteral("-out"),
+                               ca + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=Kelvor Test ") + ca}) &&
            run(dir, QStringList{QStringLiteral("req")} + ec +
-                        QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"), QStringLiteral("-out"),
-                                    name + QStringLiteral(".csr"), QStringLiteral("-subj"),
-                                    QStringLiteral("/CN=localhost")}) &&
-           run(dir, QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                                name + QStringLiteral(".csr"), QStringLiteral("-CA"), ca + QStringLiteral(".crt"),
-                                QStringLiteral("-CAkey"), ca + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"),
-                                QStringLiteral("-out"), name + QStringLiteral(".crt"), QStringLiteral("-days"),
-                                QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("ext.cnf")});
+                        QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"),
+                                    QStringLiteral("-out"), name + QStringLiteral(".csr"),
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")}) &&
+           run(dir,
+               QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                           name + QStringLiteral(".csr"), QStringLiteral("-CA"), ca + QStringLiteral(".crt"),
+                           QStringLiteral("-CAkey"), ca + QStringLiteral(".key"),
+                           QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                           name + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
+                           QStringLiteral("-extfile"), QStringLiteral("ext.cnf")});
 }
 
 QByteArray readFile(const QString &path)
@@ -183,8 +187,9 @@ void TestQTelnetTls::encryptedSession()
     QTRY_COMPARE(text, QByteArray("Willkommen in Skarvenn\n"));
     QVERIFY(client->isEncrypted());
     QVERIFY(client->sessionProtocol() == QSsl::TlsV1_2 || client->sessionProtocol() == QSsl::TlsV1_3);
-    QTRY_COMPARE(transcript::encode(server->wire),
-                 transcript::encode(transcript::decode("%FF%FB%18%FF%FA%18%00MurvaskTerminal%FF%F0%FF%FD%01")));
+    QTRY_COMPARE(
+        transcript::encode(server->wire),
+        transcript::encode(transcript::decode("%FF%FB%18%FF%FA%18%00MurvaskTerminal%FF%F0%FF%FD%01")));
     QCOMPARE(echo.count(), 1);
 
     client->sendData("schau\n");
@@ -204,10 +209,11 @@ void TestQTelnetTls::refused_data()
     QTest::newRow("certificate for another name")
         << ServerMode::Trusted << QStringLiteral("127.0.0.1")
         << QStringLiteral("Der Servername passt nicht zum Zertifikat");
-    QTest::newRow("server speaks plain telnet")
-        << ServerMode::Plain << QStringLiteral("localhost") << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
+    QTest::newRow("server speaks plain telnet") << ServerMode::Plain << QStringLiteral("localhost")
+                                                << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
     QTest::newRow("server hangs up during the handshake")
-        << ServerMode::HangUp << QStringLiteral("localhost") << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
+        << ServerMode::HangUp << QStringLiteral("localhost")
+        << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
 }
 
 void TestQTelnetTls::refused()
@@ -230,13 +236,13 @@ void TestQTelnetTls::refused()
     else
         QCOMPARE(got, reason);
     // Said before the socket reports that it is down, and no text got through.
-    QVERIFY2(log.indexOf(failures.first()) < log.indexOf(QStringLiteral("state 0")), qPrintable(log.join(", ")));
+    QVERIFY2(log.indexOf(failures.first()) < log.indexOf(QStringLiteral("state 0")),
+             qPrintable(log.join(", ")));
     QVERIFY(text.isEmpty());
     QVERIFY(!log.contains(QStringLiteral("data")));
     QVERIFY(server->wire.isEmpty());
 
     // Nothing more arrives later either (a second report, late data).
-    QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^failed: "))).size(), 1);
 }

@@ -11,7 +11,8 @@
 using telnet::RxState;
 using telnet::TelnetEngine;
 
-namespace {
+namespace
+{
 
 // Records what the engine asks of its surroundings, in order.
 class Recorder : public telnet::TelnetEvents
@@ -56,7 +57,8 @@ QByteArray feed(TelnetEngine &engine, const QByteArray &input, int chunk)
 
 Q_DECLARE_METATYPE(telnet::RxState)
 
-namespace QTest {
+namespace QTest
+{
 template <> char *toString(const RxState &state)
 {
     return QTest::toString(int(state));
@@ -205,8 +207,9 @@ void TestTelnetEngine::windowSizeUnknownIsNotSent()
     engine.setWindowSize(80, 300);
     rec.events.clear();
     feed(engine, transcript::decode("%FF%FD%1F%FF%FD%1F"), 10);
-    QCOMPARE(rec.events, (QStringList{receivecases::send("%FF%FB%1F"), receivecases::send("%FF%FA%1F%00P%01%2C%FF%F0"),
-                                      receivecases::send("%FF%FB%1F")}));
+    QCOMPARE(rec.events,
+             (QStringList{receivecases::send("%FF%FB%1F"), receivecases::send("%FF%FA%1F%00P%01%2C%FF%F0"),
+                          receivecases::send("%FF%FB%1F")}));
 
     // Without a connection there is nobody to tell.
     engine.reset();
