@@ -100,7 +100,7 @@ void TestInstall::installsIntoPrefix()
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(entry.value(QStringLiteral("Path")));
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(binary, {});
+    client.start(binary, QStringList());
     QVERIFY(client.waitForStarted(10000));
     const QString config = prefix + QStringLiteral("/bin/Kelvor.kv");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(config), 30000);

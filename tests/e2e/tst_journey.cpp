@@ -227,7 +227,7 @@ void TestJourney::step01_firstStartWritesConfiguration()
     QVERIFY(!QFileInfo::exists(configPath));
     client.setWorkingDirectory(workDir.path());
     client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(binary, {});
+    client.start(binary, QStringList());
     QVERIFY(client.waitForStarted(10000));
     mainWindow = findWindow(MainTitle, 30000);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not show");
