@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 namespace {
 
@@ -111,6 +112,9 @@ private slots:
     void keysReachParent_data();
     void keysReachParent();
     void undoDisabled();
+    void chunkingDoesNotChangeResult_data();
+    void chunkingDoesNotChangeResult();
+    void hostileCharacters();
 };
 
 void TestQTextConsole::colourTable_data()
@@ -573,6 +577,75 @@ void TestQTextConsole::undoDisabled()
     QVERIFY(!console.document()->isUndoRedoEnabled());
     console.insertAnsiText(QStringLiteral("a\nb"));
     QCOMPARE(console.document()->availableUndoSteps(), 0);
+}
+
+void TestQTextConsole::chunkingDoesNotChangeResult_data()
+{
+    QTest::addColumn<uint>("seed");
+
+    for (uint seed : {1u, 7u, 42u, 1234u, 99991u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestQTextConsole::chunkingDoesNotChangeResult()
+{
+    // Random streams over the characters that matter to the scanner, fed whole and cut at
+    // random points: text, formats and the bright state must come out the same.
+    QFETCH(uint, seed);
+
+    quint32 state = seed;
+    auto next = [&state](quint32 bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const QString alphabet = esc(QStringLiteral("ESC[0123;4m7xy\n2J"));
+    const QStringList pieces = {esc("ESC[31m"), esc("ESC[1;42m"), esc("ESC[0m"), esc("ESC[m"), esc("ESC[4m"),
+                                esc("ESC[22;37m"), esc("ESC[39;49m"), esc("ESC[2J")};
+    QString stream;
+    while (stream.size() < 3000) {
+        if (next(3) == 0)
+            stream += pieces.at(int(next(uint(pieces.size()))));
+        else
+            stream += alphabet.at(int(next(uint(alphabet.size()))));
+    }
+
+    QTextConsole whole;
+    whole.insertAnsiText(stream);
+    QTextConsole cut;
+    int pos = 0;
+    while (pos < stream.size()) {
+        const int len = int(next(12));
+        cut.insertAnsiText(stream.mid(pos, len));
+        pos += len;
+    }
+
+    QCOMPARE(visible(cut.toPlainText()), visible(whole.toPlainText()));
+    QCOMPARE(cut.bright, whole.bright);
+    const int chars = whole.document()->characterCount() - 1;
+    for (int i = 0; i < chars; ++i) {
+        const QTextCharFormat a = formatAt(cut, i);
+        const QTextCharFormat b = formatAt(whole, i);
+        QCOMPARE(fgName(a), fgName(b));
+        QCOMPARE(bgName(a), bgName(b));
+        QCOMPARE(a.fontUnderline(), b.fontUnderline());
+    }
+}
+
+void TestQTextConsole::hostileCharacters()
+{
+    // Frame markers, object replacement, paragraph separators, NUL and replacement
+    // characters are shown as text and leave the document usable.
+    const QString nasty = QStringLiteral("a") + QChar(0xfdd0) + QChar(0xfdd1) + QChar(0xfffc) + QChar(0x2029) +
+                          QChar(0) + QChar(0xfffd) + QChar(0xd800) + QStringLiteral("\r\t\a") +
+                          esc(QStringLiteral("ESC[ESC]ESC[;;;;mb"));
+    QTextConsole console;
+    for (int i = 0; i < 50; ++i)
+        console.insertAnsiText(nasty);
+    console.insertAnsiText(esc(QStringLiteral("ESC[33mX")));
+    QVERIFY(console.toPlainText().startsWith(QLatin1Char('a')));
+    QCOMPARE(console.toPlainText().count(QLatin1Char('b')), 50);
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("#bbbb00"));
+    QCOMPARE(console.document()->rootFrame()->childFrames().size(), 0);
 }
 
 QTEST_MAIN(TestQTextConsole)
