@@ -63,12 +63,9 @@ bool cursorAtEnd(QTextBrowser *view)
 
 QWidget *focusTarget(Kelvor &w, const QString &name)
 {
-    QWidget *target = w.findChild<QWidget *>(name);
-    if (auto *combo = qobject_cast<QComboBox *>(target))
-        return combo->lineEdit();
-    if (auto *spin = qobject_cast<QSpinBox *>(target))
-        return spin->findChild<QLineEdit *>();
-    return target;
+    // The command line and the port box keep the focus themselves; their inner line edits
+    // forward it to them.
+    return w.findChild<QWidget *>(name);
 }
 
 } // namespace

@@ -282,7 +282,9 @@ void TestMenusNews::news()
 
     QTRY_COMPARE_WITH_TIMEOUT(watcher.released, releasedBefore + 1, 30000);
 
-    QCOMPARE(view->toPlainText(), earlier + shown);
+    const QString text = view->toPlainText();
+    QVERIFY(text.startsWith(earlier));
+    QCOMPARE(text.mid(earlier.size()), shown); // nothing added before or after
     QCOMPARE(view->toPlainText().count(Failure), shown == Failure ? 1 : 0);
     QCOMPARE(view->verticalScrollBar()->value(), 0);
     if (shown.contains(QLatin1Char('\x1b'))) {
