@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -55,18 +56,16 @@ inline uint8_t xtime(uint8_t x)
     return static_cast<uint8_t>((x << 1) ^ (((x >> 7) & 1) * 0x1b));
 }
 
-// General multiplication in GF(2^8). y is always one of the fixed InvMixColumns
-// coefficients, so the branches depend on public constants only.
-uint8_t multiply(uint8_t x, uint8_t y)
+// Multiplication in GF(2^8) by a factor below 16, which covers the InvMixColumns
+// coefficients 0x09, 0x0b, 0x0d and 0x0e. Written without branches on either operand, so
+// that the compiler folds the constant factor and the timing does not depend on the data.
+inline uint8_t multiply(uint8_t x, uint8_t y)
 {
-    uint8_t result = 0;
-    while (y) {
-        if (y & 1)
-            result ^= x;
-        x = xtime(x);
-        y >>= 1;
-    }
-    return result;
+    const uint8_t x2 = xtime(x);
+    const uint8_t x4 = xtime(x2);
+    const uint8_t x8 = xtime(x4);
+    return static_cast<uint8_t>((-(y & 1) & x) ^ (-((y >> 1) & 1) & x2) ^ (-((y >> 2) & 1) & x4)
+                                ^ (-((y >> 3) & 1) & x8));
 }
 
 // Any key-size value other than Aes192 and Aes256 gets the AES-128 parameters.
@@ -384,25 +383,26 @@ void QAESEncryption::invSubBytes()
         s[i] = m_invSbox[s[i]];
 }
 
-// Byte i of the state is row i % 4 of column i / 4; row r turns left by r columns.
+// Byte i of the state is row i % 4 of column i / 4; row r turns left by r columns
+// (InvShiftRows: right). Spelled out, since this runs twice per round.
 void QAESEncryption::shiftRows()
 {
     uint8_t *s = bytes(*m_state);
-    uint8_t old[16];
-    std::memcpy(old, s, sizeof(old));
-    for (int row = 1; row < 4; ++row)
-        for (int col = 0; col < m_nb; ++col)
-            s[row + 4 * col] = old[row + 4 * ((col + row) % m_nb)];
+    uint8_t t = s[1];
+    s[1] = s[5], s[5] = s[9], s[9] = s[13], s[13] = t;
+    std::swap(s[2], s[10]), std::swap(s[6], s[14]);
+    t = s[15];
+    s[15] = s[11], s[11] = s[7], s[7] = s[3], s[3] = t;
 }
 
 void QAESEncryption::invShiftRows()
 {
     uint8_t *s = bytes(*m_state);
-    uint8_t old[16];
-    std::memcpy(old, s, sizeof(old));
-    for (int row = 1; row < 4; ++row)
-        for (int col = 0; col < m_nb; ++col)
-            s[row + 4 * ((col + row) % m_nb)] = old[row + 4 * col];
+    uint8_t t = s[13];
+    s[13] = s[9], s[9] = s[5], s[5] = s[1], s[1] = t;
+    std::swap(s[2], s[10]), std::swap(s[6], s[14]);
+    t = s[3];
+    s[3] = s[7], s[7] = s[11], s[11] = s[15], s[15] = t;
 }
 
 void QAESEncryption::mixColumns()
