@@ -168,4 +168,8 @@ void Kelvor::Connects()
     connect(telnet, &QTelnet::echoLocal, this, &Kelvor::onEchoLocal, Qt::DirectConnection);
     connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed,
             Qt::DirectConnection);
+    // The socket reports the connected state before it has copied the peer's name, address
+    // and port; connected() follows at once, with them in place.
+    connect(telnet, &QAbstractSocket::connected, this, &Kelvor::onConnected,
+            Qt::DirectConnection);
 }

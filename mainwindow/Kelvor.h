@@ -75,6 +75,7 @@ private slots:
     void logChanged(int val);
     void onEchoLocal(bool echo);
     void onEncryptionFailed(const QString &reason);
+    void onConnected();
 
 private:
     // construction steps (Kelvor.cpp)
@@ -124,4 +125,7 @@ private:
     // True while the server has taken over echoing (it sent WILL ECHO): typed lines are then
     // secret and are neither kept in the history nor written to the log.
     bool serverEcho;
+    // The host of the current attempt, for the lookup message: the TLS-capable socket only
+    // learns its peer's name and address once the connection stands.
+    QString requestedHost;
 };

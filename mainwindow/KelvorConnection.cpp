@@ -36,6 +36,7 @@ void Kelvor::on_btConnect_clicked()
     // and starts afresh with what the fields say now.
     const QString host = ui->txtAddr->text();
     const quint16 port = static_cast<quint16>(ui->sbPort->value());
+    requestedHost = host;
     if (ui->cbTLS->isChecked())
         telnet->connectToHostEncrypted(host, port);
     else
@@ -120,15 +121,20 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
         ui->btConnect->setText(tr("Verbinde"));
         break;
     case QAbstractSocket::HostLookupState:
-        setStatusText(tr("\n<Kelvor> DNS Auflösung %1").arg(telnet->peerName()), true);
+        {
+            const QString name = telnet->peerName();
+            setStatusText(tr("\n<Kelvor> DNS Auflösung %1")
+                              .arg(name.isEmpty() ? requestedHost : name),
+                          true);
+        }
         ui->btConnect->setText(tr("Abbrechen"));
         break;
     case QAbstractSocket::ConnectingState:
         break;
     case QAbstractSocket::ConnectedState:
+        // The message follows in onConnected(), as soon as the peer is known.
         resetSession();
         setServerEcho(false);
-        setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
         ui->btConnect->setText(tr("Trennen"));
         break;
     case QAbstractSocket::BoundState:
@@ -144,6 +150,11 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
         ui->btConnect->setText(tr("Schließen erzwingen"));
         break;
     }
+}
+
+void Kelvor::onConnected()
+{
+    setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
 }
 
 void Kelvor::onEchoLocal(bool echo)
