@@ -20,6 +20,7 @@
 #include <QTextDocument>
 
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +97,15 @@ std::vector<QByteArray> cutIntoChunks(const QByteArray &stream)
     for (int pos = 0; pos < stream.size(); pos += ChunkSize)
         chunks.push_back(stream.mid(pos, ChunkSize));
     return chunks;
+}
+
+// CPU time of the process: the machine is shared, and wall time per chunk also counts the
+// time other processes hold the cores.
+qint64 cpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 long rssKiB()
@@ -184,18 +194,22 @@ int runVariant(const char *name, int lines)
         view.show();
     QCoreApplication::processEvents();
 
-    std::vector<qint64> cost;        // nanoseconds per chunk
+    std::vector<qint64> cost;        // wall nanoseconds per chunk
+    std::vector<qint64> cpuCost;     // CPU nanoseconds per chunk
     std::vector<int> linesBefore;    // lines received before the chunk
     cost.reserve(chunks.size());
+    cpuCost.reserve(chunks.size());
     linesBefore.reserve(chunks.size());
 
     const long rssBefore = rssKiB();
     int received = 0;
     QElapsedTimer total;
     total.start();
+    const qint64 cpuStart = cpuNs();
     QElapsedTimer t;
     qint64 insertNs = 0, scrollNs = 0, eventsNs = 0;
     for (const QByteArray &chunk : chunks) {
+        const qint64 cpuBefore = cpuNs();
         t.start();
         // What the main window does per chunk: decode, render, scroll to the bottom; then
         // the event loop runs (deferred layout, painting) before the next read.
@@ -209,25 +223,31 @@ int runVariant(const char *name, int lines)
         scrollNs += scrolled - inserted;
         eventsNs += done - scrolled;
         cost.push_back(done);
+        cpuCost.push_back(cpuNs() - cpuBefore);
         linesBefore.push_back(received);
         received += chunk.count('\n');
     }
     const double seconds = total.nsecsElapsed() / 1e9;
+    const double cpuSeconds = (cpuNs() - cpuStart) / 1e9;
     const long rssAfter = rssKiB();
 
-    double first = 0, last = 0;
+    double first = 0, last = 0, cpuFirst = 0, cpuLast = 0;
     int nFirst = 0, nLast = 0;
     for (size_t i = 0; i < cost.size(); ++i) {
         if (linesBefore[i] < received / 10) {
             first += cost[i];
+            cpuFirst += cpuCost[i];
             ++nFirst;
         } else if (linesBefore[i] >= received - received / 10) {
             last += cost[i];
+            cpuLast += cpuCost[i];
             ++nLast;
         }
     }
     first = nFirst ? first / nFirst / 1e3 : 0;
     last = nLast ? last / nLast / 1e3 : 0;
+    cpuFirst = nFirst ? cpuFirst / nFirst / 1e3 : 0;
+    cpuLast = nLast ? cpuLast / nLast / 1e3 : 0;
 
     std::printf("variant=%s\n", name);
     std::printf("lines=%d\n", received);
@@ -235,6 +255,10 @@ int runVariant(const char *name, int lines)
     std::printf("chunks=%d\n", int(chunks.size()));
     std::printf("seconds=%.3f\n", seconds);
     std::printf("lines_per_s=%.0f\n", received / seconds);
+    std::printf("cpu_seconds=%.3f\n", cpuSeconds);
+    std::printf("cpu_lines_per_s=%.0f\n", received / cpuSeconds);
+    std::printf("cpu_first10_us=%.1f\n", cpuFirst);
+    std::printf("cpu_last10_us=%.1f\n", cpuLast);
     std::printf("first10_us=%.1f\n", first);
     std::printf("last10_us=%.1f\n", last);
     std::printf("kib_per_line=%.3f\n", double(rssAfter - rssBefore) / received);
@@ -295,6 +319,15 @@ int main(int argc, char **argv)
     std::printf("%-28s %14s %14s\n", "", "baseline", "QTextConsole");
     std::printf("%-28s %14.0f %14.0f\n", "lines/s", num(base, "lines_per_s"), num(ours, "lines_per_s"));
     std::printf("%-28s %14.3f %14.3f\n", "total seconds", num(base, "seconds"), num(ours, "seconds"));
+    std::printf("%-28s %14.0f %14.0f\n", "lines per CPU second", num(base, "cpu_lines_per_s"),
+                num(ours, "cpu_lines_per_s"));
+    std::printf("%-28s %14.1f %14.1f\n", "CPU us/chunk, first 10%", num(base, "cpu_first10_us"),
+                num(ours, "cpu_first10_us"));
+    std::printf("%-28s %14.1f %14.1f\n", "CPU us/chunk, last 10%", num(base, "cpu_last10_us"),
+                num(ours, "cpu_last10_us"));
+    std::printf("%-28s %14.2f %14.2f\n", "CPU last/first 10%",
+                num(base, "cpu_last10_us") / num(base, "cpu_first10_us"),
+                num(ours, "cpu_last10_us") / num(ours, "cpu_first10_us"));
     std::printf("%-28s %14.1f %14.1f\n", "us/chunk, first 10%", num(base, "first10_us"),
                 num(ours, "first10_us"));
     std::printf("%-28s %14.1f %14.1f\n", "us/chunk, last 10%", num(base, "last10_us"),
@@ -310,6 +343,8 @@ int main(int argc, char **argv)
     std::printf("%-28s %14.1f %14.1f\n", "  of which events us/chunk", num(base, "events_us"),
                 num(ours, "events_us"));
     std::printf("%-28s %14.0f %14.0f\n", "blocks in document", num(base, "blocks"), num(ours, "blocks"));
-    std::printf("speed-up (lines/s ratio): %.2fx\n", num(ours, "lines_per_s") / num(base, "lines_per_s"));
+    std::printf("speed-up (lines/s ratio): %.2fx wall, %.2fx CPU\n",
+                num(ours, "lines_per_s") / num(base, "lines_per_s"),
+                num(ours, "cpu_lines_per_s") / num(base, "cpu_lines_per_s"));
     return 0;
 }

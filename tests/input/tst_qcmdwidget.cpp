@@ -1,6 +1,7 @@
 #include "QCmdWidget.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -85,7 +86,11 @@ void TestQCmdWidget::init()
     window = new Window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
     window->cmd->setFocus();
+    // Keys reach the combo box itself (its line edit hands focus to it), which is where
+    // the keypad filter sits.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->cmd));
 }
 
 void TestQCmdWidget::cleanup()
