@@ -41,7 +41,8 @@ public:
             fillers.append(s);
         }
         // The first filler takes the only place in the queue; the real attempt comes later.
-        QTest::qWaitFor([this] { return fillers.first()->state() == QAbstractSocket::ConnectedState; }, 5000);
+        ready = QTest::qWaitFor(
+            [this] { return fillers.first()->state() == QAbstractSocket::ConnectedState; }, 5000);
     }
     ~StuckListener()
     {
@@ -50,6 +51,7 @@ public:
     }
     int fd;
     quint16 port;
+    bool ready = false;
     QList<QTcpSocket *> fillers;
 };
 
@@ -159,6 +161,7 @@ private slots:
     void cancelWhileConnecting()
     {
         StuckListener stuck;
+        QVERIFY(stuck.ready);
         GameServer server;
         auto w = makeWindow();
         child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("127.0.0.1"));
