@@ -7,7 +7,8 @@
 #include <QRandomGenerator>
 #include <QSettings>
 
-namespace Crypto {
+namespace Crypto
+{
 
 const char Crypto::SeedAlphabet[] = "0123456789"
                                     "!$&()*+-"
@@ -42,8 +43,8 @@ QString Crypto::EncryptBase64(QString password)
     const QByteArray key = userKey();
     const QByteArray iv = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5);
     // UTF-8, like the way back in DecryptBase64: the password must not depend on the locale.
-    const QByteArray ciphertext = QAESEncryption::Crypt(QAESEncryption::Aes256, QAESEncryption::Cbc,
-                                                        password.toUtf8(), key, iv, QAESEncryption::IsoPadding);
+    const QByteArray ciphertext = QAESEncryption::Crypt(
+        QAESEncryption::Aes256, QAESEncryption::Cbc, password.toUtf8(), key, iv, QAESEncryption::IsoPadding);
     return seed + QString::fromLatin1(ciphertext.toBase64());
 }
 

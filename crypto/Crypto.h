@@ -7,7 +7,8 @@
 
 class QSettings;
 
-namespace Crypto {
+namespace Crypto
+{
 
 // Turns the game password into the stored text of the key "pass" and back.
 //

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <utility>
 
-namespace {
+namespace
+{
 
 // FIPS-197, figure 7.
 const uint8_t kSbox[256] = {
@@ -48,7 +49,8 @@ const uint8_t kInvSbox[256] = {
 
 // Rcon[i] = x^(i-1) in GF(2^8). Index 0 is never read; the key schedules of all three key
 // sizes use indexes 1 to 10 at most.
-const uint8_t kRcon[14] = {0x8d, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1b, 0x36, 0x6c, 0xd8, 0xab};
+const uint8_t kRcon[14] = {0x8d, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20,
+                           0x40, 0x80, 0x1b, 0x36, 0x6c, 0xd8, 0xab};
 
 // Multiplication by x in GF(2^8), reduced by the AES polynomial x^8 + x^4 + x^3 + x + 1.
 inline uint8_t xtime(uint8_t x)
@@ -64,8 +66,8 @@ inline uint8_t multiply(uint8_t x, uint8_t y)
     const uint8_t x2 = xtime(x);
     const uint8_t x4 = xtime(x2);
     const uint8_t x8 = xtime(x4);
-    return static_cast<uint8_t>((-(y & 1) & x) ^ (-((y >> 1) & 1) & x2) ^ (-((y >> 2) & 1) & x4)
-                                ^ (-((y >> 3) & 1) & x8));
+    return static_cast<uint8_t>((-(y & 1) & x) ^ (-((y >> 1) & 1) & x2) ^ (-((y >> 2) & 1) & x4) ^
+                                (-((y >> 3) & 1) & x8));
 }
 
 // Any key-size value other than Aes192 and Aes256 gets the AES-128 parameters.
@@ -95,24 +97,17 @@ inline const uint8_t *bytes(const QByteArray &array)
 
 QAESEncryption::QAESEncryption(QAESEncryption::Aes level, QAESEncryption::Mode mode,
                                QAESEncryption::Padding padding)
-    : QObject(nullptr),
-      m_nb(4),
-      m_blocklen(16),
-      m_level(level),
-      m_mode(mode),
-      m_nk(keyWords(level)),
-      m_keyLen(keyWords(level) * 4),
-      m_nr(keyWords(level) + 6),
-      m_padding(padding),
-      m_state(nullptr)
+    : QObject(nullptr), m_nb(4), m_blocklen(16), m_level(level), m_mode(mode), m_nk(keyWords(level)),
+      m_keyLen(keyWords(level) * 4), m_nr(keyWords(level) + 6), m_padding(padding), m_state(nullptr)
 {
     std::memcpy(m_sbox, kSbox, sizeof(m_sbox));
     std::memcpy(m_invSbox, kInvSbox, sizeof(m_invSbox));
     std::memcpy(m_rcon, kRcon, sizeof(m_rcon));
 }
 
-QByteArray QAESEncryption::Crypt(QAESEncryption::Aes level, QAESEncryption::Mode mode, const QByteArray &rawText,
-                                 const QByteArray &key, const QByteArray &iv, QAESEncryption::Padding padding)
+QByteArray QAESEncryption::Crypt(QAESEncryption::Aes level, QAESEncryption::Mode mode,
+                                 const QByteArray &rawText, const QByteArray &key, const QByteArray &iv,
+                                 QAESEncryption::Padding padding)
 {
     QAESEncryption engine(level, mode, padding);
     return engine.encode(rawText, key, iv);
@@ -126,8 +121,8 @@ QByteArray QAESEncryption::Decrypt(QAESEncryption::Aes level, QAESEncryption::Mo
     return engine.decode(rawText, key, iv);
 }
 
-QByteArray QAESEncryption::ExpandKey(QAESEncryption::Aes level, QAESEncryption::Mode mode, const QByteArray &key,
-                                     bool isEncryptionKey)
+QByteArray QAESEncryption::ExpandKey(QAESEncryption::Aes level, QAESEncryption::Mode mode,
+                                     const QByteArray &key, bool isEncryptionKey)
 {
     QAESEncryption engine(level, mode, IsoPadding);
     return engine.expandKey(key, isEncryptionKey);

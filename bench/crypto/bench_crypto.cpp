@@ -15,7 +15,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 QByteArray randomBytes(int size)
 {
@@ -27,8 +28,7 @@ QByteArray randomBytes(int size)
 }
 
 // Best of three runs, so that one disturbed run does not decide the figure.
-template<typename F>
-double bestSeconds(F &&work)
+template <typename F> double bestSeconds(F &&work)
 {
     double best = 1e300;
     for (int run = 0; run < 3; ++run) {
@@ -66,8 +66,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "round trip failed: %s %s\n", levelNames[level], modeNames[mode]);
                 return 1;
             }
-            std::printf("%-8s %-4s %14.1f %14.1f\n", levelNames[level], modeNames[mode], text.size() / enc / 1e6,
-                        text.size() / dec / 1e6);
+            std::printf("%-8s %-4s %14.1f %14.1f\n", levelNames[level], modeNames[mode],
+                        text.size() / enc / 1e6, text.size() / dec / 1e6);
         }
     }
 

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using Aes = QAESEncryption::Aes;
 using Mode = QAESEncryption::Mode;
@@ -31,10 +32,11 @@ const EVP_CIPHER *evpCipher(int level, int mode)
 }
 
 // OpenSSL's result, or a null array if OpenSSL reports an error.
-QByteArray openssl(bool encrypt, int level, int mode, bool pad, const QByteArray &input, const QByteArray &key,
-                   const QByteArray &iv)
+QByteArray openssl(bool encrypt, int level, int mode, bool pad, const QByteArray &input,
+                   const QByteArray &key, const QByteArray &iv)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *v = iv.isEmpty() ? nullptr : reinterpret_cast<const unsigned char *>(iv.constData());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), evpCipher(level, mode), nullptr, k, v, encrypt ? 1 : 0) != 1)
@@ -46,9 +48,8 @@ QByteArray openssl(bool encrypt, int level, int mode, bool pad, const QByteArray
     int last = 0;
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
-                         input.size())
-            != 1
-        || EVP_CipherFinal_ex(ctx.get(), o + written, &last) != 1)
+                         input.size()) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), o + written, &last) != 1)
         return QByteArray();
     out.resize(written + last);
     return out;
@@ -70,8 +71,8 @@ QByteArray describeDifference(const QByteArray &ours, const QByteArray &theirs)
     int i = 0;
     while (i < ours.size() && ours.at(i) == theirs.at(i))
         ++i;
-    return "first difference at byte " + QByteArray::number(i) + ": ours " + ours.mid(i, 16).toHex() + " openssl "
-           + theirs.mid(i, 16).toHex();
+    return "first difference at byte " + QByteArray::number(i) + ": ours " + ours.mid(i, 16).toHex() +
+           " openssl " + theirs.mid(i, 16).toHex();
 }
 
 const char *const kLevelNames[] = {"AES-128", "AES-192", "AES-256"};
@@ -112,17 +113,19 @@ void tst_AesOpenSsl::rawBlocks()
         const QByteArray key = randomBytes(random, kKeySizes[level]);
         const QByteArray iv = mode == QAESEncryption::Ecb ? QByteArray() : randomBytes(random, 16);
         const QByteArray plain = randomBytes(random, 16 * int(random.bounded(0, 65)));
-        const QByteArray context = "seed " + QByteArray::number(kSeed) + ", round " + QByteArray::number(round)
-                                   + ", " + QByteArray::number(plain.size()) + " bytes";
+        const QByteArray context = "seed " + QByteArray::number(kSeed) + ", round " +
+                                   QByteArray::number(round) + ", " + QByteArray::number(plain.size()) +
+                                   " bytes";
 
-        const QByteArray ours = QAESEncryption::Crypt(Aes(level), Mode(mode), plain, key, iv,
-                                                      QAESEncryption::ZeroPadding);
+        const QByteArray ours =
+            QAESEncryption::Crypt(Aes(level), Mode(mode), plain, key, iv, QAESEncryption::ZeroPadding);
         const QByteArray theirs = openssl(true, level, mode, false, plain, key, iv);
         QVERIFY2(ours == theirs, (context + ", encrypt: " + describeDifference(ours, theirs)).constData());
 
         const QByteArray back = QAESEncryption::Decrypt(Aes(level), Mode(mode), theirs, key, iv);
         const QByteArray theirsBack = openssl(false, level, mode, false, theirs, key, iv);
-        QVERIFY2(back == theirsBack, (context + ", decrypt: " + describeDifference(back, theirsBack)).constData());
+        QVERIFY2(back == theirsBack,
+                 (context + ", decrypt: " + describeDifference(back, theirsBack)).constData());
         QVERIFY2(back == plain, (context + ", round trip").constData());
     }
 }
@@ -162,8 +165,9 @@ void tst_AesOpenSsl::paddedText()
         QByteArray plain = randomBytes(random, int(random.bounded(0, 100)));
         if (padding == QAESEncryption::ZeroPadding && !plain.isEmpty())
             plain[plain.size() - 1] = 'z'; // zero padding cannot keep trailing zeros of the text
-        const QByteArray context = "seed " + QByteArray::number(kSeed) + ", round " + QByteArray::number(round)
-                                   + ", " + QByteArray::number(plain.size()) + " bytes";
+        const QByteArray context = "seed " + QByteArray::number(kSeed) + ", round " +
+                                   QByteArray::number(round) + ", " + QByteArray::number(plain.size()) +
+                                   " bytes";
 
         QByteArray theirs;
         if (padding == QAESEncryption::Pkcs7Padding) {
@@ -178,7 +182,8 @@ void tst_AesOpenSsl::paddedText()
             theirs = openssl(true, level, mode, false, padded, key, iv);
         }
 
-        const QByteArray ours = QAESEncryption::Crypt(Aes(level), Mode(mode), plain, key, iv, Padding(padding));
+        const QByteArray ours =
+            QAESEncryption::Crypt(Aes(level), Mode(mode), plain, key, iv, Padding(padding));
         QVERIFY2(ours == theirs, (context + ", encrypt: " + describeDifference(ours, theirs)).constData());
 
         const QByteArray back = QAESEncryption::RemovePadding(

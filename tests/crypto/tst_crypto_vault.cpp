@@ -12,7 +12,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 const QString kKey = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
 
@@ -342,8 +343,8 @@ void tst_CryptoVault::malformed_data()
     QTest::newRow("15 bytes") << seed + QString::fromLatin1(QByteArray(15, 'c').toBase64());
     QTest::newRow("17 bytes") << seed + QString::fromLatin1(QByteArray(17, 'c').toBase64());
     QTest::newRow("truncated") << valid.left(valid.size() - 4);
-    QTest::newRow("one byte too many") << seed + QString::fromLatin1(
-                                              (QByteArray::fromBase64(valid.mid(32).toLatin1()) + 'x').toBase64());
+    QTest::newRow("one byte too many")
+        << seed + QString::fromLatin1((QByteArray::fromBase64(valid.mid(32).toLatin1()) + 'x').toBase64());
 }
 
 void tst_CryptoVault::malformed()

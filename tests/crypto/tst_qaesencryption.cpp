@@ -5,7 +5,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // Byte arrays are compared as hexadecimal text so that a failure prints readable bytes.
 QString hex(const QByteArray &bytes)
@@ -104,8 +105,8 @@ void tst_QAESEncryption::fips197()
     QFETCH(QByteArray, cipher);
     const QByteArray plain = h("00112233445566778899aabbccddeeff");
 
-    const QByteArray encrypted = QAESEncryption::Crypt(Aes(level), QAESEncryption::Ecb, plain, key, QByteArray(),
-                                                       QAESEncryption::ZeroPadding);
+    const QByteArray encrypted = QAESEncryption::Crypt(Aes(level), QAESEncryption::Ecb, plain, key,
+                                                       QByteArray(), QAESEncryption::ZeroPadding);
     QCOMPARE(hex(encrypted), hex(cipher));
     const QByteArray decrypted = QAESEncryption::Decrypt(Aes(level), QAESEncryption::Ecb, cipher, key,
                                                          QByteArray(), QAESEncryption::ZeroPadding);
@@ -122,30 +123,38 @@ void tst_QAESEncryption::sp800_38a_data()
     const QByteArray k128 = h(kNistKey128);
     const QByteArray k256 = h(kNistKey256);
     // F.1.1, F.1.5, F.2.1, F.2.5, F.3.13, F.3.17, F.4.1, F.4.5
-    QTest::newRow("F.1.1 ECB-AES128") << int(QAESEncryption::Aes128) << int(QAESEncryption::Ecb) << k128
-                                      << h("3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
-                                           "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4");
-    QTest::newRow("F.1.5 ECB-AES256") << int(QAESEncryption::Aes256) << int(QAESEncryption::Ecb) << k256
-                                      << h("f3eed1bdb5d2a03c064b5a7e3db181f8591ccb10d410ed26dc5ba74a31362870"
-                                           "b6ed21b99ca6f4f9f153e7b1beafed1d23304b7a39f9f3ff067d8d8f9e24ecc7");
-    QTest::newRow("F.2.1 CBC-AES128") << int(QAESEncryption::Aes128) << int(QAESEncryption::Cbc) << k128
-                                      << h("7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
-                                           "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7");
-    QTest::newRow("F.2.5 CBC-AES256") << int(QAESEncryption::Aes256) << int(QAESEncryption::Cbc) << k256
-                                      << h("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-                                           "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
-    QTest::newRow("F.3.13 CFB128-AES128") << int(QAESEncryption::Aes128) << int(QAESEncryption::Cfb) << k128
-                                          << h("3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
-                                               "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6");
-    QTest::newRow("F.3.17 CFB128-AES256") << int(QAESEncryption::Aes256) << int(QAESEncryption::Cfb) << k256
-                                          << h("dc7e84bfda79164b7ecd8486985d386039ffed143b28b1c832113c6331e5407b"
-                                               "df10132415e54b92a13ed0a8267ae2f975a385741ab9cef82031623d55b1e471");
-    QTest::newRow("F.4.1 OFB-AES128") << int(QAESEncryption::Aes128) << int(QAESEncryption::Ofb) << k128
-                                      << h("3b3fd92eb72dad20333449f8e83cfb4a7789508d16918f03f53c52dac54ed825"
-                                           "9740051e9c5fecf64344f7a82260edcc304c6528f659c77866a510d9c1d6ae5e");
-    QTest::newRow("F.4.5 OFB-AES256") << int(QAESEncryption::Aes256) << int(QAESEncryption::Ofb) << k256
-                                      << h("dc7e84bfda79164b7ecd8486985d38604febdc6740d20b3ac88f6ad82a4fb08d"
-                                           "71ab47a086e86eedf39d1c5bba97c4080126141d67f37be8538f5a8be740e484");
+    QTest::newRow("F.1.1 ECB-AES128")
+        << int(QAESEncryption::Aes128) << int(QAESEncryption::Ecb) << k128
+        << h("3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
+             "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4");
+    QTest::newRow("F.1.5 ECB-AES256")
+        << int(QAESEncryption::Aes256) << int(QAESEncryption::Ecb) << k256
+        << h("f3eed1bdb5d2a03c064b5a7e3db181f8591ccb10d410ed26dc5ba74a31362870"
+             "b6ed21b99ca6f4f9f153e7b1beafed1d23304b7a39f9f3ff067d8d8f9e24ecc7");
+    QTest::newRow("F.2.1 CBC-AES128")
+        << int(QAESEncryption::Aes128) << int(QAESEncryption::Cbc) << k128
+        << h("7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+             "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7");
+    QTest::newRow("F.2.5 CBC-AES256")
+        << int(QAESEncryption::Aes256) << int(QAESEncryption::Cbc) << k256
+        << h("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+             "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+    QTest::newRow("F.3.13 CFB128-AES128")
+        << int(QAESEncryption::Aes128) << int(QAESEncryption::Cfb) << k128
+        << h("3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
+             "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6");
+    QTest::newRow("F.3.17 CFB128-AES256")
+        << int(QAESEncryption::Aes256) << int(QAESEncryption::Cfb) << k256
+        << h("dc7e84bfda79164b7ecd8486985d386039ffed143b28b1c832113c6331e5407b"
+             "df10132415e54b92a13ed0a8267ae2f975a385741ab9cef82031623d55b1e471");
+    QTest::newRow("F.4.1 OFB-AES128")
+        << int(QAESEncryption::Aes128) << int(QAESEncryption::Ofb) << k128
+        << h("3b3fd92eb72dad20333449f8e83cfb4a7789508d16918f03f53c52dac54ed825"
+             "9740051e9c5fecf64344f7a82260edcc304c6528f659c77866a510d9c1d6ae5e");
+    QTest::newRow("F.4.5 OFB-AES256")
+        << int(QAESEncryption::Aes256) << int(QAESEncryption::Ofb) << k256
+        << h("dc7e84bfda79164b7ecd8486985d38604febdc6740d20b3ac88f6ad82a4fb08d"
+             "71ab47a086e86eedf39d1c5bba97c4080126141d67f37be8538f5a8be740e484");
 }
 
 void tst_QAESEncryption::sp800_38a()
@@ -160,8 +169,9 @@ void tst_QAESEncryption::sp800_38a()
     // Static helpers and an engine of one's own must agree.
     QCOMPARE(hex(QAESEncryption::Crypt(Aes(level), Mode(mode), plain, key, iv, QAESEncryption::ZeroPadding)),
              hex(cipher));
-    QCOMPARE(hex(QAESEncryption::Decrypt(Aes(level), Mode(mode), cipher, key, iv, QAESEncryption::ZeroPadding)),
-             hex(plain));
+    QCOMPARE(
+        hex(QAESEncryption::Decrypt(Aes(level), Mode(mode), cipher, key, iv, QAESEncryption::ZeroPadding)),
+        hex(plain));
 
     QAESEncryption engine(Aes(level), Mode(mode), QAESEncryption::ZeroPadding);
     QCOMPARE(hex(engine.encode(plain, key, iv)), hex(cipher));
@@ -185,14 +195,14 @@ void tst_QAESEncryption::keySchedule_data()
     QTest::addColumn<QByteArray>("lastRoundKey");
 
     // FIPS-197, appendix A.1 to A.3: the last four words of each expansion.
-    QTest::newRow("A.1 AES-128") << int(QAESEncryption::Aes128) << h("2b7e151628aed2a6abf7158809cf4f3c") << 176
-                                 << h("d014f9a8c9ee2589e13f0cc8b6630ca6");
+    QTest::newRow("A.1 AES-128") << int(QAESEncryption::Aes128) << h("2b7e151628aed2a6abf7158809cf4f3c")
+                                 << 176 << h("d014f9a8c9ee2589e13f0cc8b6630ca6");
     QTest::newRow("A.2 AES-192") << int(QAESEncryption::Aes192)
                                  << h("8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b") << 208
                                  << h("e98ba06f448c773c8ecc720401002202");
     QTest::newRow("A.3 AES-256") << int(QAESEncryption::Aes256)
-                                 << h("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4") << 240
-                                 << h("fe4890d1e6188d0b046df344706c631e");
+                                 << h("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4")
+                                 << 240 << h("fe4890d1e6188d0b046df344706c631e");
 }
 
 void tst_QAESEncryption::keySchedule()
@@ -203,7 +213,8 @@ void tst_QAESEncryption::keySchedule()
     QFETCH(QByteArray, lastRoundKey);
 
     for (bool encryption : {true, false}) {
-        const QByteArray expanded = QAESEncryption::ExpandKey(Aes(level), QAESEncryption::Cbc, key, encryption);
+        const QByteArray expanded =
+            QAESEncryption::ExpandKey(Aes(level), QAESEncryption::Cbc, key, encryption);
         QCOMPARE(expanded.size(), size);
         QCOMPARE(hex(expanded.left(key.size())), hex(key));
         QCOMPARE(hex(expanded.right(16)), hex(lastRoundKey));
@@ -260,24 +271,28 @@ void tst_QAESEncryption::padding_data()
 
     QTest::newRow("zero, 1 byte") << int(QAESEncryption::ZeroPadding) << b1 << QByteArray(15, '\0') << true;
     QTest::newRow("zero, 15 bytes") << int(QAESEncryption::ZeroPadding) << b15 << h("00") << true;
-    QTest::newRow("zero, 16 bytes: nothing") << int(QAESEncryption::ZeroPadding) << b16 << QByteArray() << true;
-    QTest::newRow("zero, 17 bytes") << int(QAESEncryption::ZeroPadding) << b17 << QByteArray(15, '\0') << true;
+    QTest::newRow("zero, 16 bytes: nothing")
+        << int(QAESEncryption::ZeroPadding) << b16 << QByteArray() << true;
+    QTest::newRow("zero, 17 bytes") << int(QAESEncryption::ZeroPadding) << b17 << QByteArray(15, '\0')
+                                    << true;
     QTest::newRow("zero, text ending in 00 loses it")
         << int(QAESEncryption::ZeroPadding) << endsInZero << h("00") << false;
 
-    QTest::newRow("pkcs7, 1 byte") << int(QAESEncryption::Pkcs7Padding) << b1 << QByteArray(15, '\x0f') << true;
+    QTest::newRow("pkcs7, 1 byte") << int(QAESEncryption::Pkcs7Padding) << b1 << QByteArray(15, '\x0f')
+                                   << true;
     QTest::newRow("pkcs7, 15 bytes") << int(QAESEncryption::Pkcs7Padding) << b15 << h("01") << true;
     QTest::newRow("pkcs7, 16 bytes: whole block")
         << int(QAESEncryption::Pkcs7Padding) << b16 << QByteArray(16, '\x10') << true;
-    QTest::newRow("pkcs7, 17 bytes") << int(QAESEncryption::Pkcs7Padding) << b17 << QByteArray(15, '\x0f') << true;
+    QTest::newRow("pkcs7, 17 bytes") << int(QAESEncryption::Pkcs7Padding) << b17 << QByteArray(15, '\x0f')
+                                     << true;
 
-    QTest::newRow("iso, 1 byte") << int(QAESEncryption::IsoPadding) << b1
-                                 << h("80") + QByteArray(14, '\0') << true;
+    QTest::newRow("iso, 1 byte") << int(QAESEncryption::IsoPadding) << b1 << h("80") + QByteArray(14, '\0')
+                                 << true;
     QTest::newRow("iso, 15 bytes") << int(QAESEncryption::IsoPadding) << b15 << h("80") << true;
     QTest::newRow("iso, 16 bytes: whole block")
         << int(QAESEncryption::IsoPadding) << b16 << h("80") + QByteArray(15, '\0') << true;
-    QTest::newRow("iso, 17 bytes") << int(QAESEncryption::IsoPadding) << b17
-                                   << h("80") + QByteArray(14, '\0') << true;
+    QTest::newRow("iso, 17 bytes") << int(QAESEncryption::IsoPadding) << b17 << h("80") + QByteArray(14, '\0')
+                                   << true;
     QTest::newRow("iso, text ending in 00 keeps it")
         << int(QAESEncryption::IsoPadding) << endsInZero << h("80") << true;
     QTest::newRow("iso, 16 bytes ending in 80 keeps it")
@@ -336,10 +351,11 @@ void tst_QAESEncryption::emptyInput()
     const QByteArray key(16, '\x22');
     const QByteArray iv(16, '\x33');
 
-    const QByteArray encrypted = QAESEncryption::Crypt(QAESEncryption::Aes128, Mode(mode), QByteArray(), key, iv,
-                                                       Padding(padding));
+    const QByteArray encrypted =
+        QAESEncryption::Crypt(QAESEncryption::Aes128, Mode(mode), QByteArray(), key, iv, Padding(padding));
     QCOMPARE(encrypted.size(), decrypted.size());
-    QCOMPARE(hex(QAESEncryption::Decrypt(QAESEncryption::Aes128, Mode(mode), encrypted, key, iv)), hex(decrypted));
+    QCOMPARE(hex(QAESEncryption::Decrypt(QAESEncryption::Aes128, Mode(mode), encrypted, key, iv)),
+             hex(decrypted));
     QVERIFY(QAESEncryption::RemovePadding(decrypted, Padding(padding)).isEmpty());
 }
 
@@ -358,20 +374,22 @@ void tst_QAESEncryption::isoPaddingKeepsTrailingMarker()
     const QByteArray key(32, '\x44');
     const QByteArray iv(16, '\x55');
 
-    for (const QByteArray &text : {QByteArray(15, 'p') + h("80"), QByteArray(30, 'p') + h("0080"),
-                                   QByteArray(31, 'p') + h("80")}) {
-        const QByteArray encrypted
-            = QAESEncryption::Crypt(QAESEncryption::Aes256, Mode(mode), text, key, iv, QAESEncryption::IsoPadding);
+    for (const QByteArray &text :
+         {QByteArray(15, 'p') + h("80"), QByteArray(30, 'p') + h("0080"), QByteArray(31, 'p') + h("80")}) {
+        const QByteArray encrypted = QAESEncryption::Crypt(QAESEncryption::Aes256, Mode(mode), text, key, iv,
+                                                           QAESEncryption::IsoPadding);
         QCOMPARE(encrypted.size(), text.size() + 16);
-        const QByteArray decrypted = QAESEncryption::Decrypt(QAESEncryption::Aes256, Mode(mode), encrypted, key, iv);
+        const QByteArray decrypted =
+            QAESEncryption::Decrypt(QAESEncryption::Aes256, Mode(mode), encrypted, key, iv);
         QCOMPARE(hex(QAESEncryption::RemovePadding(decrypted, QAESEncryption::IsoPadding)), hex(text));
     }
 
     // 15 bytes take one block ending in the marker.
-    const QByteArray encrypted = QAESEncryption::Crypt(QAESEncryption::Aes256, Mode(mode), QByteArray(15, 'p'),
-                                                       key, iv, QAESEncryption::IsoPadding);
+    const QByteArray encrypted = QAESEncryption::Crypt(
+        QAESEncryption::Aes256, Mode(mode), QByteArray(15, 'p'), key, iv, QAESEncryption::IsoPadding);
     QCOMPARE(encrypted.size(), 16);
-    const QByteArray decrypted = QAESEncryption::Decrypt(QAESEncryption::Aes256, Mode(mode), encrypted, key, iv);
+    const QByteArray decrypted =
+        QAESEncryption::Decrypt(QAESEncryption::Aes256, Mode(mode), encrypted, key, iv);
     QCOMPARE(quint8(decrypted.at(15)), quint8(0x80));
 }
 
@@ -451,12 +469,12 @@ void tst_QAESEncryption::failures_data()
 
     for (bool encode : {true, false}) {
         const char *op = encode ? "encode" : "decode";
-        QTest::addRow("%s: 31-byte key for AES-256", op) << encode << int(QAESEncryption::Aes256)
-                                                        << int(QAESEncryption::Cbc) << 31 << 16 << 32;
-        QTest::addRow("%s: 32-byte key for AES-128", op) << encode << int(QAESEncryption::Aes128)
-                                                        << int(QAESEncryption::Ecb) << 32 << 0 << 32;
-        QTest::addRow("%s: empty key", op) << encode << int(QAESEncryption::Aes192) << int(QAESEncryption::Ecb)
-                                           << 0 << 0 << 32;
+        QTest::addRow("%s: 31-byte key for AES-256", op)
+            << encode << int(QAESEncryption::Aes256) << int(QAESEncryption::Cbc) << 31 << 16 << 32;
+        QTest::addRow("%s: 32-byte key for AES-128", op)
+            << encode << int(QAESEncryption::Aes128) << int(QAESEncryption::Ecb) << 32 << 0 << 32;
+        QTest::addRow("%s: empty key", op)
+            << encode << int(QAESEncryption::Aes192) << int(QAESEncryption::Ecb) << 0 << 0 << 32;
         for (int mode = QAESEncryption::Cbc; mode <= QAESEncryption::Ofb; ++mode) {
             for (int ivSize : {0, 15, 17}) {
                 QTest::addRow("%s: %s with %d-byte IV", op, modeName(mode), ivSize)
@@ -505,8 +523,8 @@ void tst_QAESEncryption::ecbIgnoresIv()
     QFETCH(QByteArray, iv);
     const QByteArray key = h(kNistKey128);
     const QByteArray plain = h(kNistPlain);
-    const QByteArray cipher = QAESEncryption::Crypt(QAESEncryption::Aes128, QAESEncryption::Ecb, plain, key, iv,
-                                                    QAESEncryption::ZeroPadding);
+    const QByteArray cipher = QAESEncryption::Crypt(QAESEncryption::Aes128, QAESEncryption::Ecb, plain, key,
+                                                    iv, QAESEncryption::ZeroPadding);
     QCOMPARE(hex(cipher.left(16)), QStringLiteral("3ad77bb40d7a3660a89ecaf32466ef97"));
     QCOMPARE(hex(QAESEncryption::Decrypt(QAESEncryption::Aes128, QAESEncryption::Ecb, cipher, key, iv)),
              hex(plain));
@@ -517,10 +535,10 @@ void tst_QAESEncryption::wrongKeyGivesBytesOfInputLength()
 {
     const QByteArray plain = "Ein Passwort mit mehr als einem Block";
     const QByteArray iv(16, '\x09');
-    const QByteArray cipher = QAESEncryption::Crypt(QAESEncryption::Aes256, QAESEncryption::Cbc, plain,
-                                                    QByteArray(32, 'k'), iv);
-    const QByteArray wrong = QAESEncryption::Decrypt(QAESEncryption::Aes256, QAESEncryption::Cbc, cipher,
-                                                     QByteArray(32, 'K'), iv);
+    const QByteArray cipher =
+        QAESEncryption::Crypt(QAESEncryption::Aes256, QAESEncryption::Cbc, plain, QByteArray(32, 'k'), iv);
+    const QByteArray wrong =
+        QAESEncryption::Decrypt(QAESEncryption::Aes256, QAESEncryption::Cbc, cipher, QByteArray(32, 'K'), iv);
     QCOMPARE(wrong.size(), cipher.size());
     QVERIFY(!wrong.startsWith(plain.left(16)));
 }
@@ -531,10 +549,10 @@ void tst_QAESEncryption::byteXor_data()
     QTest::addColumn<QByteArray>("b");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("16 and 5 bytes give 5") << h("ff00ff00ff00ff00ff00ff00ff00ff00") << h("0f0f0f0f0f")
-                                           << h("f00ff00ff0");
-    QTest::newRow("5 and 16 bytes give 5") << h("0f0f0f0f0f") << h("ff00ff00ff00ff00ff00ff00ff00ff00")
-                                           << h("f00ff00ff0");
+    QTest::newRow("16 and 5 bytes give 5")
+        << h("ff00ff00ff00ff00ff00ff00ff00ff00") << h("0f0f0f0f0f") << h("f00ff00ff0");
+    QTest::newRow("5 and 16 bytes give 5")
+        << h("0f0f0f0f0f") << h("ff00ff00ff00ff00ff00ff00ff00ff00") << h("f00ff00ff0");
     QTest::newRow("equal lengths") << h("0123456789abcdef") << h("fedcba9876543210") << h("ffffffffffffffff");
     QTest::newRow("one side empty") << QByteArray() << h("0102") << QByteArray();
 }
