@@ -26,8 +26,8 @@ Crypto::~Crypto()
 
 QString Crypto::generateIv()
 {
-    // The seed becomes the IV, so it comes from the system's cryptographic source: two
-    // encryptions never share an IV, not even within the same second.
+    // The seed becomes the IV, so it comes from the system's cryptographic source: every
+    // encryption gets an unpredictable IV of its own, also several within one second.
     const quint32 alphabetSize = sizeof(SeedAlphabet) - 1;
     QRandomGenerator *random = QRandomGenerator::system();
     QString seed;

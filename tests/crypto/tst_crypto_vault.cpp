@@ -183,7 +183,8 @@ void tst_CryptoVault::seed()
     QCOMPARE(alphabet.mid(44), QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     const QByteArray punctuation = alphabet.mid(10, 8);
     for (char c : punctuation) {
-        QVERIFY2(QChar::fromLatin1(c).isPunct() || QChar::fromLatin1(c).isSymbol(), &c);
+        QVERIFY2(QChar::fromLatin1(c).isPunct() || QChar::fromLatin1(c).isSymbol(),
+                 QByteArray(1, c).constData());
         // Characters that the INI format quotes or escapes, or that start a comment.
         QVERIFY(!QByteArray(";\"\\=,#% @[]").contains(c));
     }
