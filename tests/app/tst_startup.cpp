@@ -44,7 +44,7 @@ struct Client {
     {
         process.setWorkingDirectory(workDir);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(binary, {});
+        process.start(binary, QStringList());
         return process.waitForStarted(10000) && windowShown(30000);
     }
     void stop()
