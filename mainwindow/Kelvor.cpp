@@ -84,8 +84,10 @@ QRect Kelvor::placement(const QRect &available, const QSize &window)
     const int h = std::min(window.height(), available.height());
     int x = (available.left() + available.right()) / 2 - (w - 1) / 2;
     int y = (available.top() + available.bottom()) / 2 - (h - 1) / 2;
-    x = std::max(x, available.left());
-    y = std::max(y, available.top());
+    // Truncation toward zero can push a window as wide as a screen left of the origin one
+    // pixel past its right edge.
+    x = std::max(std::min(x, available.right() - w + 1), available.left());
+    y = std::max(std::min(y, available.bottom() - h + 1), available.top());
     return QRect(x, y, w, h);
 }
 
