@@ -8,7 +8,8 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
 const QChar Esc(0x1b);
 

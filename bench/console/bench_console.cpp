@@ -24,7 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int ChunkSize = 1500;
 
@@ -38,13 +39,17 @@ struct Lcg {
     }
 };
 
-const char *const Words[] = {"Bäume", "rauschen", "über", "dir", "ein", "schmaler", "Pfad", "führt",
-                             "nach", "Süden", "zwischen", "moosigen", "Steinen", "hindurch", "das",
-                             "Wasser", "des", "Mühlbachs", "glitzert", "im", "Licht", "der", "Abendsonne",
-                             "Grüne", "Farne", "säumen", "Ufer", "und", "irgendwo", "krächzt", "eine",
-                             "Krähe", "alte", "Brücke", "knarrt", "leise", "Wind", "weht", "kühl"};
-const char *const Titles[] = {"Auf der Lichtung am Mühlbach", "Vor dem Tor der Stadt Skarvenn",
-                              "Im dunklen Tannenwald", "Auf der alten Brücke", "Am Marktplatz",
+const char *const Words[] = {
+    "Bäume", "rauschen",  "über",     "dir",      "ein",      "schmaler", "Pfad",       "führt",
+    "nach",  "Süden",     "zwischen", "moosigen", "Steinen",  "hindurch", "das",        "Wasser",
+    "des",   "Mühlbachs", "glitzert", "im",       "Licht",    "der",      "Abendsonne", "Grüne",
+    "Farne", "säumen",    "Ufer",     "und",      "irgendwo", "krächzt",  "eine",       "Krähe",
+    "alte",  "Brücke",    "knarrt",   "leise",    "Wind",     "weht",     "kühl"};
+const char *const Titles[] = {"Auf der Lichtung am Mühlbach",
+                              "Vor dem Tor der Stadt Skarvenn",
+                              "Im dunklen Tannenwald",
+                              "Auf der alten Brücke",
+                              "Am Marktplatz",
                               "In der Schänke Zum Grünen Krug"};
 const char *const Creatures[] = {"Ein Ork", "Eine Wölfin", "Ein betrunkener Zwerg", "Ein Händler",
                                  "Eine Krähe"};
@@ -80,10 +85,10 @@ QByteArray makeStream(int lines)
         }
         if (rng.next(2) == 0)
             line(QByteArray("\x1b[31m") + Creatures[rng.next(5)] + "\x1b[0m steht hier.");
-        line(QByteArray("\x1b[36mDie einzigen sichtbaren Ausgänge sind ") + Exits[rng.next(5)] +
-             ".\x1b[0m");
+        line(QByteArray("\x1b[36mDie einzigen sichtbaren Ausgänge sind ") + Exits[rng.next(5)] + ".\x1b[0m");
         if (rng.next(3) == 0) {
-            line("Du schlägst den Ork \x1b[1;31msehr hart\x1b[0m. Der Ork trifft dich \x1b[33mleicht\x1b[0m.");
+            line(
+                "Du schlägst den Ork \x1b[1;31msehr hart\x1b[0m. Der Ork trifft dich \x1b[33mleicht\x1b[0m.");
             line("Der Ork ist \x1b[4mschwer verletzt\x1b[24m und taumelt.");
         }
         line("\x1b[1;32mLP: 112/140\x1b[0m \x1b[1;34mKP: 80/95\x1b[0m > ");
@@ -145,10 +150,10 @@ public:
 private:
     void applyCodes(QTextCursor &cursor, const QStringList &codes)
     {
-        static const int normal[8][3] = {{0, 0, 0},     {187, 0, 0},   {0, 187, 0},   {187, 187, 0},
-                                         {0, 0, 187},   {187, 0, 187}, {0, 187, 187}, {187, 187, 187}};
-        static const int lifted[8][3] = {{85, 85, 85},   {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                                         {85, 85, 255},  {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+        static const int normal[8][3] = {{0, 0, 0},   {187, 0, 0},   {0, 187, 0},   {187, 187, 0},
+                                         {0, 0, 187}, {187, 0, 187}, {0, 187, 187}, {187, 187, 187}};
+        static const int lifted[8][3] = {{85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                                         {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
         QTextCharFormat f = cursor.charFormat();
         for (const QString &piece : codes) {
             bool ok = false;
@@ -183,8 +188,7 @@ private:
     }
 };
 
-template <typename View>
-int runVariant(const char *name, int lines)
+template <typename View> int runVariant(const char *name, int lines)
 {
     const std::vector<QByteArray> chunks = cutIntoChunks(makeStream(lines));
 
@@ -194,9 +198,9 @@ int runVariant(const char *name, int lines)
         view.show();
     QCoreApplication::processEvents();
 
-    std::vector<qint64> cost;        // wall nanoseconds per chunk
-    std::vector<qint64> cpuCost;     // CPU nanoseconds per chunk
-    std::vector<int> linesBefore;    // lines received before the chunk
+    std::vector<qint64> cost;     // wall nanoseconds per chunk
+    std::vector<qint64> cpuCost;  // CPU nanoseconds per chunk
+    std::vector<int> linesBefore; // lines received before the chunk
     cost.reserve(chunks.size());
     cpuCost.reserve(chunks.size());
     linesBefore.reserve(chunks.size());

@@ -8,7 +8,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
-namespace {
+namespace
+{
 
 // Test data writes the escape character as "ESC" so the rows stay readable.
 QString esc(const QString &s)
@@ -46,13 +47,13 @@ QTextCharFormat formatOfLast(const QTextConsole &console, QChar c)
 QString fgName(const QTextCharFormat &f)
 {
     return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name()
-                                                        : QStringLiteral("none");
+                                                       : QStringLiteral("none");
 }
 
 QString bgName(const QTextCharFormat &f)
 {
     return f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name()
-                                                        : QStringLiteral("none");
+                                                       : QStringLiteral("none");
 }
 
 // Emulates the main window: copy the view's cursor, move it to the end, set it back.
@@ -100,6 +101,7 @@ private slots:
     void formatAtChunkEnd_data();
     void formatAtChunkEnd();
     void helpTextBetweenChunks();
+    void deliberateFormatKept();
     void resetAnsiStream();
     void heldTailBound_data();
     void heldTailBound();
@@ -167,46 +169,90 @@ void TestQTextConsole::codes_data()
     QTest::addColumn<bool>("underline");
     QTest::addColumn<bool>("brightAfter");
 
-    QTest::newRow("1;31 bright red") << "ESC[1;31mX" << "#ff5555" << "none" << false << true;
-    QTest::newRow("31;1 normal red") << "ESC[31;1mX" << "#bb0000" << "none" << false << true;
-    QTest::newRow("31;1 then 32 bright green") << "ESC[31;1maESC[32mX" << "#55ff55" << "none" << false
-                                               << true;
-    QTest::newRow("1 alone changes nothing visible") << "ESC[1mX" << "none" << "none" << false << true;
-    QTest::newRow("0 resets colours underline bright")
-        << "ESC[1;31;42;4maESC[0mX" << "none" << "none" << false << false;
-    QTest::newRow("0 then colour is normal again") << "ESC[1maESC[0;31mX" << "#bb0000" << "none" << false
-                                                   << false;
-    QTest::newRow("m resets like 0") << "ESC[1;31;42;4maESC[mX" << "none" << "none" << false << false;
-    QTest::newRow("m then colour normal") << "ESC[1maESC[mESC[31mX" << "#bb0000" << "none" << false
-                                          << false;
-    QTest::newRow("22 clears bright keeps colours")
-        << "ESC[1;31;44maESC[22mX" << "#ff5555" << "#5555ff" << false << false;
-    QTest::newRow("22 then colour normal") << "ESC[1;31maESC[22;32mX" << "#00bb00" << "none" << false
-                                           << false;
-    QTest::newRow("4 underline") << "ESC[4mX" << "none" << "none" << true << false;
-    QTest::newRow("4 then 24") << "ESC[4maESC[24mX" << "none" << "none" << false << false;
-    QTest::newRow("4;24 in one") << "ESC[4;24mX" << "none" << "none" << false << false;
-    QTest::newRow("empty piece skipped") << "ESC[;31mX" << "#bb0000" << "none" << false << false;
-    QTest::newRow("empty pieces only") << "ESC[31maESC[;;mX" << "#bb0000" << "none" << false << false;
-    QTest::newRow("leading zeros") << "ESC[01;031mX" << "#ff5555" << "none" << false << true;
-    QTest::newRow("many leading zeros") << "ESC[0000000000000000000034mX" << "#0000bb" << "none" << false
-                                        << false;
-    QTest::newRow("38;5;32 sets green") << "ESC[38;5;32mX" << "#00bb00" << "none" << false << false;
-    QTest::newRow("38;5;196 changes nothing") << "ESC[38;5;196mX" << "none" << "none" << false << false;
-    QTest::newRow("39 restores own foreground") << "ESC[31;44maESC[39mX" << "none" << "#0000bb" << false
-                                                << false;
-    QTest::newRow("49 restores own background") << "ESC[31;44maESC[49mX" << "#bb0000" << "none" << false
-                                                << false;
-    QTest::newRow("90-97 ignored") << "ESC[31maESC[90;91;97mX" << "#bb0000" << "none" << false << false;
-    QTest::newRow("100-107 ignored") << "ESC[44maESC[100;107mX" << "none" << "#0000bb" << false << false;
-    QTest::newRow("other codes ignored") << "ESC[2;3;5;7;8;9;21;23;25;29;48mX" << "none" << "none" << false
-                                         << false;
+    QTest::newRow("1;31 bright red") << "ESC[1;31mX"
+                                     << "#ff5555"
+                                     << "none" << false << true;
+    QTest::newRow("31;1 normal red") << "ESC[31;1mX"
+                                     << "#bb0000"
+                                     << "none" << false << true;
+    QTest::newRow("31;1 then 32 bright green") << "ESC[31;1maESC[32mX"
+                                               << "#55ff55"
+                                               << "none" << false << true;
+    QTest::newRow("1 alone changes nothing visible") << "ESC[1mX"
+                                                     << "none"
+                                                     << "none" << false << true;
+    QTest::newRow("0 resets colours underline bright") << "ESC[1;31;42;4maESC[0mX"
+                                                       << "none"
+                                                       << "none" << false << false;
+    QTest::newRow("0 then colour is normal again") << "ESC[1maESC[0;31mX"
+                                                   << "#bb0000"
+                                                   << "none" << false << false;
+    QTest::newRow("m resets like 0") << "ESC[1;31;42;4maESC[mX"
+                                     << "none"
+                                     << "none" << false << false;
+    QTest::newRow("m then colour normal") << "ESC[1maESC[mESC[31mX"
+                                          << "#bb0000"
+                                          << "none" << false << false;
+    QTest::newRow("22 clears bright keeps colours") << "ESC[1;31;44maESC[22mX"
+                                                    << "#ff5555"
+                                                    << "#5555ff" << false << false;
+    QTest::newRow("22 then colour normal") << "ESC[1;31maESC[22;32mX"
+                                           << "#00bb00"
+                                           << "none" << false << false;
+    QTest::newRow("4 underline") << "ESC[4mX"
+                                 << "none"
+                                 << "none" << true << false;
+    QTest::newRow("4 then 24") << "ESC[4maESC[24mX"
+                               << "none"
+                               << "none" << false << false;
+    QTest::newRow("4;24 in one") << "ESC[4;24mX"
+                                 << "none"
+                                 << "none" << false << false;
+    QTest::newRow("empty piece skipped") << "ESC[;31mX"
+                                         << "#bb0000"
+                                         << "none" << false << false;
+    QTest::newRow("empty pieces only") << "ESC[31maESC[;;mX"
+                                       << "#bb0000"
+                                       << "none" << false << false;
+    QTest::newRow("leading zeros") << "ESC[01;031mX"
+                                   << "#ff5555"
+                                   << "none" << false << true;
+    QTest::newRow("many leading zeros") << "ESC[0000000000000000000034mX"
+                                        << "#0000bb"
+                                        << "none" << false << false;
+    QTest::newRow("38;5;32 sets green") << "ESC[38;5;32mX"
+                                        << "#00bb00"
+                                        << "none" << false << false;
+    QTest::newRow("38;5;196 changes nothing") << "ESC[38;5;196mX"
+                                              << "none"
+                                              << "none" << false << false;
+    QTest::newRow("39 restores own foreground") << "ESC[31;44maESC[39mX"
+                                                << "none"
+                                                << "#0000bb" << false << false;
+    QTest::newRow("49 restores own background") << "ESC[31;44maESC[49mX"
+                                                << "#bb0000"
+                                                << "none" << false << false;
+    QTest::newRow("90-97 ignored") << "ESC[31maESC[90;91;97mX"
+                                   << "#bb0000"
+                                   << "none" << false << false;
+    QTest::newRow("100-107 ignored") << "ESC[44maESC[100;107mX"
+                                     << "none"
+                                     << "#0000bb" << false << false;
+    QTest::newRow("other codes ignored") << "ESC[2;3;5;7;8;9;21;23;25;29;48mX"
+                                         << "none"
+                                         << "none" << false << false;
     QTest::newRow("too large for int skipped") << "ESC[31maESC[2147483648;99999999999999999999mX"
-                                               << "#bb0000" << "none" << false << false;
-    QTest::newRow("int max ignored") << "ESC[2147483647;32mX" << "#00bb00" << "none" << false << false;
-    QTest::newRow("last of several wins") << "ESC[31;32;33mX" << "#bbbb00" << "none" << false << false;
-    QTest::newRow("plain text keeps current") << "ESC[35mabc\ndefX" << "#bb00bb" << "none" << false
-                                              << false;
+                                               << "#bb0000"
+                                               << "none" << false << false;
+    QTest::newRow("int max ignored") << "ESC[2147483647;32mX"
+                                     << "#00bb00"
+                                     << "none" << false << false;
+    QTest::newRow("last of several wins") << "ESC[31;32;33mX"
+                                          << "#bbbb00"
+                                          << "none" << false << false;
+    QTest::newRow("plain text keeps current") << "ESC[35mabc\ndefX"
+                                              << "#bb00bb"
+                                              << "none" << false << false;
 }
 
 void TestQTextConsole::codes()
@@ -243,17 +289,26 @@ void TestQTextConsole::unrecognisedShownAsText_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("erase screen") << "aESC[2Jb" << "aESC[2Jb";
-    QTest::newRow("hide cursor") << "ESC[?25lx" << "ESC[?25lx";
-    QTest::newRow("title") << "ESC]0;titelBELx" << "ESC]0;titelBELx";
-    QTest::newRow("other final letter") << "ESC[31Hx" << "ESC[31Hx";
-    QTest::newRow("space inside") << "ESC[3 1mx" << "ESC[3 1mx";
-    QTest::newRow("escape alone mid text") << "aESCb" << "aESCb";
-    QTest::newRow("two escapes") << "ESCESC[31mx" << "ESCx";
-    QTest::newRow("bad then good") << "ESC[2JESC[32mx" << "ESC[2Jx";
+    QTest::newRow("erase screen") << "aESC[2Jb"
+                                  << "aESC[2Jb";
+    QTest::newRow("hide cursor") << "ESC[?25lx"
+                                 << "ESC[?25lx";
+    QTest::newRow("title") << "ESC]0;titelBELx"
+                           << "ESC]0;titelBELx";
+    QTest::newRow("other final letter") << "ESC[31Hx"
+                                        << "ESC[31Hx";
+    QTest::newRow("space inside") << "ESC[3 1mx"
+                                  << "ESC[3 1mx";
+    QTest::newRow("escape alone mid text") << "aESCb"
+                                           << "aESCb";
+    QTest::newRow("two escapes") << "ESCESC[31mx"
+                                 << "ESCx";
+    QTest::newRow("bad then good") << "ESC[2JESC[32mx"
+                                   << "ESC[2Jx";
     QTest::newRow("no escapes") << "Du stehst auf einer Lichtung. Äste über dir."
                                 << "Du stehst auf einer Lichtung. Äste über dir.";
-    QTest::newRow("bracket without escape") << "[31mx" << "[31mx";
+    QTest::newRow("bracket without escape") << "[31mx"
+                                            << "[31mx";
     QTest::newRow("non-ascii digit") << QString::fromUtf8("ESC[٣mx") << QString::fromUtf8("ESC[٣mx");
 }
 
@@ -391,6 +446,19 @@ void TestQTextConsole::helpTextBetweenChunks()
     QCOMPARE(fgName(formatOfLast(console, QLatin1Char('Z'))), QStringLiteral("#0000bb"));
 }
 
+void TestQTextConsole::deliberateFormatKept()
+{
+    // A format that other code sets on the view for its own insertion is not overridden by
+    // the stream's rendition; the stream itself goes on in its own colours.
+    QTextConsole console;
+    console.insertAnsiText(esc(QStringLiteral("ESC[31ma")));
+    console.setTextColor(QColor(0, 0, 255));
+    console.insertPlainText(QStringLiteral("X"));
+    console.insertAnsiText(QStringLiteral("Y"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("#0000ff"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('Y'))), QStringLiteral("#bb0000"));
+}
+
 void TestQTextConsole::resetAnsiStream()
 {
     QTextConsole console;
@@ -425,7 +493,8 @@ void TestQTextConsole::heldTailBound()
     QFETCH(bool, held);
 
     // ESC [ 000...031 with exactly tailLength characters; completed by "mX".
-    const QString tail = QStringLiteral("\x1b[") + QString(tailLength - 4, QLatin1Char('0')) + QStringLiteral("31");
+    const QString tail =
+        QStringLiteral("\x1b[") + QString(tailLength - 4, QLatin1Char('0')) + QStringLiteral("31");
     QCOMPARE(tail.size(), tailLength);
 
     QTextConsole console;
@@ -599,8 +668,8 @@ void TestQTextConsole::chunkingDoesNotChangeResult()
         return (state >> 8) % bound;
     };
     const QString alphabet = esc(QStringLiteral("ESC[0123;4m7xy\n2J"));
-    const QStringList pieces = {esc("ESC[31m"), esc("ESC[1;42m"), esc("ESC[0m"), esc("ESC[m"), esc("ESC[4m"),
-                                esc("ESC[22;37m"), esc("ESC[39;49m"), esc("ESC[2J")};
+    const QStringList pieces = {esc("ESC[31m"), esc("ESC[1;42m"),  esc("ESC[0m"),     esc("ESC[m"),
+                                esc("ESC[4m"),  esc("ESC[22;37m"), esc("ESC[39;49m"), esc("ESC[2J")};
     QString stream;
     while (stream.size() < 3000) {
         if (next(3) == 0)
@@ -635,9 +704,9 @@ void TestQTextConsole::hostileCharacters()
 {
     // Frame markers, object replacement, paragraph separators, NUL and replacement
     // characters are shown as text and leave the document usable.
-    const QString nasty = QStringLiteral("a") + QChar(0xfdd0) + QChar(0xfdd1) + QChar(0xfffc) + QChar(0x2029) +
-                          QChar(0) + QChar(0xfffd) + QChar(0xd800) + QStringLiteral("\r\t\a") +
-                          esc(QStringLiteral("ESC[ESC]ESC[;;;;mb"));
+    const QString nasty = QStringLiteral("a") + QChar(0xfdd0) + QChar(0xfdd1) + QChar(0xfffc) +
+                          QChar(0x2029) + QChar(0) + QChar(0xfffd) + QChar(0xd800) +
+                          QStringLiteral("\r\t\a") + esc(QStringLiteral("ESC[ESC]ESC[;;;;mb"));
     QTextConsole console;
     for (int i = 0; i < 50; ++i)
         console.insertAnsiText(nasty);

@@ -8,7 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // Stands in for the main window: records every key its children leave to it, and every
 // keypad key handed over by the command line.
@@ -198,11 +199,21 @@ void TestQCmdWidget::inlineCompletion_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("sent");
 
-    QTest::newRow("n completes") << "n" << false << "norden" << "orden" << "norden";
-    QTest::newRow("n delete sends n") << "n" << true << "norden" << "orden" << "n";
-    QTest::newRow("case of typed part kept") << "N" << false << "Norden" << "orden" << "Norden";
-    QTest::newRow("oldest match first") << "no" << false << "norden" << "rden" << "norden";
-    QTest::newRow("no match") << "s" << false << "s" << "" << "s";
+    QTest::newRow("n completes") << "n" << false << "norden"
+                                 << "orden"
+                                 << "norden";
+    QTest::newRow("n delete sends n") << "n" << true << "norden"
+                                      << "orden"
+                                      << "n";
+    QTest::newRow("case of typed part kept") << "N" << false << "Norden"
+                                             << "orden"
+                                             << "Norden";
+    QTest::newRow("oldest match first") << "no" << false << "norden"
+                                        << "rden"
+                                        << "norden";
+    QTest::newRow("no match") << "s" << false << "s"
+                              << ""
+                              << "s";
 }
 
 void TestQCmdWidget::inlineCompletion()
@@ -234,10 +245,17 @@ void TestQCmdWidget::keypadKeysHandedOn_data()
     const struct {
         const char *name;
         int key;
-    } keys[] = {{"0", Qt::Key_0},         {"1", Qt::Key_1},         {"5", Qt::Key_5},
-                {"8", Qt::Key_8},         {"9", Qt::Key_9},         {"enter", Qt::Key_Enter},
-                {"plus", Qt::Key_Plus},   {"slash", Qt::Key_Slash}, {"comma", Qt::Key_Comma},
-                {"up (num lock off)", Qt::Key_Up}, {"home (num lock off)", Qt::Key_Home}};
+    } keys[] = {{"0", Qt::Key_0},
+                {"1", Qt::Key_1},
+                {"5", Qt::Key_5},
+                {"8", Qt::Key_8},
+                {"9", Qt::Key_9},
+                {"enter", Qt::Key_Enter},
+                {"plus", Qt::Key_Plus},
+                {"slash", Qt::Key_Slash},
+                {"comma", Qt::Key_Comma},
+                {"up (num lock off)", Qt::Key_Up},
+                {"home (num lock off)", Qt::Key_Home}};
     const struct {
         const char *name;
         int modifiers;
@@ -248,7 +266,8 @@ void TestQCmdWidget::keypadKeysHandedOn_data()
                 {"shift ", Qt::ShiftModifier}};
     for (const auto &m : mods) {
         for (const auto &k : keys) {
-            QTest::newRow(qPrintable(QStringLiteral("%1keypad %2").arg(QLatin1String(m.name), QLatin1String(k.name))))
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1keypad %2").arg(QLatin1String(m.name), QLatin1String(k.name))))
                 << k.key << int(m.modifiers | Qt::KeypadModifier);
         }
     }
@@ -290,7 +309,7 @@ void TestQCmdWidget::functionKeysReachWindow_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
 
-    const int fkeys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6,
+    const int fkeys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5,  Qt::Key_F6,
                          Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F10, Qt::Key_F12};
     for (int k : fkeys)
         QTest::newRow(qPrintable(QStringLiteral("F%1").arg(k - Qt::Key_F1 + 1))) << k << int(Qt::NoModifier);
