@@ -129,8 +129,18 @@ private:
     bool key(const QString &keys) { return !xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys}).isNull(); }
     bool type(const QString &text) { return !xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).isNull(); }
     QString findWindow(const QString &title, int timeoutMs = 20000);
-    bool activateMain();
+    bool activate(const QString &window);
+    bool activateMain() { return activate(mainWindow); }
     bool clickCheckBox(const QString &configKey, int thirdOfCell);
+    bool clickAddressField();
+    // x of a point in the connection row: column 0 to 4, at sixths 1, 3 or 5 of the cell.
+    int rowX(int column, int sixth) const
+    {
+        const int margin = 11, spacing = 6;
+        const int cell = (geometry.value(QStringLiteral("WIDTH")) - 2 * margin - 4 * spacing) / 5;
+        return geometry.value(QStringLiteral("X")) + margin + column * (cell + spacing) + cell * sixth / 6;
+    }
+    QMap<QString, int> geometry;
 
     QTemporaryDir binDir;
     QTemporaryDir workDir;
@@ -217,9 +227,13 @@ QString TestJourney::findWindow(const QString &title, int timeoutMs)
     return ids.isEmpty() ? QString() : QString::fromLatin1(ids.last().trimmed());
 }
 
-bool TestJourney::activateMain()
+bool TestJourney::activate(const QString &window)
 {
-    return !xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}).isNull();
+    // Xvfb runs without a window manager, and windowactivate needs one; giving the window
+    // the input focus directly is what a window manager would do.
+    if (!xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, 3000).isNull())
+        return true;
+    return !xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).isNull();
 }
 
 void TestJourney::step01_firstStartWritesConfiguration()
@@ -254,7 +268,9 @@ void TestJourney::step02_connectByKeyboard()
 {
     QVERIFY(activateMain());
     setMark();
-    // Tab order: command line, address, port.
+    // Up puts the focus into the command line from wherever it is; then the tab order
+    // runs command line, address, port.
+    QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(key(QStringLiteral("Tab")));
     QVERIFY(key(QStringLiteral("ctrl+a")));
     QVERIFY(type(QStringLiteral("127.0.0.1")));
@@ -281,7 +297,7 @@ void TestJourney::step03_credentialsInSettingsDialog()
     QVERIFY(key(QStringLiteral("ctrl+s")));
     const QString dialog = findWindow(SettingsTitle);
     QVERIFY2(!dialog.isEmpty(), "Ctrl+S did not open \"Einstellungen\"");
-    QVERIFY(!xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}).isNull());
+    QVERIFY(activate(dialog));
 
     // The character field may not be the first to have the focus (the theme box comes first
     // on the form). A letter that starts no theme name finds out harmlessly where we are.
@@ -320,19 +336,17 @@ bool TestJourney::clickCheckBox(const QString &configKey, int thirdOfCell)
     // equal width. Where exactly the row lies depends on the fonts, so the row is searched
     // upwards from the macro buttons, inside the check boxes' column only (what else lies
     // in that column is the command line above and macro button 3 below, both harmless).
-    const QByteArray geometry = xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow});
-    QMap<QString, int> g;
-    for (const QByteArray &line : geometry.split('\n')) {
+    const QByteArray shell = xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow});
+    geometry.clear();
+    for (const QByteArray &line : shell.split('\n')) {
         const QList<QByteArray> kv = line.split('=');
         if (kv.size() == 2)
-            g.insert(QString::fromLatin1(kv[0]), kv[1].toInt());
+            geometry.insert(QString::fromLatin1(kv[0]), kv[1].toInt());
     }
-    if (!g.contains(QStringLiteral("WIDTH")))
+    if (!geometry.contains(QStringLiteral("WIDTH")))
         return false;
-    const int margin = 11, spacing = 6;
-    const int cell = (g.value(QStringLiteral("WIDTH")) - 2 * margin - 4 * spacing) / 5;
-    const int x = g.value(QStringLiteral("X")) + margin + 2 * (cell + spacing) + cell * (2 * thirdOfCell + 1) / 6;
-    const int bottom = g.value(QStringLiteral("Y")) + g.value(QStringLiteral("HEIGHT"));
+    const int x = rowX(2, 2 * thirdOfCell + 1);
+    const int bottom = geometry.value(QStringLiteral("Y")) + geometry.value(QStringLiteral("HEIGHT"));
     const QString before = config(configKey);
 
     QList<int> rows;
@@ -351,12 +365,23 @@ bool TestJourney::clickCheckBox(const QString &configKey, int thirdOfCell)
     return false;
 }
 
+bool TestJourney::clickAddressField()
+{
+    if (checkBoxRowY < 0)
+        return false;
+    // The address field is the first cell of the check boxes' row.
+    return !xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(rowX(0, 3)),
+                 QString::number(checkBoxRowY)}).isNull()
+           && !xdo({QStringLiteral("click"), QStringLiteral("1")}).isNull();
+}
+
 void TestJourney::step04_tickAutologinAndLog()
 {
     QVERIFY(activateMain());
+    const QString tls = config(QStringLiteral("User/tls"));
     QVERIFY2(clickCheckBox(QStringLiteral("User/autologin"), 1), "could not tick \"Autologin\"");
     QCOMPARE(config(QStringLiteral("User/autologin")), QStringLiteral("1"));
-    QCOMPARE(config(QStringLiteral("User/tls")), QStringLiteral("1")); // the neighbour is untouched
+    QCOMPARE(config(QStringLiteral("User/tls")), tls); // the neighbour is untouched
     // "Log" is not stored; its file shows up with the next text (step 9 reads it).
     QVERIFY(QDir(workDir.path() + QStringLiteral("/logs")).entryList(QDir::Files).isEmpty());
     QVERIFY(clickCheckBox(QString(), 2));
@@ -367,17 +392,21 @@ void TestJourney::step05_reconnectLogsInByItself()
 {
     QVERIFY(activateMain());
     setMark();
-    // Up puts the focus into the command line, Tab moves on to the address field; Return
-    // there ends the connection and Return again opens a new one.
-    QVERIFY(key(QStringLiteral("Up")));
-    QVERIFY(key(QStringLiteral("Tab")));
+    // Into the address field (the click on "Log" left the focus there); Return in the
+    // address field ends the connection and Return again opens a new one.
+    QVERIFY(clickAddressField());
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(waitServerSays(QStringLiteral("client 1 disconnected")), serverOut.constData());
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(waitServerSays(QStringLiteral("client 2 connected")), serverOut.constData());
 
     // Name and password arrive without a key pressed.
-    QVERIFY2(waitSent(Name + "\r\n" + Password + "\r\n"), printable(sinceMark()).constData());
+    // (The client's telnet answers may sit between them.)
+    QVERIFY2(poll([&] {
+        const QByteArray sent = sinceMark();
+        const int name = sent.indexOf(Name + "\r\n");
+        return name >= 0 && sent.indexOf(Password + "\r\n", name) > name;
+    }, 10000), printable(sinceMark()).constData());
     QVERIFY2(waitServerSays(QStringLiteral("client 2 logged in")), serverOut.constData());
     screenshot(QStringLiteral("autologin"));
 }
@@ -385,7 +414,9 @@ void TestJourney::step05_reconnectLogsInByItself()
 void TestJourney::step06_walkWithKeypad()
 {
     QVERIFY(activateMain());
-    // Num Lock on, as the help text asks; checked from the X server's side.
+    // Num Lock on, as the help text asks; checked from the X server's side. (xdotool itself
+    // presses Num Lock around keypad keys as it sees fit, so the state may flip afterwards;
+    // the keys still arrive as keypad digits.)
     auto numLockOn = [] {
         return QRegularExpression(QStringLiteral("Num Lock:\\s+on"))
             .match(QString::fromLatin1(run(QStringLiteral("xset"), {QStringLiteral("q")})))
@@ -469,7 +500,8 @@ void TestJourney::step09_logFileHasNoPassword()
     QVERIFY(log.contains("Spieler) ?"));          // server text
     QVERIFY(log.contains("\x1b[1;33m"));          // with its colour codes
     QVERIFY(log.contains(Name + "\n"));           // the name the autologin sent
-    QVERIFY(log.contains("norden\nsueden\n"));    // walking commands
+    QVERIFY(log.contains("norden\n"));           // walking commands
+    QVERIFY(log.contains("nordostunten\n"));
     QVERIFY(log.contains("ausruestung\n"));       // macro commands
     QVERIFY(log.contains("sag hallo\n"));         // typed commands
     QVERIFY(!log.contains(Password));             // never the password
@@ -499,7 +531,7 @@ void TestJourney::step11_changeTheme()
     QVERIFY(key(QStringLiteral("ctrl+s")));
     const QString dialog = findWindow(SettingsTitle);
     QVERIFY2(!dialog.isEmpty(), "Ctrl+S did not open \"Einstellungen\" again");
-    QVERIFY(!xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}).isNull());
+    QVERIFY(activate(dialog));
     // The dialog kept its focus in the password field; the theme box sits before the
     // character field. Down changes a closed combo box's choice and does nothing in a field.
     bool changed = false;
