@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -98,6 +100,7 @@ private slots:
     void helpTextTakesColourOfLastOutput_data();
     void helpTextTakesColourOfLastOutput();
     void versionLineThenModalAboutDialog();
+    void gameOutputArrivesWhileAboutDialogIsOpen();
     void ownTextsStayOutOfTheLog();
     void settingsDialogUpdatesWindowOnlyAfterClosing();
     void shortcuts_data();
@@ -222,6 +225,44 @@ void TestMenus::versionLineThenModalAboutDialog()
     QCOMPARE(view->toPlainText(), before + HelpTexts::versionLine());
     QVERIFY(cursorAtEnd(view));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The about dialog runs its own event loop: a live connection keeps printing behind it, and
+// the main window takes keys again once it is closed.
+void TestMenus::gameOutputArrivesWhileAboutDialogIsOpen()
+{
+    QTcpServer game;
+    QVERIFY(game.listen(QHostAddress::LocalHost));
+    QVERIFY(showActive());
+    auto *addr = window->findChild<QLineEdit *>(QStringLiteral("txtAddr"));
+    addr->setText(QStringLiteral("127.0.0.1"));
+    window->findChild<QSpinBox *>(QStringLiteral("sbPort"))->setValue(game.serverPort());
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btConnect")), Qt::LeftButton);
+    QTRY_VERIFY(game.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(game.nextPendingConnection());
+    QTextBrowser *view = console(*window);
+
+    bool arrivedWhileOpen = false;
+    bool wasInfo = false;
+    closeModalSoon([&](QWidget *modal) {
+        wasInfo = qobject_cast<Info *>(modal) != nullptr;
+        peer->write("Ein Ork betritt den Raum.\r\n");
+        arrivedWhileOpen = QTest::qWaitFor(
+            [&] { return view->toPlainText().contains(QLatin1String("Ein Ork betritt den Raum.")); }, 10000);
+    });
+    window->findChild<QAction *>(QStringLiteral("actionInfo"))->trigger();
+    QVERIFY(wasInfo);
+    QVERIFY(arrivedWhileOpen);
+    QVERIFY(view->toPlainText().indexOf(HelpTexts::versionLine()) <
+            view->toPlainText().indexOf(QLatin1String("Ein Ork")));
+
+    // The offscreen platform has no window manager to hand the activation back.
+    QVERIFY(!QApplication::activeModalWidget());
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QString before = view->toPlainText();
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    QCOMPARE(view->toPlainText(), before + HelpTexts::navigation());
 }
 
 // The client's own texts go to the screen only; game output still reaches the log.
