@@ -1,0 +1,139 @@
+// Keypad walking from the outside: a real X key press of keypad 8 (XTest, Num Lock locked
+// on) until "norden\r\n" arrives at a loopback server. Run under an X server, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/e2e/bench_e2e_keypad [presses]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+#include "XWindowWatch.h"
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+void tap(Display *d, KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+}
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "bench_e2e_keypad: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int presses = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
+
+    XWindowWatch watch;
+    Display *d = watch.display();
+    if (!d)
+        return fail("no X display (run under xvfb-run)");
+    int ev, err, major, minor;
+    if (!XTestQueryExtension(d, &ev, &err, &major, &minor))
+        return fail("the X server has no XTest");
+
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return fail("cannot listen on loopback");
+
+    // A private copy of the client whose configuration already points at our server.
+    QTemporaryDir binDir, workDir;
+    const QString binary = binDir.path() + QStringLiteral("/kelvor");
+    if (!QFile::copy(QStringLiteral(KELVOR_BINARY), binary))
+        return fail("cannot copy the client");
+    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile config(binDir.path() + QStringLiteral("/Kelvor.kv"));
+    if (!config.open(QIODevice::WriteOnly))
+        return fail("cannot write the configuration");
+    config.write(QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n").arg(server.serverPort()).toUtf8());
+    config.close();
+
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    client.setProcessEnvironment(env);
+    client.setWorkingDirectory(workDir.path());
+    client.setStandardOutputFile(QProcess::nullDevice());
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    watch.drain();
+    client.start(binary, QStringList());
+    const Window w = watch.waitMapped(QStringLiteral("Skarvenn Kelvor"), 30000);
+    if (!w)
+        return fail("the window did not show");
+    XSync(d, False);
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+
+    // Up puts the focus into the command line, Tab into the address field, Return connects.
+    QTcpSocket *peer = nullptr;
+    for (int attempt = 0; attempt < 50 && !peer; ++attempt) {
+        tap(d, XK_Up);
+        tap(d, XK_Tab);
+        tap(d, XK_Return);
+        if (server.waitForNewConnection(200))
+            peer = server.nextPendingConnection();
+    }
+    if (!peer)
+        return fail("the client did not connect");
+    tap(d, XK_Up); // back into the command line, where walking is typed
+
+    // Num Lock locked on, as a player has it.
+    const unsigned numLock = XkbKeysymToModifiers(d, XK_Num_Lock);
+    XkbLockModifiers(d, XkbUseCoreKbd, numLock, numLock);
+    XSync(d, False);
+
+    const KeyCode kp8 = XKeysymToKeycode(d, XK_KP_8);
+    const QByteArray expected("norden\r\n");
+    std::vector<double> us;
+    QByteArray buffer;
+    for (int i = 0; i < presses + 5; ++i) {
+        buffer.clear();
+        QElapsedTimer timer;
+        XTestFakeKeyEvent(d, kp8, True, CurrentTime);
+        XFlush(d);
+        timer.start();
+        while (!buffer.contains(expected)) {
+            if (!peer->waitForReadyRead(5000))
+                return fail("no \"norden\" arrived within 5 s");
+            buffer += peer->readAll();
+        }
+        const double elapsed = timer.nsecsElapsed() / 1e3;
+        XTestFakeKeyEvent(d, kp8, False, CurrentTime);
+        XFlush(d);
+        if (buffer != expected)
+            return fail("unexpected bytes at the server");
+        if (i >= 5) // the first presses warm up the paths
+            us.push_back(elapsed);
+    }
+    XkbLockModifiers(d, XkbUseCoreKbd, numLock, 0);
+    XSync(d, False);
+    client.terminate();
+    client.waitForFinished(10000);
+
+    std::sort(us.begin(), us.end());
+    const double median = us.size() % 2 ? us[us.size() / 2] : (us[us.size() / 2 - 1] + us[us.size() / 2]) / 2;
+    const double mean = std::accumulate(us.begin(), us.end(), 0.0) / double(us.size());
+    std::printf("keypad 8 to \"norden\\r\\n\" at the server, %d presses: median %.0f us, mean %.0f us, "
+                "worst %.0f us, best %.0f us\n",
+                presses, median, mean, us.back(), us.front());
+    return 0;
+}
