@@ -53,6 +53,8 @@ void TestInstall::installsIntoPrefix_data()
     // Exec= is an argument list: blanks must be quoted and % doubled, or the launcher
     // starts something else or nothing.
     QTest::newRow("prefix with blank and percent") << QStringLiteral("Meine Spiele 100%") << true;
+    // Inside quotes the launcher still expands $ and `: they are escaped.
+    QTest::newRow("prefix with dollar and backquote") << QStringLiteral("a$HOME`b`") << true;
 }
 
 void TestInstall::installsIntoPrefix()
@@ -82,8 +84,11 @@ void TestInstall::installsIntoPrefix()
     QCOMPARE(entry.value(QStringLiteral("Path")), prefix);
     QString exec = binary;
     exec.replace(QLatin1String("%"), QLatin1String("%%"));
-    if (quoted)
+    if (quoted) {
+        for (const char *c : {"\\", "\"", "`", "$"})
+            exec.replace(QLatin1String(c), QLatin1String("\\") + QLatin1String(c));
         exec = QLatin1Char('"') + exec + QLatin1Char('"');
+    }
     QCOMPARE(entry.value(QStringLiteral("Exec")), exec);
 
     for (int size : {48, 128, 256}) {
