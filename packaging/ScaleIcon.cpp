@@ -34,7 +34,8 @@ int main(int argc, char *argv[])
         square.fill(Qt::transparent);
         for (int y = 0; y < icon.height(); ++y)
             for (int x = 0; x < icon.width(); ++x)
-                square.setPixel(x + (size - icon.width()) / 2, y + (size - icon.height()) / 2, icon.pixel(x, y));
+                square.setPixel(x + (size - icon.width()) / 2, y + (size - icon.height()) / 2,
+                                icon.pixel(x, y));
         icon = square;
     }
     QDir().mkpath(QFileInfo(out).absolutePath());

@@ -20,7 +20,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-namespace {
+namespace
+{
 
 void tap(Display *d, KeySym sym)
 {
@@ -64,7 +65,9 @@ int main(int argc, char *argv[])
     QFile config(binDir.path() + QStringLiteral("/Kelvor.kv"));
     if (!config.open(QIODevice::WriteOnly))
         return fail("cannot write the configuration");
-    config.write(QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n").arg(server.serverPort()).toUtf8());
+    config.write(QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n")
+                     .arg(server.serverPort())
+                     .toUtf8());
     config.close();
 
     QProcess client;

@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     }
     std::sort(ms.begin(), ms.end());
     const double median = ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
-    std::printf("start-up to main window mapped, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n",
-                runs, median, ms.front(), ms.back());
+    std::printf("start-up to main window mapped, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n", runs,
+                median, ms.front(), ms.back());
     return 0;
 }

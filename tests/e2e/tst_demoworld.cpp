@@ -19,7 +19,8 @@
 #include <memory>
 #include <queue>
 
-namespace {
+namespace
+{
 
 // "%FF%FB%18" style: readable byte strings for tables.
 QByteArray bytes(const char *text)
@@ -32,12 +33,18 @@ QString describe(const TelnetFramer::Event &e)
     using E = TelnetFramer::Event;
     const QString data = QString::fromLatin1(e.data.toPercentEncoding(" "));
     switch (e.kind) {
-    case E::Line: return (e.truncated ? QStringLiteral("line!(") : QStringLiteral("line(")) + data + QLatin1Char(')');
-    case E::Will: return QStringLiteral("will(%1)").arg(e.option);
-    case E::Wont: return QStringLiteral("wont(%1)").arg(e.option);
-    case E::Do: return QStringLiteral("do(%1)").arg(e.option);
-    case E::Dont: return QStringLiteral("dont(%1)").arg(e.option);
-    case E::Subnegotiation: return QStringLiteral("sb(%1,%2)").arg(e.option).arg(data);
+    case E::Line:
+        return (e.truncated ? QStringLiteral("line!(") : QStringLiteral("line(")) + data + QLatin1Char(')');
+    case E::Will:
+        return QStringLiteral("will(%1)").arg(e.option);
+    case E::Wont:
+        return QStringLiteral("wont(%1)").arg(e.option);
+    case E::Do:
+        return QStringLiteral("do(%1)").arg(e.option);
+    case E::Dont:
+        return QStringLiteral("dont(%1)").arg(e.option);
+    case E::Subnegotiation:
+        return QStringLiteral("sb(%1,%2)").arg(e.option).arg(data);
     }
     return {};
 }
@@ -59,10 +66,7 @@ const QByteArray NamePromptMark("Spieler) ?");
 class Client
 {
 public:
-    explicit Client(quint16 port)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
+    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
 
     // Waits in an event loop, so that a server in this thread can accept meanwhile.
     bool connected()
@@ -113,8 +117,8 @@ public:
 
     bool login(const QByteArray &name = "alrik")
     {
-        return waitFor(NamePromptMark) && (send(name + "\r\n"), waitFor("Password: "))
-               && (send("geheim\r\n"), waitFor("> "));
+        return waitFor(NamePromptMark) && (send(name + "\r\n"), waitFor("Password: ")) &&
+               (send("geheim\r\n"), waitFor("> "));
     }
 
     QTcpSocket socket;
@@ -123,8 +127,14 @@ public:
 };
 
 const char *const RingTitles[8] = {
-    "Vor dem Tempel der Gezeiten", "Am Wachturm", "In der Schmiedegasse", "Am Fischmarkt",
-    "Am Hafen", "Vor der Taverne 'Zum rostigen Anker'", "Am Westtor", "Im Kräutergarten",
+    "Vor dem Tempel der Gezeiten",
+    "Am Wachturm",
+    "In der Schmiedegasse",
+    "Am Fischmarkt",
+    "Am Hafen",
+    "Vor der Taverne 'Zum rostigen Anker'",
+    "Am Westtor",
+    "Im Kräutergarten",
 };
 const char *const Market = "Der Marktplatz von Skarvenn";
 const char *const Vault = "Im Gewölbe unter dem Markt";
@@ -199,24 +209,24 @@ void TestDemoWorld::framing_data()
     QTest::newRow("CR LF ends a line") << bytes("schau%0D%0A") << QStringList{"line(schau)"};
     QTest::newRow("bare LF ends a line") << bytes("schau%0A") << QStringList{"line(schau)"};
     QTest::newRow("CR NUL ends a line") << bytes("a%0D%00b%0D%0A") << QStringList{"line(a)", "line(b)"};
-    QTest::newRow("bare CR ends a line, next byte kept") << bytes("a%0Db%0A") << QStringList{"line(a)", "line(b)"};
+    QTest::newRow("bare CR ends a line, next byte kept")
+        << bytes("a%0Db%0A") << QStringList{"line(a)", "line(b)"};
     QTest::newRow("empty lines") << bytes("%0D%0A%0D%0A") << QStringList{"line()", "line()"};
     QTest::newRow("no line end yet") << bytes("unvollst") << QStringList{};
     QTest::newRow("IAC IAC is a data byte") << bytes("x%FF%FFy%0D%0A") << QStringList{"line(x%FFy)"};
     QTest::newRow("answers to our requests")
         << bytes("%FF%FB%18%FF%FD%19%FF%FD%01%FF%FE%01%FF%FC%18")
         << QStringList{"will(24)", "do(25)", "do(1)", "dont(1)", "wont(24)"};
-    QTest::newRow("terminal type")
-        << bytes("%FF%FA%18%00MurvaskTerminal%FF%F0")
-        << QStringList{"sb(24,%00MurvaskTerminal)"};
-    QTest::newRow("IAC IAC inside subnegotiation") << bytes("%FF%FA%18%00a%FF%FFb%FF%F0")
-                                                   << QStringList{"sb(24,%00a%FFb)"};
-    QTest::newRow("negotiation inside a line") << bytes("sch%FF%FB%03au%0D%0A")
-                                               << QStringList{"will(3)", "line(schau)"};
-    QTest::newRow("commands without meaning are dropped") << bytes("a%FF%F1%FF%F9%FF%F4b%0D%0A")
-                                                          << QStringList{"line(ab)"};
-    QTest::newRow("broken subnegotiation is abandoned") << bytes("%FF%FA%18xy%FFzschau%0D%0A")
-                                                        << QStringList{"line(schau)"};
+    QTest::newRow("terminal type") << bytes("%FF%FA%18%00MurvaskTerminal%FF%F0")
+                                   << QStringList{"sb(24,%00MurvaskTerminal)"};
+    QTest::newRow("IAC IAC inside subnegotiation")
+        << bytes("%FF%FA%18%00a%FF%FFb%FF%F0") << QStringList{"sb(24,%00a%FFb)"};
+    QTest::newRow("negotiation inside a line")
+        << bytes("sch%FF%FB%03au%0D%0A") << QStringList{"will(3)", "line(schau)"};
+    QTest::newRow("commands without meaning are dropped")
+        << bytes("a%FF%F1%FF%F9%FF%F4b%0D%0A") << QStringList{"line(ab)"};
+    QTest::newRow("broken subnegotiation is abandoned")
+        << bytes("%FF%FA%18xy%FFzschau%0D%0A") << QStringList{"line(schau)"};
     QTest::newRow("NUL in text is dropped") << bytes("sc%00hau%0D%0A") << QStringList{"line(schau)"};
 }
 
@@ -380,15 +390,18 @@ void TestDemoWorld::directions_data()
     QTest::addColumn<QString>("arrival");
 
     // Keypad order: compass words, then ...unten, then ...oben, then unten and oben.
-    const char *const compass[8] = {"norden", "nordosten", "osten", "suedosten",
+    const char *const compass[8] = {"norden", "nordosten",  "osten",  "suedosten",
                                     "sueden", "suedwesten", "westen", "nordwesten"};
-    const char *const stems[8] = {"nord", "nordost", "ost", "suedost", "sued", "suedwest", "west", "nordwest"};
+    const char *const stems[8] = {"nord", "nordost",  "ost",  "suedost",
+                                  "sued", "suedwest", "west", "nordwest"};
     for (int i = 0; i < 8; ++i)
-        QTest::newRow(compass[i]) << QByteArray() << QByteArray(compass[i]) << QString::fromUtf8(RingTitles[i]);
+        QTest::newRow(compass[i]) << QByteArray() << QByteArray(compass[i])
+                                  << QString::fromUtf8(RingTitles[i]);
     for (int i = 0; i < 8; ++i) {
         // "nordunten" leads from the southern place down into the vault, and so on round.
         const QByteArray word = QByteArray(stems[i]) + "unten";
-        QTest::newRow(word.constData()) << QByteArray(compass[(i + 4) % 8]) << word << QString::fromUtf8(Vault);
+        QTest::newRow(word.constData())
+            << QByteArray(compass[(i + 4) % 8]) << word << QString::fromUtf8(Vault);
     }
     for (int i = 0; i < 8; ++i) {
         const QByteArray word = QByteArray(stems[i]) + "oben";
@@ -414,14 +427,16 @@ void TestDemoWorld::directions()
     }
     c.send(direction + "\r\n");
     const QByteArray answer = c.upTo("> ");
-    QVERIFY2(answer.contains(QByteArray("\x1b[1;33m") + arrival.toUtf8() + "\x1b[0m\r\n"), answer.constData());
+    QVERIFY2(answer.contains(QByteArray("\x1b[1;33m") + arrival.toUtf8() + "\x1b[0m\r\n"),
+             answer.constData());
 
     // From the start the same word is either a way or a plain refusal, never unknown.
     Client fresh(port);
     QVERIFY(fresh.login("bruni"));
     fresh.send(direction + "\r\n");
     const QByteArray first = fresh.upTo("> ");
-    QVERIFY(first.contains("Sichtbare Ausgänge") || first.contains("Du kannst nicht nach " + direction + "."));
+    QVERIFY(first.contains("Sichtbare Ausgänge") ||
+            first.contains("Du kannst nicht nach " + direction + "."));
     QVERIFY(!first.contains("Wie bitte?"));
 }
 
@@ -437,7 +452,8 @@ void TestDemoWorld::commands_data()
     QTest::newRow("liste") << QByteArray("liste") << QByteArray("Deine Aufgaben:\r\n");
     QTest::newRow("fertigkeiten") << QByteArray("fertigkeiten") << QByteArray("Deine Fertigkeiten:\r\n");
     QTest::newRow("sag") << QByteArray("sag hallo Welt") << QByteArray("Du sagst: hallo Welt\x1b[0m\r\n");
-    QTest::newRow("sag keeps umlauts") << QByteArray("sag Grüße aus Köln") << QByteArray("Du sagst: Grüße aus Köln");
+    QTest::newRow("sag keeps umlauts")
+        << QByteArray("sag Grüße aus Köln") << QByteArray("Du sagst: Grüße aus Köln");
     QTest::newRow("sag keeps a semicolon") << QByteArray("sag a;b") << QByteArray("Du sagst: a;b");
     QTest::newRow("sag without text") << QByteArray("sag") << QByteArray("Was willst Du sagen?\r\n");
     QTest::newRow("schau") << QByteArray("schau") << QByteArray(Market);
@@ -497,10 +513,11 @@ void TestDemoWorld::garbageIsSurvived_data()
 
     QTest::newRow("invalid UTF-8") << QByteArray("sag a\xc3\x28z\xa0\xa1\r\n")
                                    << QByteArray("Du sagst: a\xef\xbf\xbd(z\xef\xbf\xbd\xef\xbf\xbd");
-    QTest::newRow("escape sequences are not passed on") << QByteArray("sag \x1b[2Jhallo\x07\r\n")
-                                                         << QByteArray("Du sagst: [2Jhallo\x1b[0m");
+    QTest::newRow("escape sequences are not passed on")
+        << QByteArray("sag \x1b[2Jhallo\x07\r\n") << QByteArray("Du sagst: [2Jhallo\x1b[0m");
     QTest::newRow("overlong line") << QByteArray(200000, 'x') + "\r\n"
-                                   << QByteArray("Die Zeile war zu lang (mehr als 1024 Bytes) und wurde verworfen.");
+                                   << QByteArray(
+                                          "Die Zeile war zu lang (mehr als 1024 Bytes) und wurde verworfen.");
     QTest::newRow("options we do not offer") << QByteArray("\xff\xfd\x1f\xff\xfb\x03\xff\xfd\x03", 9)
                                              << QByteArray("\xff\xfc\x1f\xff\xfe\x03\xff\xfc\x03", 9);
     QTest::newRow("cut and stray telnet commands")
@@ -585,12 +602,14 @@ void TestDemoWorld::clientLimitTurnsAway()
     QVERIFY(d.waitFor(NamePromptMark));
 }
 
-namespace {
+namespace
+{
 
 // Starts the real program on a free port and reads the port from its first line.
 quint16 startProgram(QProcess &process, const QStringList &extra)
 {
-    process.start(QStringLiteral(DEMO_WORLD_BINARY), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extra);
+    process.start(QStringLiteral(DEMO_WORLD_BINARY),
+                  QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extra);
     if (!process.waitForStarted(5000))
         return 0;
     QByteArray out;

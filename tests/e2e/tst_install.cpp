@@ -10,7 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // The [Desktop Entry] group as key/value pairs, values unescaped for "\\" only.
 QMap<QString, QString> readDesktopEntry(const QString &path)
@@ -68,19 +69,22 @@ void TestInstall::installsIntoPrefix()
 
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(KELVOR_BUILD_DIR), QStringLiteral("--prefix"), prefix});
+    install.start(
+        QStringLiteral(CMAKE_COMMAND),
+        {QStringLiteral("--install"), QStringLiteral(KELVOR_BUILD_DIR), QStringLiteral("--prefix"), prefix});
     QVERIFY(install.waitForFinished(120000));
     QVERIFY2(install.exitCode() == 0, install.readAll().constData());
 
     const QString binary = prefix + QStringLiteral("/bin/kelvor");
     QVERIFY(QFileInfo(binary).isExecutable());
 
-    const QMap<QString, QString> entry = readDesktopEntry(prefix + QStringLiteral("/share/applications/kelvor.desktop"));
+    const QMap<QString, QString> entry =
+        readDesktopEntry(prefix + QStringLiteral("/share/applications/kelvor.desktop"));
     QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
     QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Skarvenn Kelvor"));
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("kelvor"));
-    QVERIFY(entry.value(QStringLiteral("Categories")).split(QLatin1Char(';')).contains(QStringLiteral("Game")));
+    QVERIFY(
+        entry.value(QStringLiteral("Categories")).split(QLatin1Char(';')).contains(QStringLiteral("Game")));
     QCOMPARE(entry.value(QStringLiteral("Path")), prefix);
     QString exec = binary;
     exec.replace(QLatin1String("%"), QLatin1String("%%"));

@@ -17,7 +17,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 const QString MainTitle = QStringLiteral("^Skarvenn Kelvor$");
 const QString SettingsTitle = QStringLiteral("^Einstellungen$");
@@ -25,7 +26,8 @@ const QByteArray Name = "Xaver";
 const QByteArray Password = "Wolke7-geheim";
 
 // Runs a helper program to its end; returns its standard output, or a null array on failure.
-QByteArray run(const QString &program, const QStringList &args, int timeoutMs = 15000, int *exitCode = nullptr)
+QByteArray run(const QString &program, const QStringList &args, int timeoutMs = 15000,
+               int *exitCode = nullptr)
 {
     QProcess p;
     p.start(program, args);
@@ -126,8 +128,14 @@ private:
     }
     void setMark() { mark = readFile(transcriptPath).size(); }
     bool waitServerSays(const QString &line, int timeoutMs = 10000);
-    bool key(const QString &keys) { return !xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys}).isNull(); }
-    bool type(const QString &text) { return !xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).isNull(); }
+    bool key(const QString &keys)
+    {
+        return !xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys}).isNull();
+    }
+    bool type(const QString &text)
+    {
+        return !xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).isNull();
+    }
     QString findWindow(const QString &title, int timeoutMs = 20000);
     bool activate(const QString &window);
     bool activateMain() { return activate(mainWindow); }
@@ -165,7 +173,8 @@ void TestJourney::initTestCase()
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (run under xvfb-run)");
 
-    outDir = qEnvironmentVariable("KELVOR_JOURNEY_OUTPUT", QCoreApplication::applicationDirPath() + QStringLiteral("/journey"));
+    outDir = qEnvironmentVariable("KELVOR_JOURNEY_OUTPUT",
+                                  QCoreApplication::applicationDirPath() + QStringLiteral("/journey"));
     QDir(outDir).removeRecursively();
     QVERIFY(QDir().mkpath(outDir));
     qInfo("screenshots go to %s", qPrintable(outDir));
@@ -181,13 +190,15 @@ void TestJourney::initTestCase()
                                                      QStringLiteral("--transcript"), transcriptPath});
     QVERIFY(server.waitForStarted(5000));
     const QRegularExpression re(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QVERIFY(poll([&] {
-        serverOut += server.readAllStandardOutput();
-        const auto m = re.match(QString::fromUtf8(serverOut));
-        if (m.hasMatch())
-            port = quint16(m.captured(1).toUInt());
-        return port != 0;
-    }, 10000));
+    QVERIFY(poll(
+        [&] {
+            serverOut += server.readAllStandardOutput();
+            const auto m = re.match(QString::fromUtf8(serverOut));
+            if (m.hasMatch())
+                port = quint16(m.captured(1).toUInt());
+            return port != 0;
+        },
+        10000));
 }
 
 void TestJourney::cleanupTestCase()
@@ -206,23 +217,28 @@ void TestJourney::cleanupTestCase()
 
 void TestJourney::screenshot(const QString &name)
 {
-    const QString file = QStringLiteral("%1/%2-%3.png").arg(outDir).arg(++shot, 2, 10, QLatin1Char('0')).arg(name);
-    if (run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}, 20000).isNull())
+    const QString file =
+        QStringLiteral("%1/%2-%3.png").arg(outDir).arg(++shot, 2, 10, QLatin1Char('0')).arg(name);
+    if (run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}, 20000)
+            .isNull())
         qWarning("screenshot %s failed", qPrintable(file));
 }
 
 bool TestJourney::waitServerSays(const QString &line, int timeoutMs)
 {
-    return poll([&] {
-        serverOut += server.readAllStandardOutput();
-        return serverOut.contains(line.toUtf8());
-    }, timeoutMs);
+    return poll(
+        [&] {
+            serverOut += server.readAllStandardOutput();
+            return serverOut.contains(line.toUtf8());
+        },
+        timeoutMs);
 }
 
 QString TestJourney::findWindow(const QString &title, int timeoutMs)
 {
-    const QByteArray out = xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--name"), title}, timeoutMs);
+    const QByteArray out = xdo({QStringLiteral("search"), QStringLiteral("--sync"),
+                                QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title},
+                               timeoutMs);
     const QList<QByteArray> ids = out.trimmed().split('\n');
     return ids.isEmpty() ? QString() : QString::fromLatin1(ids.last().trimmed());
 }
@@ -259,7 +275,9 @@ void TestJourney::step01_firstStartWritesConfiguration()
     QCOMPARE(ini.value(QStringLiteral("User/port")), QStringLiteral("4712"));
     QCOMPARE(ini.value(QStringLiteral("User/autologin")), QStringLiteral("0"));
     QCOMPARE(ini.value(QStringLiteral("User/login")), QString());
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(ini.value(QStringLiteral("User/key"))).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
+                .match(ini.value(QStringLiteral("User/key")))
+                .hasMatch());
     QVERIFY(QFileInfo(workDir.path() + QStringLiteral("/logs")).isDir());
     QVERIFY(!QFileInfo::exists(workDir.path() + QStringLiteral("/Kelvor.kv")));
 }
@@ -286,7 +304,8 @@ void TestJourney::step02_connectByKeyboard()
 
     QVERIFY2(waitServerSays(QStringLiteral("client 1 connected")), serverOut.constData());
     // The client answered the demo world's negotiation: WILL TTYPE, DO EOR, its terminal name.
-    QVERIFY2(waitSent(QByteArray("\xff\xfa\x18\x00MurvaskTerminal\xff\xf0", 21)), printable(sinceMark()).constData());
+    QVERIFY2(waitSent(QByteArray("\xff\xfa\x18\x00MurvaskTerminal\xff\xf0", 21)),
+             printable(sinceMark()).constData());
     QVERIFY(sinceMark().contains(QByteArray("\xff\xfb\x18", 3)));
     QVERIFY(sinceMark().contains(QByteArray("\xff\xfd\x19", 3)));
     screenshot(QStringLiteral("connected"));
@@ -305,7 +324,8 @@ void TestJourney::step03_credentialsInSettingsDialog()
     if (!waitConfig(QStringLiteral("User/login"), QStringLiteral("x"), 2000)) {
         QVERIFY(key(QStringLiteral("Tab")));
         QVERIFY(type(QStringLiteral("x")));
-        QVERIFY2(waitConfig(QStringLiteral("User/login"), QStringLiteral("x")), "cannot reach the field leChar");
+        QVERIFY2(waitConfig(QStringLiteral("User/login"), QStringLiteral("x")),
+                 "cannot reach the field leChar");
     }
     QVERIFY(key(QStringLiteral("BackSpace")));
     QVERIFY(type(QString::fromLatin1(Name)));
@@ -320,12 +340,17 @@ void TestJourney::step03_credentialsInSettingsDialog()
     screenshot(QStringLiteral("settings-credentials"));
 
     QVERIFY(key(QStringLiteral("Escape")));
-    QVERIFY2(poll([&] {
-        int code = 0;
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), SettingsTitle}, 5000, &code);
-        return code != 0;
-    }, 10000), "Escape did not close the settings dialog");
+    QVERIFY2(poll(
+                 [&] {
+                     int code = 0;
+                     run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          SettingsTitle},
+                         5000, &code);
+                     return code != 0;
+                 },
+                 10000),
+             "Escape did not close the settings dialog");
     QCOMPARE(client.state(), QProcess::Running);
 }
 
@@ -336,7 +361,8 @@ bool TestJourney::clickCheckBox(const QString &configKey, int thirdOfCell)
     // equal width. Where exactly the row lies depends on the fonts, so the row is searched
     // upwards from the macro buttons, inside the check boxes' column only (what else lies
     // in that column is the command line above and macro button 3 below, both harmless).
-    const QByteArray shell = xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow});
+    const QByteArray shell =
+        xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow});
     geometry.clear();
     for (const QByteArray &line : shell.split('\n')) {
         const QList<QByteArray> kv = line.split('=');
@@ -371,8 +397,9 @@ bool TestJourney::clickAddressField()
         return false;
     // The address field is the first cell of the check boxes' row.
     return !xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(rowX(0, 3)),
-                 QString::number(checkBoxRowY)}).isNull()
-           && !xdo({QStringLiteral("click"), QStringLiteral("1")}).isNull();
+                 QString::number(checkBoxRowY)})
+                .isNull() &&
+           !xdo({QStringLiteral("click"), QStringLiteral("1")}).isNull();
 }
 
 void TestJourney::step04_tickAutologinAndLog()
@@ -402,11 +429,14 @@ void TestJourney::step05_reconnectLogsInByItself()
 
     // Name and password arrive without a key pressed.
     // (The client's telnet answers may sit between them.)
-    QVERIFY2(poll([&] {
-        const QByteArray sent = sinceMark();
-        const int name = sent.indexOf(Name + "\r\n");
-        return name >= 0 && sent.indexOf(Password + "\r\n", name) > name;
-    }, 10000), printable(sinceMark()).constData());
+    QVERIFY2(poll(
+                 [&] {
+                     const QByteArray sent = sinceMark();
+                     const int name = sent.indexOf(Name + "\r\n");
+                     return name >= 0 && sent.indexOf(Password + "\r\n", name) > name;
+                 },
+                 10000),
+             printable(sinceMark()).constData());
     QVERIFY2(waitServerSays(QStringLiteral("client 2 logged in")), serverOut.constData());
     screenshot(QStringLiteral("autologin"));
 }
@@ -431,14 +461,21 @@ void TestJourney::step06_walkWithKeypad()
     QVERIFY(key(QStringLiteral("Up"))); // focus into the command line
     setMark();
     const QList<QPair<QString, QByteArray>> walks{
-        {QStringLiteral("KP_8"), "norden"},          {QStringLiteral("KP_2"), "sueden"},
-        {QStringLiteral("KP_9"), "nordosten"},       {QStringLiteral("KP_1"), "suedwesten"},
-        {QStringLiteral("KP_6"), "osten"},           {QStringLiteral("KP_4"), "westen"},
-        {QStringLiteral("KP_3"), "suedosten"},       {QStringLiteral("KP_7"), "nordwesten"},
+        {QStringLiteral("KP_8"), "norden"},
+        {QStringLiteral("KP_2"), "sueden"},
+        {QStringLiteral("KP_9"), "nordosten"},
+        {QStringLiteral("KP_1"), "suedwesten"},
+        {QStringLiteral("KP_6"), "osten"},
+        {QStringLiteral("KP_4"), "westen"},
+        {QStringLiteral("KP_3"), "suedosten"},
+        {QStringLiteral("KP_7"), "nordwesten"},
         {QStringLiteral("KP_5"), ""}, // plain 5 walks nowhere: nothing is sent
-        {QStringLiteral("ctrl+KP_5"), "unten"},      {QStringLiteral("alt+KP_5"), "oben"},
-        {QStringLiteral("ctrl+KP_2"), "suedunten"},  {QStringLiteral("alt+KP_8"), "nordoben"},
-        {QStringLiteral("ctrl+KP_7"), "nordwestunten"}, {QStringLiteral("alt+KP_3"), "suedostoben"},
+        {QStringLiteral("ctrl+KP_5"), "unten"},
+        {QStringLiteral("alt+KP_5"), "oben"},
+        {QStringLiteral("ctrl+KP_2"), "suedunten"},
+        {QStringLiteral("alt+KP_8"), "nordoben"},
+        {QStringLiteral("ctrl+KP_7"), "nordwestunten"},
+        {QStringLiteral("alt+KP_3"), "suedostoben"},
         {QStringLiteral("ctrl+alt+KP_9"), "nordostunten"},
     };
     QByteArray expected;
@@ -448,8 +485,8 @@ void TestJourney::step06_walkWithKeypad()
             continue;
         expected += walk.second + "\r\n";
         QVERIFY2(waitSent(expected), qPrintable(QStringLiteral("%1 should send %2; sent: %3")
-                                                   .arg(walk.first, QString::fromLatin1(walk.second),
-                                                        QString::fromLatin1(printable(sinceMark())))));
+                                                    .arg(walk.first, QString::fromLatin1(walk.second),
+                                                         QString::fromLatin1(printable(sinceMark())))));
     }
     // Keypad digits never land in the command line: Return now sends an empty line.
     QVERIFY(key(QStringLiteral("Return")));
@@ -483,7 +520,8 @@ void TestJourney::step08_historyRecall()
     QVERIFY(key(QStringLiteral("Tab")));
     QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(poll([&] { return sinceMark() == "sag hallo\r\nsag hallo\r\n"; }, 10000), printable(sinceMark()).constData());
+    QVERIFY2(poll([&] { return sinceMark() == "sag hallo\r\nsag hallo\r\n"; }, 10000),
+             printable(sinceMark()).constData());
     screenshot(QStringLiteral("history"));
 }
 
@@ -492,19 +530,21 @@ void TestJourney::step09_logFileHasNoPassword()
     const QDir logs(workDir.path() + QStringLiteral("/logs"));
     QVERIFY(poll([&] { return logs.entryList(QDir::Files).size() == 1; }, 5000));
     const QString name = logs.entryList(QDir::Files).first();
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.log$")).match(name).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.log$"))
+                 .match(name)
+                 .hasMatch(),
              qPrintable(name));
     const QString path = logs.filePath(name);
     QVERIFY(poll([&] { return readFile(path).contains("Du sagst: hallo"); }, 10000));
     const QByteArray log = readFile(path);
-    QVERIFY(log.contains("Spieler) ?"));          // server text
-    QVERIFY(log.contains("\x1b[1;33m"));          // with its colour codes
-    QVERIFY(log.contains(Name + "\n"));           // the name the autologin sent
-    QVERIFY(log.contains("norden\n"));           // walking commands
+    QVERIFY(log.contains("Spieler) ?")); // server text
+    QVERIFY(log.contains("\x1b[1;33m")); // with its colour codes
+    QVERIFY(log.contains(Name + "\n"));  // the name the autologin sent
+    QVERIFY(log.contains("norden\n"));   // walking commands
     QVERIFY(log.contains("nordostunten\n"));
-    QVERIFY(log.contains("ausruestung\n"));       // macro commands
-    QVERIFY(log.contains("sag hallo\n"));         // typed commands
-    QVERIFY(!log.contains(Password));             // never the password
+    QVERIFY(log.contains("ausruestung\n")); // macro commands
+    QVERIFY(log.contains("sag hallo\n"));   // typed commands
+    QVERIFY(!log.contains(Password));       // never the password
     QVERIFY(!log.contains("\r"));
 }
 
@@ -545,12 +585,16 @@ void TestJourney::step11_changeTheme()
     QCOMPARE(config(QStringLiteral("User/login")), QString::fromLatin1(Name));
     screenshot(QStringLiteral("settings-light-theme"));
     QVERIFY(key(QStringLiteral("Escape")));
-    QVERIFY(poll([&] {
-        int code = 0;
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), SettingsTitle}, 5000, &code);
-        return code != 0;
-    }, 10000));
+    QVERIFY(poll(
+        [&] {
+            int code = 0;
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                 SettingsTitle},
+                5000, &code);
+            return code != 0;
+        },
+        10000));
     screenshot(QStringLiteral("main-light-theme"));
 }
 

@@ -2,7 +2,8 @@
 
 #include <QTcpSocket>
 
-namespace {
+namespace
+{
 
 constexpr unsigned char IAC = TelnetFramer::IAC;
 constexpr unsigned char EOR = 239;

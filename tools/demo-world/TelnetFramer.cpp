@@ -43,10 +43,18 @@ void TelnetFramer::feed(const char *bytes, qsizetype count, std::vector<Event> &
                 dataByte(byte);
                 m_state = State::Data;
                 break;
-            case WILL: m_state = State::Will; break;
-            case WONT: m_state = State::Wont; break;
-            case DO: m_state = State::Do; break;
-            case DONT: m_state = State::Dont; break;
+            case WILL:
+                m_state = State::Will;
+                break;
+            case WONT:
+                m_state = State::Wont;
+                break;
+            case DO:
+                m_state = State::Do;
+                break;
+            case DONT:
+                m_state = State::Dont;
+                break;
             case SB:
                 m_state = State::SbOption;
                 break;

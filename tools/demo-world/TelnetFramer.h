@@ -25,8 +25,8 @@ public:
     struct Event {
         enum Kind { Line, Will, Wont, Do, Dont, Subnegotiation };
         Kind kind;
-        int option = 0;    // for Will/Wont/Do/Dont/Subnegotiation
-        QByteArray data;   // the line without its line end, or the subnegotiation data
+        int option = 0;         // for Will/Wont/Do/Dont/Subnegotiation
+        QByteArray data;        // the line without its line end, or the subnegotiation data
         bool truncated = false; // the line or the subnegotiation was longer than the bound
 
         bool operator==(const Event &o) const
@@ -41,12 +41,15 @@ public:
     static constexpr int MaxSubnegotiation = 256;
 
     void feed(const char *bytes, qsizetype count, std::vector<Event> &out);
-    void feed(const QByteArray &bytes, std::vector<Event> &out) { feed(bytes.constData(), bytes.size(), out); }
+    void feed(const QByteArray &bytes, std::vector<Event> &out)
+    {
+        feed(bytes.constData(), bytes.size(), out);
+    }
 
 private:
     enum class State {
         Data,
-        AfterCr,  // a CR ended a line; a following LF or NUL belongs to it
+        AfterCr, // a CR ended a line; a following LF or NUL belongs to it
         Iac,
         Will,
         Wont,

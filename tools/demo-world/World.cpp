@@ -2,7 +2,8 @@
 
 #include <QHash>
 
-namespace {
+namespace
+{
 
 const QString Reset = QStringLiteral("\x1b[0m");
 const QString TitleColour = QStringLiteral("\x1b[1;33m");
@@ -14,11 +15,11 @@ const QString HeadColour = QStringLiteral("\x1b[1;36m");
 const QHash<QString, QString> &shortForms()
 {
     static const QHash<QString, QString> forms{
-        {QStringLiteral("n"), QStringLiteral("norden")},     {QStringLiteral("no"), QStringLiteral("nordosten")},
-        {QStringLiteral("o"), QStringLiteral("osten")},      {QStringLiteral("so"), QStringLiteral("suedosten")},
-        {QStringLiteral("s"), QStringLiteral("sueden")},     {QStringLiteral("sw"), QStringLiteral("suedwesten")},
-        {QStringLiteral("w"), QStringLiteral("westen")},     {QStringLiteral("nw"), QStringLiteral("nordwesten")},
-        {QStringLiteral("u"), QStringLiteral("unten")},      {QStringLiteral("ob"), QStringLiteral("oben")},
+        {QStringLiteral("n"), QStringLiteral("norden")}, {QStringLiteral("no"), QStringLiteral("nordosten")},
+        {QStringLiteral("o"), QStringLiteral("osten")},  {QStringLiteral("so"), QStringLiteral("suedosten")},
+        {QStringLiteral("s"), QStringLiteral("sueden")}, {QStringLiteral("sw"), QStringLiteral("suedwesten")},
+        {QStringLiteral("w"), QStringLiteral("westen")}, {QStringLiteral("nw"), QStringLiteral("nordwesten")},
+        {QStringLiteral("u"), QStringLiteral("unten")},  {QStringLiteral("ob"), QStringLiteral("oben")},
     };
     return forms;
 }
@@ -30,13 +31,12 @@ const QStringList &World::directions()
     static const QStringList words{
         QStringLiteral("norden"),        QStringLiteral("nordosten"),     QStringLiteral("osten"),
         QStringLiteral("suedosten"),     QStringLiteral("sueden"),        QStringLiteral("suedwesten"),
-        QStringLiteral("westen"),        QStringLiteral("nordwesten"),
-        QStringLiteral("nordunten"),     QStringLiteral("nordostunten"),  QStringLiteral("ostunten"),
-        QStringLiteral("suedostunten"),  QStringLiteral("suedunten"),     QStringLiteral("suedwestunten"),
-        QStringLiteral("westunten"),     QStringLiteral("nordwestunten"),
-        QStringLiteral("nordoben"),      QStringLiteral("nordostoben"),   QStringLiteral("ostoben"),
-        QStringLiteral("suedostoben"),   QStringLiteral("suedoben"),      QStringLiteral("suedwestoben"),
-        QStringLiteral("westoben"),      QStringLiteral("nordwestoben"),
+        QStringLiteral("westen"),        QStringLiteral("nordwesten"),    QStringLiteral("nordunten"),
+        QStringLiteral("nordostunten"),  QStringLiteral("ostunten"),      QStringLiteral("suedostunten"),
+        QStringLiteral("suedunten"),     QStringLiteral("suedwestunten"), QStringLiteral("westunten"),
+        QStringLiteral("nordwestunten"), QStringLiteral("nordoben"),      QStringLiteral("nordostoben"),
+        QStringLiteral("ostoben"),       QStringLiteral("suedostoben"),   QStringLiteral("suedoben"),
+        QStringLiteral("suedwestoben"),  QStringLiteral("westoben"),      QStringLiteral("nordwestoben"),
         QStringLiteral("unten"),         QStringLiteral("oben"),
     };
     return words;
@@ -46,9 +46,9 @@ World::World()
 {
     // Compass words and their stems ("nordost" + "unten"), clockwise from the north.
     const QStringList compass = directions().mid(0, 8);
-    const QStringList stems{QStringLiteral("nord"),  QStringLiteral("nordost"), QStringLiteral("ost"),
-                            QStringLiteral("suedost"), QStringLiteral("sued"),  QStringLiteral("suedwest"),
-                            QStringLiteral("west"),  QStringLiteral("nordwest")};
+    const QStringList stems{QStringLiteral("nord"),    QStringLiteral("nordost"), QStringLiteral("ost"),
+                            QStringLiteral("suedost"), QStringLiteral("sued"),    QStringLiteral("suedwest"),
+                            QStringLiteral("west"),    QStringLiteral("nordwest")};
     auto opposite = [](int i) { return (i + 4) % 8; };
 
     const int vault = 9;
@@ -64,8 +64,9 @@ World::World()
          "und eine Treppe führt seitlich in die Tiefe."},
         {"Am Wachturm", "Der Wachturm ragt schwarz in den Himmel. Eine Wächterin mustert Dich "
                         "misstrauisch.\nNeben dem Tor führen Stufen hinab."},
-        {"In der Schmiedegasse", "Funken stieben aus offenen Essen, Hämmer schlagen im Takt. Es riecht "
-                                 "nach Ruß und Öl.\nEin Kellerabgang verschwindet zwischen zwei Werkstätten."},
+        {"In der Schmiedegasse",
+         "Funken stieben aus offenen Essen, Hämmer schlagen im Takt. Es riecht "
+         "nach Ruß und Öl.\nEin Kellerabgang verschwindet zwischen zwei Werkstätten."},
         {"Am Fischmarkt", "Möwen streiten sich um Abfälle. Auf den Tischen glänzen Heringe und ein "
                           "riesiger Aal.\nEine Rampe führt hinab zu den Kühlkellern."},
         {"Am Hafen", "Kähne schaukeln an der Mole, Taue knarren. Über dem Wasser liegt dichter "
@@ -124,11 +125,11 @@ QString World::look(int room) const
     if (ways.size() == 1) {
         list = ways.first();
     } else {
-        list = QStringList(ways.mid(0, ways.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" und ")
-               + ways.last();
+        list = QStringList(ways.mid(0, ways.size() - 1)).join(QStringLiteral(", ")) +
+               QStringLiteral(" und ") + ways.last();
     }
-    return TitleColour + r.title + Reset + QStringLiteral("\n") + r.text + QStringLiteral("\n") + ExitColour
-           + QStringLiteral("Sichtbare Ausgänge: ") + list + QStringLiteral(".") + Reset + QStringLiteral("\n");
+    return TitleColour + r.title + Reset + QStringLiteral("\n") + r.text + QStringLiteral("\n") + ExitColour +
+           QStringLiteral("Sichtbare Ausgänge: ") + list + QStringLiteral(".") + Reset + QStringLiteral("\n");
 }
 
 QString World::walk(Player &player, const QString &direction) const
@@ -142,14 +143,14 @@ QString World::walk(Player &player, const QString &direction) const
 
 QString World::info(const Player &player) const
 {
-    return HeadColour + QStringLiteral("Charakterinfo") + Reset + QStringLiteral("\n")
-           + QStringLiteral("Name:      %1\n").arg(player.name)
-           + QStringLiteral("Rasse:     Mensch        Stufe: 3\n"
-                            "Kraft:     12            Geschick: 14\n"
-                            "Ausdauer:  11            Weisheit: 9\n"
-                            "Lebenspunkte: 42/42      Magiepunkte: 17/17\n")
-           + QStringLiteral("Terminal:  %1\n").arg(player.terminal.isEmpty() ? QStringLiteral("unbekannt")
-                                                                              : player.terminal);
+    return HeadColour + QStringLiteral("Charakterinfo") + Reset + QStringLiteral("\n") +
+           QStringLiteral("Name:      %1\n").arg(player.name) +
+           QStringLiteral("Rasse:     Mensch        Stufe: 3\n"
+                          "Kraft:     12            Geschick: 14\n"
+                          "Ausdauer:  11            Weisheit: 9\n"
+                          "Lebenspunkte: 42/42      Magiepunkte: 17/17\n") +
+           QStringLiteral("Terminal:  %1\n")
+               .arg(player.terminal.isEmpty() ? QStringLiteral("unbekannt") : player.terminal);
 }
 
 World::Result World::command(Player &player, const QString &line) const
@@ -197,13 +198,13 @@ World::Result World::command(Player &player, const QString &line) const
                                "  Kräuterkunde     Anfänger\n"
                                "  Schleichen       miserabel\n")};
     if (verb == QLatin1String("hilfe"))
-        return {HeadColour + QStringLiteral("Hilfe") + Reset
-                + QStringLiteral("\nBefehle: schau (l), i, ausruestung, info, liste, fertigkeiten, "
-                                 "sag <Text>, hilfe, ende.\n"
-                                 "Gehen: norden, nordosten, osten, suedosten, sueden, suedwesten, "
-                                 "westen, nordwesten,\n"
-                                 "dazu jeweils ...unten und ...oben (z.B. nordunten, suedostoben) "
-                                 "sowie unten und oben.\n")};
+        return {HeadColour + QStringLiteral("Hilfe") + Reset +
+                QStringLiteral("\nBefehle: schau (l), i, ausruestung, info, liste, fertigkeiten, "
+                               "sag <Text>, hilfe, ende.\n"
+                               "Gehen: norden, nordosten, osten, suedosten, sueden, suedwesten, "
+                               "westen, nordwesten,\n"
+                               "dazu jeweils ...unten und ...oben (z.B. nordunten, suedostoben) "
+                               "sowie unten und oben.\n")};
     if (verb == QLatin1String("ende"))
         return {QStringLiteral("Auf Wiedersehen, %1! Skarvenn wartet auf Deine Rückkehr.\n").arg(player.name),
                 true};

@@ -17,16 +17,20 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A small telnet game world for trying Kelvor."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port (0 picks a free one)."),
-                                        QStringLiteral("N"), QStringLiteral("4712"));
-    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Loopback address to listen on."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("TCP port (0 picks a free one)."), QStringLiteral("N"),
+                                        QStringLiteral("4712"));
+    const QCommandLineOption hostOption(QStringLiteral("host"),
+                                        QStringLiteral("Loopback address to listen on."),
                                         QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption transcriptOption(QStringLiteral("transcript"),
-                                              QStringLiteral("Append every byte received from clients to FILE."),
-                                              QStringLiteral("FILE"));
-    const QCommandLineOption onceOption(QStringLiteral("once"), QStringLiteral("Exit when the first client has gone."));
-    const QCommandLineOption maxOption(QStringLiteral("max-clients"), QStringLiteral("Clients served at once."),
-                                       QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption transcriptOption(
+        QStringLiteral("transcript"), QStringLiteral("Append every byte received from clients to FILE."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption onceOption(QStringLiteral("once"),
+                                        QStringLiteral("Exit when the first client has gone."));
+    const QCommandLineOption maxOption(QStringLiteral("max-clients"),
+                                       QStringLiteral("Clients served at once."), QStringLiteral("N"),
+                                       QStringLiteral("256"));
     parser.addOptions({portOption, hostOption, transcriptOption, onceOption, maxOption});
     parser.process(app);
 
@@ -40,7 +44,8 @@ int main(int argc, char *argv[])
     }
     options.port = quint16(port);
     const QString host = parser.value(hostOption);
-    options.host = host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+    options.host =
+        host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
     if (options.host.isNull()) {
         err << "kelvor-demo-world: invalid address " << host << "\n";
         return 2;
