@@ -11,10 +11,12 @@
 #include <QScrollBar>
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 // The help texts are printed exactly as they stand here: the lines are joined by single
 // line feeds, so a leading or trailing empty entry is a leading or trailing line feed.
+// clang-format off
 const QStringList &funktionenLines()
 {
     static const QStringList lines = {
@@ -85,6 +87,8 @@ const QStringList &navigationLines()
     };
     return lines;
 }
+
+// clang-format on
 
 // Far beyond any real document height; the scroll bar clamps it to its maximum.
 constexpr int ScrollToBottom = 0x0FFFFFFF;

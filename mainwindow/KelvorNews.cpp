@@ -12,7 +12,8 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
-namespace {
+namespace
+{
 
 QUrl &newsUrlStorage()
 {

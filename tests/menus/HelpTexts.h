@@ -5,8 +5,10 @@
 
 #include <QString>
 
-namespace HelpTexts {
+namespace HelpTexts
+{
 
+// clang-format off
 inline QString funktionen()
 {
     return QStringLiteral(
@@ -77,5 +79,7 @@ inline QString versionLine()
 {
     return QStringLiteral("\n<Kelvor> Skarvenn Kelvor Version 1.0.0 UNIX-amd64 Release\n\n");
 }
+
+// clang-format on
 
 } // namespace HelpTexts

@@ -14,7 +14,8 @@
 
 #include <memory>
 
-namespace WindowFixture {
+namespace WindowFixture
+{
 
 void freshConfig()
 {

@@ -10,7 +10,8 @@
 
 #include <functional>
 
-namespace WindowFixture {
+namespace WindowFixture
+{
 
 // Removes the configuration file beside the test executable and completes a new one with
 // the defaults, as start-up does.

@@ -10,8 +10,8 @@
 #include "Themes.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,8 @@
 
 using namespace WindowFixture;
 
-namespace {
+namespace
+{
 
 enum class Effect { Funktionen, Navigation, SettingsDialog, Quit };
 
@@ -40,7 +41,8 @@ enum class Effect { Funktionen, Navigation, SettingsDialog, Quit };
 
 Q_DECLARE_METATYPE(Effect)
 
-namespace {
+namespace
+{
 
 QTextBrowser *console(Kelvor &w)
 {

@@ -26,7 +26,8 @@
 
 using namespace WindowFixture;
 
-namespace {
+namespace
+{
 
 const QString Failure = QStringLiteral("<Kelvor> News nicht erreichbar!");
 
@@ -44,8 +45,8 @@ bool runOpenssl(const QString &dir, const QStringList &args, QString *error)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("openssl"), args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QStringLiteral("openssl %1: %2").arg(args.join(QLatin1Char(' ')),
-                                                       QString::fromLocal8Bit(p.readAll()));
+        *error = QStringLiteral("openssl %1: %2")
+                     .arg(args.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()));
         return false;
     }
     return true;
@@ -70,25 +71,28 @@ bool makePki(const QString &dir, const QString &name, Pki *out, QString *error)
                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     if (!runOpenssl(dir,
                     QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                        QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"), QStringLiteral("-out"),
-                                    ca + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
-                                    QStringLiteral("-subj"), QStringLiteral("/CN=Kelvor Test CA ") + name,
-                                    QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                    QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+                        QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"),
+                                    QStringLiteral("-out"), ca + QStringLiteral(".crt"),
+                                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                    QStringLiteral("/CN=Kelvor Test CA ") + name, QStringLiteral("-addext"),
+                                    QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                                    QStringLiteral("-addext"),
+                                    QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
                     error))
         return false;
     if (!runOpenssl(dir,
                     QStringList{QStringLiteral("req")} + ec +
-                        QStringList{QStringLiteral("-keyout"), srv + QStringLiteral(".key"), QStringLiteral("-out"),
-                                    srv + QStringLiteral(".csr"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+                        QStringList{QStringLiteral("-keyout"), srv + QStringLiteral(".key"),
+                                    QStringLiteral("-out"), srv + QStringLiteral(".csr"),
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
                     error))
         return false;
     if (!runOpenssl(dir,
-                    {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), srv + QStringLiteral(".csr"),
-                     QStringLiteral("-CA"), ca + QStringLiteral(".crt"), QStringLiteral("-CAkey"),
-                     ca + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                     srv + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
-                     QStringLiteral("-extfile"), name + QStringLiteral(".ext")},
+                    {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                     srv + QStringLiteral(".csr"), QStringLiteral("-CA"), ca + QStringLiteral(".crt"),
+                     QStringLiteral("-CAkey"), ca + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"),
+                     QStringLiteral("-out"), srv + QStringLiteral(".crt"), QStringLiteral("-days"),
+                     QStringLiteral("2"), QStringLiteral("-extfile"), name + QStringLiteral(".ext")},
                     error))
         return false;
 
@@ -226,8 +230,10 @@ void TestMenusNews::news_data()
     QTest::addColumn<int>("gets");
 
     const QString umlauts = QStringLiteral("Neu: Größere Höhlen im Süden, Ärger mit Öl und Übermut.\n");
-    QTest::newRow("200 with umlauts") << Peer::Trusted << QByteArray("200 OK") << umlauts.toUtf8() << umlauts << 1;
-    QTest::newRow("200 empty body") << Peer::Trusted << QByteArray("200 OK") << QByteArray() << QString() << 1;
+    QTest::newRow("200 with umlauts")
+        << Peer::Trusted << QByteArray("200 OK") << umlauts.toUtf8() << umlauts << 1;
+    QTest::newRow("200 empty body") << Peer::Trusted << QByteArray("200 OK") << QByteArray() << QString()
+                                    << 1;
     QTest::newRow("200 NUL after three characters")
         << Peer::Trusted << QByteArray("200 OK") << QByteArray("Grü\0ße aus Skarvenn", 21)
         << QStringLiteral("Grü") << 1;

@@ -20,7 +20,8 @@
 
 using namespace WindowFixture;
 
-namespace {
+namespace
+{
 
 // The templates as the player's windows must carry them; %1/%2 filled positionally.
 const QString WindowTpl = QStringLiteral("background-color: %1; color: %2;");
@@ -94,7 +95,8 @@ void TestMenusTheme::themedWindow()
 
     QCOMPARE(w.styleSheet(), fill(WindowTpl, bg, fg));
 
-    const QStringList menus{QStringLiteral("menuDatei"), QStringLiteral("menuHelp"), QStringLiteral("menuHilfe")};
+    const QStringList menus{QStringLiteral("menuDatei"), QStringLiteral("menuHelp"),
+                            QStringLiteral("menuHilfe")};
     for (const QString &name : menus) {
         auto *menu = w.findChild<QMenu *>(name);
         QVERIFY2(menu, qPrintable(name));
@@ -122,7 +124,8 @@ void TestMenusTheme::themedWindow()
     for (QPushButton *button : w.findChildren<QPushButton *>())
         QCOMPARE(button->styleSheet(), fill(ButtonTpl, fg, bg));
 
-    QCOMPARE(w.findChild<QTextBrowser *>(QStringLiteral("txtConsole"))->styleSheet(), fill(ThinBorderTpl, fg));
+    QCOMPARE(w.findChild<QTextBrowser *>(QStringLiteral("txtConsole"))->styleSheet(),
+             fill(ThinBorderTpl, fg));
 
     auto *cmd = w.findChild<QComboBox *>(QStringLiteral("cbCmd"));
     QCOMPARE(cmd->styleSheet(), fill(CommandLineTpl, fg, bg));
