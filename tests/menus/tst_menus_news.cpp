@@ -201,6 +201,7 @@ private slots:
     void init() { freshConfig(); }
     void cleanupTestCase() { qApp->removeEventFilter(&watcher); }
 
+    void defaultNewsAddress();
     void news_data();
     void news();
 };
@@ -219,6 +220,18 @@ void TestMenusNews::initTestCase()
     QSslConfiguration::setDefaultConfiguration(tls);
 
     qApp->installEventFilter(&watcher);
+}
+
+// Without a test override the news come from the address the build was configured with:
+// HTTPS, the fixed path, no query.
+void TestMenusNews::defaultNewsAddress()
+{
+    const QUrl url = Kelvor::newsUrl();
+    QVERIFY(url.isValid());
+    QCOMPARE(url.scheme(), QStringLiteral("https"));
+    QVERIFY(!url.host().isEmpty());
+    QCOMPARE(url.path(), QStringLiteral("/kelvor/news"));
+    QVERIFY(!url.hasQuery());
 }
 
 void TestMenusNews::news_data()
@@ -240,6 +253,11 @@ void TestMenusNews::news_data()
     QTest::newRow("200 ANSI codes shown raw")
         << Peer::Trusted << QByteArray("200 OK") << QByteArray("\x1b[31mrot\x1b[0m normal")
         << QStringLiteral("\x1b[31mrot\x1b[0m normal") << 1;
+    QTest::newRow("200 invalid UTF-8 becomes replacement characters")
+        << Peer::Trusted << QByteArray("200 OK")
+        << QByteArray("ab\xff\xfe"
+                      "cd")
+        << QStringLiteral("ab\uFFFD\uFFFDcd") << 1;
     QTest::newRow("404 prints the message, not the page")
         << Peer::Trusted << QByteArray("404 Not Found") << QByteArray("Seite fehlt") << Failure << 1;
     QTest::newRow("certificate from an unknown authority")
