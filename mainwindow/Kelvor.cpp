@@ -22,18 +22,9 @@
 #include <algorithm>
 
 Kelvor::Kelvor(QWidget *parent)
-    : QMainWindow(parent),
-      ui(new Ui::Kelvor),
-      telnet(new QTelnet(this)),
-      info(nullptr),
-      settingsDialog(nullptr),
-      nameSent(false),
-      passwordSent(false),
-      logging(false),
-      config(nullptr),
-      crypto(nullptr),
-      logFile(nullptr),
-      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
+    : QMainWindow(parent), ui(new Ui::Kelvor), telnet(new QTelnet(this)), info(nullptr),
+      settingsDialog(nullptr), nameSent(false), passwordSent(false), logging(false), config(nullptr),
+      crypto(nullptr), logFile(nullptr), decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
       serverEcho(false)
 {
     ui->setupUi(this);
@@ -131,8 +122,7 @@ void Kelvor::Connects()
     // Everything runs on the GUI thread; direct connections make a received chunk finish
     // (logged, answered, shown) inside the socket's read handling.
     connect(telnet, &QTelnet::newData, this, &Kelvor::addText, Qt::DirectConnection);
-    connect(telnet, &QAbstractSocket::stateChanged, this, &Kelvor::onStateChanged,
-            Qt::DirectConnection);
+    connect(telnet, &QAbstractSocket::stateChanged, this, &Kelvor::onStateChanged, Qt::DirectConnection);
     connect(ui->cbCmd, &QCmdWidget::command, this, &Kelvor::onCommand, Qt::DirectConnection);
     connect(ui->btnClose, &QPushButton::clicked, this, &Kelvor::btnClose, Qt::DirectConnection);
     connect(ui->btn1, &QPushButton::clicked, this, &Kelvor::btn1, Qt::DirectConnection);
@@ -145,33 +135,25 @@ void Kelvor::Connects()
     connect(ui->btn8, &QPushButton::clicked, this, &Kelvor::btn8, Qt::DirectConnection);
     connect(ui->btn9, &QPushButton::clicked, this, &Kelvor::btn9, Qt::DirectConnection);
     connect(ui->btn10, &QPushButton::clicked, this, &Kelvor::btn10, Qt::DirectConnection);
-    connect(ui->txtAddr, &QLineEdit::textChanged, this, &Kelvor::addressChanged,
-            Qt::DirectConnection);
+    connect(ui->txtAddr, &QLineEdit::textChanged, this, &Kelvor::addressChanged, Qt::DirectConnection);
     connect(ui->txtAddr, &QLineEdit::returnPressed, this, &Kelvor::on_btConnect_clicked,
             Qt::DirectConnection);
     connect(ui->sbPort, QOverload<int>::of(&QSpinBox::valueChanged), this, &Kelvor::portChanged,
             Qt::DirectConnection);
     connect(ui->cbTLS, &QCheckBox::stateChanged, this, &Kelvor::tlsChanged, Qt::DirectConnection);
-    connect(ui->cbAutologin, &QCheckBox::stateChanged, this, &Kelvor::autologinChanged,
-            Qt::DirectConnection);
+    connect(ui->cbAutologin, &QCheckBox::stateChanged, this, &Kelvor::autologinChanged, Qt::DirectConnection);
     connect(ui->cbLog, &QCheckBox::stateChanged, this, &Kelvor::logChanged, Qt::DirectConnection);
     connect(ui->actionBeenden, &QAction::triggered, this, &Kelvor::btnClose, Qt::DirectConnection);
     connect(ui->actionInfo, &QAction::triggered, this, &Kelvor::openInfo, Qt::DirectConnection);
-    connect(ui->actionFunktionen, &QAction::triggered, this, &Kelvor::openFunktionen,
-            Qt::DirectConnection);
-    connect(ui->actionNavigation, &QAction::triggered, this, &Kelvor::openNavigation,
-            Qt::DirectConnection);
-    connect(ui->actionEinstellungen, &QAction::triggered, this, &Kelvor::openSettings,
-            Qt::DirectConnection);
-    connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent,
-            Qt::DirectConnection);
+    connect(ui->actionFunktionen, &QAction::triggered, this, &Kelvor::openFunktionen, Qt::DirectConnection);
+    connect(ui->actionNavigation, &QAction::triggered, this, &Kelvor::openNavigation, Qt::DirectConnection);
+    connect(ui->actionEinstellungen, &QAction::triggered, this, &Kelvor::openSettings, Qt::DirectConnection);
+    connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent, Qt::DirectConnection);
 
     // Passwords typed at the server's prompt, and TLS failures explained.
     connect(telnet, &QTelnet::echoLocal, this, &Kelvor::onEchoLocal, Qt::DirectConnection);
-    connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed,
-            Qt::DirectConnection);
+    connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed, Qt::DirectConnection);
     // The socket reports the connected state before it has copied the peer's name, address
     // and port; connected() follows at once, with them in place.
-    connect(telnet, &QAbstractSocket::connected, this, &Kelvor::onConnected,
-            Qt::DirectConnection);
+    connect(telnet, &QAbstractSocket::connected, this, &Kelvor::onConnected, Qt::DirectConnection);
 }

@@ -9,10 +9,12 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class Kelvor;
 }
-namespace Crypto {
+namespace Crypto
+{
 class Crypto;
 }
 class QTelnet;

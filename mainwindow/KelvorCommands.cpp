@@ -12,7 +12,8 @@
 #include <QKeyEvent>
 #include <QSettings>
 
-namespace {
+namespace
+{
 
 struct Walk {
     const char *plain; // nullptr: the key sends nothing without a modifier
@@ -70,16 +71,46 @@ void Kelvor::runButton(int n)
         TelnetCommand(piece);
 }
 
-void Kelvor::btn1() { runButton(1); }
-void Kelvor::btn2() { runButton(2); }
-void Kelvor::btn3() { runButton(3); }
-void Kelvor::btn4() { runButton(4); }
-void Kelvor::btn5() { runButton(5); }
-void Kelvor::btn6() { runButton(6); }
-void Kelvor::btn7() { runButton(7); }
-void Kelvor::btn8() { runButton(8); }
-void Kelvor::btn9() { runButton(9); }
-void Kelvor::btn10() { runButton(10); }
+void Kelvor::btn1()
+{
+    runButton(1);
+}
+void Kelvor::btn2()
+{
+    runButton(2);
+}
+void Kelvor::btn3()
+{
+    runButton(3);
+}
+void Kelvor::btn4()
+{
+    runButton(4);
+}
+void Kelvor::btn5()
+{
+    runButton(5);
+}
+void Kelvor::btn6()
+{
+    runButton(6);
+}
+void Kelvor::btn7()
+{
+    runButton(7);
+}
+void Kelvor::btn8()
+{
+    runButton(8);
+}
+void Kelvor::btn9()
+{
+    runButton(9);
+}
+void Kelvor::btn10()
+{
+    runButton(10);
+}
 
 void Kelvor::LoadButtonTexts()
 {
@@ -87,8 +118,8 @@ void Kelvor::LoadButtonTexts()
                                       ui->btn6, ui->btn7, ui->btn8, ui->btn9, ui->btn10};
     config->beginGroup(QLatin1String(Config::GroupButtons));
     for (int n = 1; n <= 10; ++n) {
-        buttons[n - 1]->setText(QStringLiteral("F%1: ").arg(n)
-                                + config->value(Config::buttonTextKey(n)).toString());
+        buttons[n - 1]->setText(QStringLiteral("F%1: ").arg(n) +
+                                config->value(Config::buttonTextKey(n)).toString());
     }
     config->endGroup();
 }

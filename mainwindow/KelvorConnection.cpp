@@ -13,7 +13,8 @@
 #include <QSettings>
 #include <QTextCodec>
 
-namespace {
+namespace
+{
 
 const QString &messagePrefix()
 {
@@ -120,13 +121,10 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
         setStatusText(tr("\n<Kelvor> Getrennt"), true);
         ui->btConnect->setText(tr("Verbinde"));
         break;
-    case QAbstractSocket::HostLookupState:
-        {
-            const QString name = telnet->peerName();
-            setStatusText(tr("\n<Kelvor> DNS Auflösung %1")
-                              .arg(name.isEmpty() ? requestedHost : name),
-                          true);
-        }
+    case QAbstractSocket::HostLookupState: {
+        const QString name = telnet->peerName();
+        setStatusText(tr("\n<Kelvor> DNS Auflösung %1").arg(name.isEmpty() ? requestedHost : name), true);
+    }
         ui->btConnect->setText(tr("Abbrechen"));
         break;
     case QAbstractSocket::ConnectingState:

@@ -18,7 +18,8 @@
 #include <QTextCursor>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 // Far beyond any real document height; the scroll bar clamps it to its maximum.
 constexpr int ScrollToBottom = 268435455;
@@ -100,8 +101,7 @@ void Kelvor::logChanged(int val)
         const QString stamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"));
         delete logFile;
-        logFile = new QFile(QDir::currentPath() + QStringLiteral("/logs/") + stamp
-                            + QStringLiteral(".log"));
+        logFile = new QFile(QDir::currentPath() + QStringLiteral("/logs/") + stamp + QStringLiteral(".log"));
     } else if (val == Qt::Unchecked) {
         logging = false;
     }

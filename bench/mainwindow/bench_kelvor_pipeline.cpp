@@ -31,7 +31,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int ChunkSize = 1500;
 
@@ -40,11 +41,12 @@ constexpr int ChunkSize = 1500;
 QByteArray makeStream(int lines)
 {
     static const char *const words[] = {
-        "Du", "stehst", "auf", "einer", "Lichtung", "im", "dunklen", "Wald", "von", "Skarvenn",
-        "Ein", "kalter", "Wind", "weht", "über", "die", "Hügel", "Nebel", "Schwert", "Rüstung",
-        "Händler", "Zwerg", "Elfe", "Ork", "schlägt", "trifft", "verfehlt", "ruft", "flüstert",
-        "Gold", "Brücke", "Fluss", "Turm", "Tür", "Straße", "Markt", "Taverne", "Krieger"};
-    static const char *const colours[] = {"\x1b[0m", "\x1b[1;31m", "\x1b[32m", "\x1b[1;33m",
+        "Du",      "stehst",   "auf",      "einer",   "Lichtung", "im",     "dunklen", "Wald",
+        "von",     "Skarvenn", "Ein",      "kalter",  "Wind",     "weht",   "über",    "die",
+        "Hügel",   "Nebel",    "Schwert",  "Rüstung", "Händler",  "Zwerg",  "Elfe",    "Ork",
+        "schlägt", "trifft",   "verfehlt", "ruft",    "flüstert", "Gold",   "Brücke",  "Fluss",
+        "Turm",    "Tür",      "Straße",   "Markt",   "Taverne",  "Krieger"};
+    static const char *const colours[] = {"\x1b[0m",  "\x1b[1;31m", "\x1b[32m", "\x1b[1;33m",
                                           "\x1b[34m", "\x1b[0;35m", "\x1b[36m", "\x1b[1;37m"};
     const int nWords = int(sizeof words / sizeof *words);
     quint32 seed = 12345;
@@ -213,11 +215,16 @@ Result parse(const QByteArray &out)
                 continue;
             const QByteArray k = kv.left(eq);
             const double v = kv.mid(eq + 1).toDouble();
-            if (k == "lines_per_s") r.linesPerS = v;
-            else if (k == "first_us") r.first = v;
-            else if (k == "last_us") r.last = v;
-            else if (k == "rss_per_line") r.rssPerLine = v;
-            else if (k == "seconds") r.seconds = v;
+            if (k == "lines_per_s")
+                r.linesPerS = v;
+            else if (k == "first_us")
+                r.first = v;
+            else if (k == "last_us")
+                r.last = v;
+            else if (k == "rss_per_line")
+                r.rssPerLine = v;
+            else if (k == "seconds")
+                r.seconds = v;
         }
     }
     return r;
@@ -241,8 +248,8 @@ int main(int argc, char *argv[])
 
     std::printf("Incoming pipeline, %d lines in %d-byte chunks (offscreen)\n", lines, ChunkSize);
     QMap<QString, Result> results;
-    for (const QString &mode : {QStringLiteral("kelvor"), QStringLiteral("kelvor-log-autologin"),
-                                QStringLiteral("baseline")}) {
+    for (const QString &mode :
+         {QStringLiteral("kelvor"), QStringLiteral("kelvor-log-autologin"), QStringLiteral("baseline")}) {
         QTemporaryDir work; // logs land here, not in the caller's directory
         QProcess child;
         child.setWorkingDirectory(work.path());
@@ -255,12 +262,12 @@ int main(int argc, char *argv[])
         results[mode] = parse(out);
     }
     const Result base = results.value(QStringLiteral("baseline"));
-    std::printf("\n%-22s %12s %10s %10s %8s %12s\n", "mode", "lines/s", "first us", "last us",
-                "last/first", "bytes/line");
+    std::printf("\n%-22s %12s %10s %10s %8s %12s\n", "mode", "lines/s", "first us", "last us", "last/first",
+                "bytes/line");
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         const Result &r = it.value();
-        std::printf("%-22s %12.0f %10.1f %10.1f %8.2f %12.1f\n", qPrintable(it.key()), r.linesPerS,
-                    r.first, r.last, r.first > 0 ? r.last / r.first : 0.0, r.rssPerLine);
+        std::printf("%-22s %12.0f %10.1f %10.1f %8.2f %12.1f\n", qPrintable(it.key()), r.linesPerS, r.first,
+                    r.last, r.first > 0 ? r.last / r.first : 0.0, r.rssPerLine);
     }
     for (const QString &mode : {QStringLiteral("kelvor"), QStringLiteral("kelvor-log-autologin")}) {
         const Result &r = results.value(mode);

@@ -26,7 +26,8 @@
 #include <functional>
 #include <memory>
 
-namespace fixture {
+namespace fixture
+{
 
 // A game server on 127.0.0.1 that records every byte it receives, across connections.
 class GameServer : public QObject
@@ -39,8 +40,7 @@ public:
             while (QTcpSocket *s = server.nextPendingConnection()) {
                 client = s;
                 ++connections;
-                QObject::connect(s, &QTcpSocket::readyRead, this,
-                                 [this, s] { received += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { received += s->readAll(); });
                 QObject::connect(s, &QTcpSocket::disconnected, this, [this, s] {
                     ++disconnections;
                     if (client == s)
@@ -116,8 +116,7 @@ inline void registerFonts()
     }
 }
 
-template <typename T>
-T *child(QObject *w, const char *name)
+template <typename T> T *child(QObject *w, const char *name)
 {
     T *c = w->findChild<T *>(QLatin1String(name));
     if (!c)
@@ -154,7 +153,8 @@ inline std::unique_ptr<Kelvor> makeWindow(bool show = false)
             qWarning("window not active");
     }
     QTextConsole *c = console(w.get());
-    if (!QTest::qWaitFor([c] { return c->toPlainText().contains(QStringLiteral("News nicht erreichbar!")); }, 10000))
+    if (!QTest::qWaitFor([c] { return c->toPlainText().contains(QStringLiteral("News nicht erreichbar!")); },
+                         10000))
         qWarning("news failure not shown");
     c->clear();
     return w;
@@ -168,11 +168,12 @@ inline bool connectWindow(Kelvor *w, GameServer &server)
     child<QCheckBox>(w, "cbTLS")->setChecked(false);
     const int before = server.connections;
     QTest::mouseClick(child<QPushButton>(w, "btConnect"), Qt::LeftButton);
-    return QTest::qWaitFor([&] {
-        return server.connections > before && server.client
-               && statusText(w).startsWith(QStringLiteral("Verbunden zu"));
-    }, 10000);
+    return QTest::qWaitFor(
+        [&] {
+            return server.connections > before && server.client &&
+                   statusText(w).startsWith(QStringLiteral("Verbunden zu"));
+        },
+        10000);
 }
 
 } // namespace fixture
-

@@ -69,30 +69,27 @@ private slots:
         QTest::newRow("name prompt answered once")
             << on << name << pw << Chunks{"(Spieler) ?", "Noch einmal (Spieler) ?"}
             << QByteArray("Thorin\r\n");
-        QTest::newRow("password prompt") << on << name << pw << Chunks{"Password: "}
-                                         << QByteArray("geheim\r\n");
+        QTest::newRow("password prompt")
+            << on << name << pw << Chunks{"Password: "} << QByteArray("geheim\r\n");
         QTest::newRow("password anywhere, once")
-            << on << name << pw << Chunks{"Falsches Password!", "Password: "}
-            << QByteArray("geheim\r\n");
+            << on << name << pw << Chunks{"Falsches Password!", "Password: "} << QByteArray("geheim\r\n");
         QTest::newRow("both in one chunk, name first")
             << on << name << pw << Chunks{"Password? nein: (Spieler) ?"}
             << QByteArray("Thorin\r\ngeheim\r\n");
-        QTest::newRow("both in turn") << on << name << pw
-                                      << Chunks{"(Spieler) ?", "Password: "}
-                                      << QByteArray("Thorin\r\ngeheim\r\n");
-        QTest::newRow("umlauts in UTF-8") << on << QStringLiteral("Jörg") << QStringLiteral("Süß")
-                                          << Chunks{"(Spieler) ? Password:"}
-                                          << QByteArray("J\xC3\xB6rg\r\nS\xC3\xBC\xC3\x9F\r\n");
+        QTest::newRow("both in turn")
+            << on << name << pw << Chunks{"(Spieler) ?", "Password: "} << QByteArray("Thorin\r\ngeheim\r\n");
+        QTest::newRow("umlauts in UTF-8")
+            << on << QStringLiteral("Jörg") << QStringLiteral("Süß") << Chunks{"(Spieler) ? Password:"}
+            << QByteArray("J\xC3\xB6rg\r\nS\xC3\xBC\xC3\x9F\r\n");
         QTest::newRow("name prompt split across chunks")
             << on << name << pw << Chunks{"(Spiel", "er) ?"} << QByteArray();
         QTest::newRow("password split across chunks")
             << on << name << pw << Chunks{"Pass", "word: "} << QByteArray();
-        QTest::newRow("lower-case password") << on << name << pw << Chunks{"password: "}
-                                             << QByteArray();
-        QTest::newRow("name prompt without blank") << on << name << pw << Chunks{"(Spieler)?"}
-                                                   << QByteArray();
-        QTest::newRow("autologin off") << QStringLiteral("0") << name << pw
-                                       << Chunks{"(Spieler) ? Password:"} << QByteArray();
+        QTest::newRow("lower-case password") << on << name << pw << Chunks{"password: "} << QByteArray();
+        QTest::newRow("name prompt without blank")
+            << on << name << pw << Chunks{"(Spieler)?"} << QByteArray();
+        QTest::newRow("autologin off")
+            << QStringLiteral("0") << name << pw << Chunks{"(Spieler) ? Password:"} << QByteArray();
         QTest::newRow("empty login") << on << QString() << pw << Chunks{"(Spieler) ? Password:"}
                                      << QByteArray();
         QTest::newRow("empty pass") << on << name << QString() << Chunks{"(Spieler) ? Password:"}
@@ -127,8 +124,7 @@ private slots:
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
         QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray());
         QTest::mouseClick(child<QCheckBox>(w.get(), "cbAutologin"), Qt::LeftButton);
-        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Autologin)).toString(),
-                 QStringLiteral("1"));
+        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Autologin)).toString(), QStringLiteral("1"));
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
         QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray("Thorin\r\n"));
     }

@@ -62,12 +62,12 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("sent");
 
-        const char *plain[9] = {"suedwesten", "sueden", "suedosten", "westen", nullptr,
-                                "osten", "nordwesten", "norden", "nordosten"};
-        const char *down[9] = {"suedwestunten", "suedunten", "suedostunten", "westunten", "unten",
-                               "ostunten", "nordwestunten", "nordunten", "nordostunten"};
-        const char *up[9] = {"suedwestoben", "suedoben", "suedostoben", "westoben", "oben",
-                             "ostoben", "nordwestoben", "nordoben", "nordostoben"};
+        const char *plain[9] = {"suedwesten", "sueden",     "suedosten", "westen",   nullptr,
+                                "osten",      "nordwesten", "norden",    "nordosten"};
+        const char *down[9] = {"suedwestunten", "suedunten",     "suedostunten", "westunten",   "unten",
+                               "ostunten",      "nordwestunten", "nordunten",    "nordostunten"};
+        const char *up[9] = {"suedwestoben", "suedoben",     "suedostoben", "westoben",   "oben",
+                             "ostoben",      "nordwestoben", "nordoben",    "nordostoben"};
         for (int d = 1; d <= 9; ++d) {
             const int key = Qt::Key_0 + d;
             const QByteArray p = plain[d - 1] ? QByteArray(plain[d - 1]) + "\r\n" : QByteArray();
@@ -77,33 +77,29 @@ private slots:
             QTest::addRow("keypad %d", d) << key << int(Qt::KeypadModifier) << in << p;
             QTest::addRow("ctrl+keypad %d", d)
                 << key << int(Qt::KeypadModifier | Qt::ControlModifier) << in << c;
-            QTest::addRow("alt+keypad %d", d)
-                << key << int(Qt::KeypadModifier | Qt::AltModifier) << in << a;
+            QTest::addRow("alt+keypad %d", d) << key << int(Qt::KeypadModifier | Qt::AltModifier) << in << a;
             QTest::addRow("ctrl+alt+keypad %d", d)
-                << key << int(Qt::KeypadModifier | Qt::ControlModifier | Qt::AltModifier) << in
-                << c;
+                << key << int(Qt::KeypadModifier | Qt::ControlModifier | Qt::AltModifier) << in << c;
         }
         // From the console the key travels up to the window the other way.
         QTest::newRow("console: keypad 7") << int(Qt::Key_7) << int(Qt::KeypadModifier)
-                                           << QStringLiteral("txtConsole")
-                                           << QByteArray("nordwesten\r\n");
-        QTest::newRow("console: alt+keypad 5")
-            << int(Qt::Key_5) << int(Qt::KeypadModifier | Qt::AltModifier)
-            << QStringLiteral("txtConsole") << QByteArray("oben\r\n");
-        QTest::newRow("console: keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier)
-                                           << QStringLiteral("txtConsole") << QByteArray();
+                                           << QStringLiteral("txtConsole") << QByteArray("nordwesten\r\n");
+        QTest::newRow("console: alt+keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier | Qt::AltModifier)
+                                               << QStringLiteral("txtConsole") << QByteArray("oben\r\n");
+        QTest::newRow("console: keypad 5")
+            << int(Qt::Key_5) << int(Qt::KeypadModifier) << QStringLiteral("txtConsole") << QByteArray();
         // Keys of the keypad that are not digits send nothing.
-        QTest::newRow("keypad 0") << int(Qt::Key_0) << int(Qt::KeypadModifier)
-                                  << QStringLiteral("cbCmd") << QByteArray();
-        QTest::newRow("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier)
-                                  << QStringLiteral("cbCmd") << QByteArray();
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
-                                      << QStringLiteral("cbCmd") << QByteArray();
+        QTest::newRow("keypad 0") << int(Qt::Key_0) << int(Qt::KeypadModifier) << QStringLiteral("cbCmd")
+                                  << QByteArray();
+        QTest::newRow("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << QStringLiteral("cbCmd")
+                                  << QByteArray();
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QStringLiteral("cbCmd") << QByteArray();
         // Main-row digits never walk.
-        QTest::newRow("main row 8") << int(Qt::Key_8) << int(Qt::NoModifier)
-                                    << QStringLiteral("txtConsole") << QByteArray();
-        QTest::newRow("ctrl+main row 8") << int(Qt::Key_8) << int(Qt::ControlModifier)
-                                         << QStringLiteral("txtConsole") << QByteArray();
+        QTest::newRow("main row 8") << int(Qt::Key_8) << int(Qt::NoModifier) << QStringLiteral("txtConsole")
+                                    << QByteArray();
+        QTest::newRow("ctrl+main row 8")
+            << int(Qt::Key_8) << int(Qt::ControlModifier) << QStringLiteral("txtConsole") << QByteArray();
     }
 
     void keypad()
@@ -129,12 +125,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("mods");
         QTest::addColumn<QString>("text");
-        QTest::newRow("keypad in address") << QStringLiteral("txtAddr") << int(Qt::KeypadModifier)
-                                           << QStringLiteral("127.0.0.18");
-        QTest::newRow("keypad in port") << QStringLiteral("sbPort") << int(Qt::KeypadModifier)
-                                        << QStringLiteral("8");
-        QTest::newRow("main row in command line") << QStringLiteral("cbCmd") << int(Qt::NoModifier)
-                                                  << QStringLiteral("8");
+        QTest::newRow("keypad in address")
+            << QStringLiteral("txtAddr") << int(Qt::KeypadModifier) << QStringLiteral("127.0.0.18");
+        QTest::newRow("keypad in port")
+            << QStringLiteral("sbPort") << int(Qt::KeypadModifier) << QStringLiteral("8");
+        QTest::newRow("main row in command line")
+            << QStringLiteral("cbCmd") << int(Qt::NoModifier) << QStringLiteral("8");
     }
 
     void typedDigitsStayInTheirField()
@@ -235,15 +231,15 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("lines");
-        QTest::newRow("two commands") << QStringLiteral("sag test;sag test2")
-                                      << QByteArray("sag test\r\nsag test2\r\n") << 2;
+        QTest::newRow("two commands")
+            << QStringLiteral("sag test;sag test2") << QByteArray("sag test\r\nsag test2\r\n") << 2;
         QTest::newRow("leading blank kept") << QStringLiteral("a; b") << QByteArray("a\r\n b\r\n") << 2;
         QTest::newRow("trailing semicolon") << QStringLiteral("a;") << QByteArray("a\r\n\r\n") << 2;
         QTest::newRow("two in a row") << QStringLiteral("a;;b") << QByteArray("a\r\n\r\nb\r\n") << 3;
         QTest::newRow("empty sends a bare line end") << QString() << QByteArray("\r\n") << 1;
         QTest::newRow("blanks kept") << QStringLiteral("  leer  ") << QByteArray("  leer  \r\n") << 1;
-        QTest::newRow("UTF-8 on the wire") << QStringLiteral("sag grüß")
-                                           << QByteArray("sag gr\xC3\xBC\xC3\x9F\r\n") << 1;
+        QTest::newRow("UTF-8 on the wire")
+            << QStringLiteral("sag grüß") << QByteArray("sag gr\xC3\xBC\xC3\x9F\r\n") << 1;
     }
 
     void macroButtons()

@@ -17,7 +17,8 @@
 
 using namespace fixture;
 
-namespace {
+namespace
+{
 
 // A listener on 127.0.0.1 whose accept queue is full: further connection attempts hang in
 // the connecting state, which is how a slow server looks from here.
@@ -122,8 +123,7 @@ private slots:
         QTRY_COMPARE(connectButton(w.get())->text(), QStringLiteral("Verbinde"));
         QTRY_COMPARE(server.disconnections, 1);
         QCOMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
-        QCOMPARE(consoleText(w.get()),
-                 lookupLocal + connectedLine(server.port()) + closing + unconnected);
+        QCOMPARE(consoleText(w.get()), lookupLocal + connectedLine(server.port()) + closing + unconnected);
     }
 
     void failedAttempts_data()
@@ -188,8 +188,7 @@ private slots:
         const QString typed = QStringLiteral("mud.example");
         for (int i = 0; i < typed.size(); ++i) {
             QTest::keyClick(addr, typed.at(i).toLatin1());
-            QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Address)).toString(),
-                     typed.left(i + 1));
+            QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Address)).toString(), typed.left(i + 1));
         }
 
         QSpinBox *port = child<QSpinBox>(w.get(), "sbPort");
@@ -201,8 +200,7 @@ private slots:
         QCheckBox *tls = child<QCheckBox>(w.get(), "cbTLS");
         QCheckBox *autologin = child<QCheckBox>(w.get(), "cbAutologin");
         for (QCheckBox *box : {tls, autologin}) {
-            const QString key = box == tls ? QLatin1String(Config::Tls)
-                                           : QLatin1String(Config::Autologin);
+            const QString key = box == tls ? QLatin1String(Config::Tls) : QLatin1String(Config::Autologin);
             const bool was = box->isChecked();
             QTest::mouseClick(box, Qt::LeftButton);
             QCOMPARE(value(Config::GroupUser, key).toString(),
@@ -221,12 +219,24 @@ private slots:
         QTest::addColumn<int>("shownPort");
         QTest::addColumn<bool>("tlsChecked");
         QTest::addColumn<bool>("autologinChecked");
-        QTest::newRow("plain values") << "23" << "1" << "1" << 23 << true << true;
-        QTest::newRow("zeros") << "4712" << "0" << "0" << 4712 << false << false;
-        QTest::newRow("tls 7 unchecked") << "4712" << "7" << "0" << 4712 << false << false;
-        QTest::newRow("autologin 7 unchecked") << "4712" << "0" << "7" << 4712 << false << false;
-        QTest::newRow("port too large clamped") << "70000" << "0" << "0" << 65535 << false << false;
-        QTest::newRow("port not a number") << "abc" << "0" << "0" << 1 << false << false;
+        QTest::newRow("plain values") << "23"
+                                      << "1"
+                                      << "1" << 23 << true << true;
+        QTest::newRow("zeros") << "4712"
+                               << "0"
+                               << "0" << 4712 << false << false;
+        QTest::newRow("tls 7 unchecked") << "4712"
+                                         << "7"
+                                         << "0" << 4712 << false << false;
+        QTest::newRow("autologin 7 unchecked") << "4712"
+                                               << "0"
+                                               << "7" << 4712 << false << false;
+        QTest::newRow("port too large clamped") << "70000"
+                                                << "0"
+                                                << "0" << 65535 << false << false;
+        QTest::newRow("port not a number") << "abc"
+                                           << "0"
+                                           << "0" << 1 << false << false;
     }
 
     // The window shows the stored values and writes nothing while loading: the file is
@@ -280,7 +290,8 @@ private slots:
         QTRY_VERIFY(server.received.endsWith("geheim\r\n"));
         QCOMPARE(cmd->count(), 0);
 
-        server.send("\xFF\xFC\x01" "Willkommen\r\n");
+        server.send("\xFF\xFC\x01"
+                    "Willkommen\r\n");
         QTRY_COMPARE(line->echoMode(), QLineEdit::Normal);
         QTest::keyClicks(cmd, QStringLiteral("schau"));
         QTest::keyClick(cmd, Qt::Key_Return);
@@ -315,9 +326,8 @@ private slots:
         auto w = makeWindow(true);
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));
-        QTimer::singleShot(0, w.get(), [&w] {
-            QTest::mouseClick(child<QPushButton>(w.get(), "btnClose"), Qt::LeftButton);
-        });
+        QTimer::singleShot(
+            0, w.get(), [&w] { QTest::mouseClick(child<QPushButton>(w.get(), "btnClose"), Qt::LeftButton); });
         QTimer::singleShot(10000, [] { QCoreApplication::exit(99); }); // the button did nothing
         QCOMPARE(qApp->exec(), 0);
         QCOMPARE(server.disconnections, 0);
@@ -328,9 +338,7 @@ private slots:
     void quitFromMenu()
     {
         auto w = makeWindow(true);
-        QTimer::singleShot(0, w.get(), [&w] {
-            child<QAction>(w.get(), "actionBeenden")->trigger();
-        });
+        QTimer::singleShot(0, w.get(), [&w] { child<QAction>(w.get(), "actionBeenden")->trigger(); });
         QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
         QCOMPARE(qApp->exec(), 0);
     }

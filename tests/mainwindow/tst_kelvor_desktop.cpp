@@ -19,8 +19,8 @@ class TestKelvorDesktop : public QObject
     {
         QProcess p;
         p.start(program, args);
-        const bool done = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit
-                          && p.exitCode() == 0;
+        const bool done =
+            p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (ok)
             *ok = done;
         if (!done)
@@ -32,8 +32,9 @@ class TestKelvorDesktop : public QObject
     bool key(const QString &window, const QString &keys)
     {
         bool ok = false;
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), window,
-                                        QStringLiteral("--delay"), QStringLiteral("50"), keys},
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("--delay"),
+             QStringLiteral("50"), keys},
             &ok);
         return ok;
     }
@@ -77,13 +78,14 @@ private slots:
         bool ok = false;
         QVERIFY(kelvor.waitForStarted());
 
-        const QString window = QString::fromLatin1(
-            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                            QStringLiteral("--name"), QStringLiteral("Skarvenn Kelvor")},
-                &ok)
-                .split('\n')
-                .first()
-                .trimmed());
+        const QString window =
+            QString::fromLatin1(run(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--sync"),
+                                     QStringLiteral("--name"), QStringLiteral("Skarvenn Kelvor")},
+                                    &ok)
+                                    .split('\n')
+                                    .first()
+                                    .trimmed());
         QVERIFY(ok && !window.isEmpty());
         // Bare Xvfb has no window manager to ask for activation; then the focus is set directly.
         run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window},
@@ -98,9 +100,7 @@ private slots:
         run(QStringLiteral("numlockx"), {QStringLiteral("on")}, &ok);
         if (!ok)
             run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Num_Lock")});
-        QVERIFY(run(QStringLiteral("xset"), {QStringLiteral("q")})
-                    .simplified()
-                    .contains("Num Lock: on"));
+        QVERIFY(run(QStringLiteral("xset"), {QStringLiteral("q")}).simplified().contains("Num Lock: on"));
 
         // Up puts the focus into the command line wherever it was; Tab goes on to the address
         // field, where Return connects.

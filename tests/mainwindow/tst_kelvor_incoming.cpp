@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QDir>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -26,8 +26,7 @@ class TestKelvorIncoming : public QObject
 
     QStringList logFiles() const
     {
-        return QDir(logsDir()).entryList(QStringList{QStringLiteral("*.log")}, QDir::Files,
-                                         QDir::Name);
+        return QDir(logsDir()).entryList(QStringList{QStringLiteral("*.log")}, QDir::Files, QDir::Name);
     }
 
     QByteArray logBytes(const QString &name) const
@@ -65,23 +64,25 @@ private slots:
 
         QTest::newRow("ascii") << Chunks{"Hallo Welt"} << QStringLiteral("Hallo Welt");
         QTest::newRow("umlaut whole") << Chunks{"T\xC3\xBCr"} << QStringLiteral("Tür");
-        QTest::newRow("umlaut split across chunks")
-            << Chunks{"B\xC3", "\xA4r"} << QStringLiteral("Bär");
-        QTest::newRow("three-byte char split twice")
-            << Chunks{"\xE2", "\x82", "\xAC" "5"} << QStringLiteral("€5");
-        QTest::newRow("latin-1 byte is replaced")
-            << Chunks{"B\xE4r"} << QStringLiteral("B\uFFFDr");
-        QTest::newRow("stray continuation byte")
-            << Chunks{"a\x80" "b"} << QStringLiteral("a\uFFFDb");
+        QTest::newRow("umlaut split across chunks") << Chunks{"B\xC3", "\xA4r"} << QStringLiteral("Bär");
+        QTest::newRow("three-byte char split twice") << Chunks{"\xE2", "\x82",
+                                                               "\xAC"
+                                                               "5"}
+                                                     << QStringLiteral("€5");
+        QTest::newRow("latin-1 byte is replaced") << Chunks{"B\xE4r"} << QStringLiteral("B\uFFFDr");
+        QTest::newRow("stray continuation byte") << Chunks{"a\x80"
+                                                           "b"}
+                                                 << QStringLiteral("a\uFFFDb");
         QTest::newRow("NUL in the middle is dropped")
             << Chunks{QByteArray("vor\0nach", 8)} << QStringLiteral("vornach");
         QTest::newRow("NUL first still keeps the rest")
             << Chunks{QByteArray("\0\0rest", 6)} << QStringLiteral("rest");
         QTest::newRow("only NUL shows nothing") << Chunks{QByteArray("\0", 1)} << QString();
-        QTest::newRow("bell and tab kept")
-            << Chunks{"a\x07" "b\tc"} << QStringLiteral("a\x07" "b\tc");
-        QTest::newRow("escape split across chunks")
-            << Chunks{"x\x1b[3", "1mRot"} << QStringLiteral("xRot");
+        QTest::newRow("bell and tab kept") << Chunks{"a\x07"
+                                                     "b\tc"}
+                                           << QStringLiteral("a\x07"
+                                                             "b\tc");
+        QTest::newRow("escape split across chunks") << Chunks{"x\x1b[3", "1mRot"} << QStringLiteral("xRot");
         QTest::newRow("line feeds") << Chunks{"eins\nzwei\n"} << QStringLiteral("eins\nzwei\n");
     }
 
@@ -114,7 +115,8 @@ private slots:
         QVERIFY(connectWindow(w.get(), server));
         server.send("Gr\xC3");
         QTRY_VERIFY(afterConnect(w.get()).startsWith(QStringLiteral("Gr")));
-        server.send("\xBC\xC3\x9F" "e\r\n");
+        server.send("\xBC\xC3\x9F"
+                    "e\r\n");
         QTRY_COMPARE(afterConnect(w.get()), QStringLiteral("Grüße\n"));
     }
 
@@ -129,7 +131,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w.get(), "btConnect"), Qt::LeftButton);
         QTRY_COMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
         QVERIFY(connectWindow(w.get(), server));
-        server.send("\xA4" "ok\r\n");
+        server.send("\xA4"
+                    "ok\r\n");
         QTRY_COMPARE(afterConnect(w.get()), QStringLiteral("\uFFFDok\n"));
     }
 
@@ -195,8 +198,7 @@ private slots:
         w->addText("erste Zeile\n", 12);
         const QStringList files = logFiles();
         QCOMPARE(files.size(), 1);
-        QVERIFY(QRegularExpression(QStringLiteral(
-                    "^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}-\\d{3}\\.log$"))
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}-\\d{3}\\.log$"))
                     .match(files.first())
                     .hasMatch());
         QCOMPARE(logBytes(files.first()), QByteArray("erste Zeile\n"));
@@ -212,8 +214,9 @@ private slots:
         w->addText("nicht", 5);
         // The next tick must get a different time stamp.
         const QString first = logFiles().value(0);
-        QTRY_VERIFY(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"))
-                    + QStringLiteral(".log") > first);
+        QTRY_VERIFY(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz")) +
+                        QStringLiteral(".log") >
+                    first);
         log->setChecked(true);
         w->addText("zwei", 4);
         const QStringList files = logFiles();
@@ -226,8 +229,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("chunk");
         QTest::addColumn<QByteArray>("logged");
-        QTest::newRow("escapes kept") << QByteArray("\x1b[1;31mrot\x1b[0m\n")
-                                      << QByteArray("\x1b[1;31mrot\x1b[0m\n");
+        QTest::newRow("escapes kept")
+            << QByteArray("\x1b[1;31mrot\x1b[0m\n") << QByteArray("\x1b[1;31mrot\x1b[0m\n");
         QTest::newRow("umlauts in UTF-8") << QByteArray("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F")
                                           << QByteArray("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F");
         QTest::newRow("NUL dropped") << QByteArray("a\0b", 3) << QByteArray("ab");

@@ -20,21 +20,20 @@ private slots:
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QRect>("placed");
-        QTest::newRow("fits: centred") << QRect(0, 0, 1920, 1200) << QSize(1459, 1159)
-                                       << QRect(230, 20, 1459, 1159);
-        QTest::newRow("fits exactly") << QRect(0, 0, 1459, 1159) << QSize(1459, 1159)
-                                      << QRect(0, 0, 1459, 1159);
-        QTest::newRow("offset screen") << QRect(100, 50, 1600, 1200) << QSize(1000, 800)
-                                       << QRect(400, 250, 1000, 800);
-        QTest::newRow("odd sizes truncate") << QRect(0, 0, 1001, 801) << QSize(100, 100)
-                                            << QRect(451, 351, 100, 100);
-        QTest::newRow("too tall: shrunk, at the top") << QRect(0, 27, 1920, 1053)
-                                                      << QSize(1459, 1159)
-                                                      << QRect(230, 27, 1459, 1053);
-        QTest::newRow("too small both ways") << QRect(0, 0, 800, 600) << QSize(1459, 1159)
-                                             << QRect(0, 0, 800, 600);
-        QTest::newRow("negative origin") << QRect(-1280, 0, 1280, 1024) << QSize(1459, 1159)
-                                         << QRect(-1280, 0, 1280, 1024);
+        QTest::newRow("fits: centred")
+            << QRect(0, 0, 1920, 1200) << QSize(1459, 1159) << QRect(230, 20, 1459, 1159);
+        QTest::newRow("fits exactly")
+            << QRect(0, 0, 1459, 1159) << QSize(1459, 1159) << QRect(0, 0, 1459, 1159);
+        QTest::newRow("offset screen")
+            << QRect(100, 50, 1600, 1200) << QSize(1000, 800) << QRect(400, 250, 1000, 800);
+        QTest::newRow("odd sizes truncate")
+            << QRect(0, 0, 1001, 801) << QSize(100, 100) << QRect(451, 351, 100, 100);
+        QTest::newRow("too tall: shrunk, at the top")
+            << QRect(0, 27, 1920, 1053) << QSize(1459, 1159) << QRect(230, 27, 1459, 1053);
+        QTest::newRow("too small both ways")
+            << QRect(0, 0, 800, 600) << QSize(1459, 1159) << QRect(0, 0, 800, 600);
+        QTest::newRow("negative origin")
+            << QRect(-1280, 0, 1280, 1024) << QSize(1459, 1159) << QRect(-1280, 0, 1280, 1024);
     }
 
     void placementRule()
@@ -53,8 +52,10 @@ private slots:
         // The scaled build must really exercise the fitting case, the other the small screen.
         QCOMPARE(avail.width() >= 1459 && avail.height() >= 1159, qstrcmp(KELVOR_SCALE, "0.5") == 0);
         QVERIFY2(avail.contains(frame.topLeft()), qPrintable(QStringLiteral("%1,%2 in %3x%4")
-                                                                 .arg(frame.x()).arg(frame.y())
-                                                                 .arg(avail.width()).arg(avail.height())));
+                                                                 .arg(frame.x())
+                                                                 .arg(frame.y())
+                                                                 .arg(avail.width())
+                                                                 .arg(avail.height())));
         if (avail.width() >= 1459 && avail.height() >= 1159) {
             // Fits: exactly where the centring formula puts it, at full size.
             QCOMPARE(w->size(), QSize(1459, 1159));

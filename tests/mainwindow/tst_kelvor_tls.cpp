@@ -14,7 +14,8 @@
 
 using namespace fixture;
 
-namespace {
+namespace
+{
 
 // A game server speaking TLS with the given certificate; it greets once the handshake is done.
 class TlsGameServer : public QTcpServer
@@ -41,8 +42,7 @@ protected:
             s->write("Willkommen im Wald\r\n");
         });
         connect(s, &QSslSocket::readyRead, this, [this, s] { received += s->readAll(); });
-        connect(s, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), s,
-                [] {});
+        connect(s, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), s, [] {});
         connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
         s->startServerEncryption();
     }
@@ -79,10 +79,7 @@ class TestKelvorTls : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QSslCertificate cert(const QString &name)
-    {
-        return QSslCertificate(file(name), QSsl::Pem);
-    }
+    QSslCertificate cert(const QString &name) { return QSslCertificate(file(name), QSsl::Pem); }
 
     QSslKey key(const QString &name) { return QSslKey(file(name), QSsl::Rsa, QSsl::Pem); }
 
@@ -102,8 +99,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString days = QStringLiteral("2");
         // A test CA, a server certificate it signs, and a self-signed one nobody trusts.
-        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key",
-                         "-out", "ca.pem", "-days", days, "-subj", "/CN=Kelvor Test CA"}));
+        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
+                         "ca.pem", "-days", days, "-subj", "/CN=Kelvor Test CA"}));
         QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out",
                          "server.csr", "-subj", "/CN=localhost"}));
         QFile ext(dir.filePath(QStringLiteral("ext.cnf")));
@@ -111,10 +108,9 @@ private slots:
         ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
         ext.close();
         QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-out", "server.pem", "-days", days, "-extfile",
-                         "ext.cnf"}));
-        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key",
-                         "-out", "self.pem", "-days", days, "-subj", "/CN=localhost", "-addext",
+                         "-CAcreateserial", "-out", "server.pem", "-days", days, "-extfile", "ext.cnf"}));
+        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out",
+                         "self.pem", "-days", days, "-subj", "/CN=localhost", "-addext",
                          "subjectAltName=DNS:localhost,IP:127.0.0.1"}));
 
         // Trusted in this process only.
@@ -129,8 +125,7 @@ private slots:
     {
         TlsGameServer server(cert(QStringLiteral("server.pem")), key(QStringLiteral("server.key")));
         auto w = connectEncrypted(server.serverPort());
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(w.get()).contains(QStringLiteral("Willkommen im Wald")),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(w.get()).contains(QStringLiteral("Willkommen im Wald")), 20000);
         QCOMPARE(server.encrypted, 1);
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("TLS-Fehler")));
         QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
@@ -162,8 +157,7 @@ private slots:
         QVERIFY(connectWindow(w.get(), plain));
         plain.send("Klartext\r\n");
         QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Klartext")));
-        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Tls)).toString(),
-                 QStringLiteral("0"));
+        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Tls)).toString(), QStringLiteral("0"));
     }
 };
 
