@@ -169,7 +169,7 @@ private:
 
 void TestJourney::initTestCase()
 {
-    for (const char *tool : {"xdotool", "import", "xset"})
+    for (const char *tool : {"xdotool", "import"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (run under xvfb-run)");
 
@@ -456,7 +456,10 @@ void TestJourney::step06_walkWithKeypad()
         QVERIFY(!run(QStringLiteral("numlockx"), {QStringLiteral("on")}).isNull());
     else if (!numLockOn())
         QVERIFY(key(QStringLiteral("Num_Lock")));
-    QVERIFY2(poll(numLockOn, 5000), "Num Lock is not on");
+    if (QStandardPaths::findExecutable(QStringLiteral("xset")).isEmpty())
+        qWarning("xset (x11-xserver-utils) is missing: Num Lock is not checked on the X server");
+    else
+        QVERIFY2(poll(numLockOn, 5000), "Num Lock is not on");
 
     QVERIFY(key(QStringLiteral("Up"))); // focus into the command line
     setMark();
