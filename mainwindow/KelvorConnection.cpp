@@ -124,9 +124,9 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
     case QAbstractSocket::HostLookupState: {
         const QString name = telnet->peerName();
         setStatusText(tr("\n<Kelvor> DNS Auflösung %1").arg(name.isEmpty() ? requestedHost : name), true);
-    }
         ui->btConnect->setText(tr("Abbrechen"));
         break;
+    }
     case QAbstractSocket::ConnectingState:
         break;
     case QAbstractSocket::ConnectedState:
