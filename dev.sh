@@ -32,7 +32,8 @@ test)
 asan)
     tools/install-deps.sh
     build build-asan -DKELVOR_SANITIZE=ON -DKELVOR_BUILD_BENCH=OFF
-    cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$JOBS"
+    cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tools/lsan.supp" \
+        UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS"
     ;;
 *)
     echo "usage: $0 run|test|asan" >&2
