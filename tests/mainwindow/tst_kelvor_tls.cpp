@@ -2,13 +2,10 @@
 // ends the attempt with a German reason in console and status bar, then "Getrennt".
 
 #include "KelvorFixture.h"
+#include "TestPki.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
 
@@ -18,10 +15,10 @@ namespace
 {
 
 // A game server speaking TLS with the given certificate; it greets once the handshake is done.
-class TlsGameServer : public QTcpServer
+class TlsGameServer : public TestPki::TlsServer
 {
 public:
-    TlsGameServer(const QSslCertificate &cert, const QSslKey &key) : cert(cert), key(key)
+    explicit TlsGameServer(const TestPki::Pki &identity) : TlsServer(identity)
     {
         listen(QHostAddress::LocalHost, 0);
     }
@@ -30,13 +27,8 @@ public:
     int encrypted = 0;
 
 protected:
-    void incomingConnection(qintptr fd) override
+    void serve(QSslSocket *s) override
     {
-        auto *s = new QSslSocket(this);
-        s->setSocketDescriptor(fd);
-        s->setLocalCertificate(cert);
-        s->setPrivateKey(key);
-        s->setProtocol(QSsl::TlsV1_2OrLater);
         connect(s, &QSslSocket::encrypted, this, [this, s] {
             ++encrypted;
             s->write("Willkommen im Wald\r\n");
@@ -44,12 +36,7 @@ protected:
         connect(s, &QSslSocket::readyRead, this, [this, s] { received += s->readAll(); });
         connect(s, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), s, [] {});
         connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
-        s->startServerEncryption();
     }
-
-private:
-    QSslCertificate cert;
-    QSslKey key;
 };
 
 } // namespace
@@ -59,29 +46,8 @@ class TestKelvorTls : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-
-    bool openssl(const QStringList &args)
-    {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral("openssl"), args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-            qWarning("openssl %s: %s", qPrintable(args.join(QLatin1Char(' '))),
-                     p.readAllStandardError().constData());
-            return false;
-        }
-        return true;
-    }
-
-    QByteArray file(const QString &name)
-    {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QSslCertificate cert(const QString &name) { return QSslCertificate(file(name), QSsl::Pem); }
-
-    QSslKey key(const QString &name) { return QSslKey(file(name), QSsl::Rsa, QSsl::Pem); }
+    TestPki::Pki signedByCa;
+    TestPki::Pki selfSigned;
 
     std::unique_ptr<Kelvor> connectEncrypted(quint16 port)
     {
@@ -97,33 +63,23 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        const QString days = QStringLiteral("2");
+        QString error;
+        const QStringList names{QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")};
         // A test CA, a server certificate it signs, and a self-signed one nobody trusts.
-        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
-                         "ca.pem", "-days", days, "-subj", "/CN=Kelvor Test CA"}));
-        QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out",
-                         "server.csr", "-subj", "/CN=localhost"}));
-        QFile ext(dir.filePath(QStringLiteral("ext.cnf")));
-        QVERIFY(ext.open(QIODevice::WriteOnly));
-        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-        ext.close();
-        QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-out", "server.pem", "-days", days, "-extfile", "ext.cnf"}));
-        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out",
-                         "self.pem", "-days", days, "-subj", "/CN=localhost", "-addext",
-                         "subjectAltName=DNS:localhost,IP:127.0.0.1"}));
+        QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("test"), names, &signedByCa, &error),
+                 qPrintable(error));
+        QVERIFY2(TestPki::makeSelfSigned(dir.path(), QStringLiteral("self"), names, &selfSigned, &error),
+                 qPrintable(error));
 
         // Trusted in this process only.
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.addCaCertificate(cert(QStringLiteral("ca.pem")));
-        QSslConfiguration::setDefaultConfiguration(conf);
+        TestPki::trustInThisProcess(signedByCa.ca);
     }
 
     void init() { freshConfig(); }
 
     void tickedConnectsEncrypted()
     {
-        TlsGameServer server(cert(QStringLiteral("server.pem")), key(QStringLiteral("server.key")));
+        TlsGameServer server(signedByCa);
         auto w = connectEncrypted(server.serverPort());
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(w.get()).contains(QStringLiteral("Willkommen im Wald")), 20000);
         QCOMPARE(server.encrypted, 1);
@@ -137,7 +93,7 @@ private slots:
 
     void untrustedCertificateIsRefused()
     {
-        TlsGameServer server(cert(QStringLiteral("self.pem")), key(QStringLiteral("self.key")));
+        TlsGameServer server(selfSigned);
         auto w = connectEncrypted(server.serverPort());
         QTRY_COMPARE_WITH_TIMEOUT(statusText(w.get()), QStringLiteral("Getrennt"), 20000);
         const QString text = consoleText(w.get());

@@ -5,15 +5,11 @@
 #include "WindowFixture.h"
 
 #include "Kelvor.h"
+#include "TestPki.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QScrollBar>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -31,91 +27,14 @@ namespace
 
 const QString Failure = QStringLiteral("<Kelvor> News nicht erreichbar!");
 
-// A certificate authority and a server certificate for 127.0.0.1 and localhost it signed.
-struct Pki {
-    QSslCertificate ca;
-    QSslCertificate cert;
-    QSslKey key;
-};
-
-bool runOpenssl(const QString &dir, const QStringList &args, QString *error)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QStringLiteral("openssl %1: %2")
-                     .arg(args.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()));
-        return false;
-    }
-    return true;
-}
-
-bool makePki(const QString &dir, const QString &name, Pki *out, QString *error)
-{
-    const QString ca = name + QStringLiteral("-ca");
-    const QString srv = name + QStringLiteral("-server");
-    QFile ext(dir + QLatin1Char('/') + name + QStringLiteral(".ext"));
-    if (!ext.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write extension file");
-        return false;
-    }
-    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
-              "basicConstraints=critical,CA:FALSE\n"
-              "keyUsage=critical,digitalSignature\n"
-              "extendedKeyUsage=serverAuth\n");
-    ext.close();
-
-    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    if (!runOpenssl(dir,
-                    QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                        QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"),
-                                    QStringLiteral("-out"), ca + QStringLiteral(".crt"),
-                                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                    QStringLiteral("/CN=Kelvor Test CA ") + name, QStringLiteral("-addext"),
-                                    QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                    QStringLiteral("-addext"),
-                                    QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-                    error))
-        return false;
-    if (!runOpenssl(dir,
-                    QStringList{QStringLiteral("req")} + ec +
-                        QStringList{QStringLiteral("-keyout"), srv + QStringLiteral(".key"),
-                                    QStringLiteral("-out"), srv + QStringLiteral(".csr"),
-                                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
-                    error))
-        return false;
-    if (!runOpenssl(dir,
-                    {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                     srv + QStringLiteral(".csr"), QStringLiteral("-CA"), ca + QStringLiteral(".crt"),
-                     QStringLiteral("-CAkey"), ca + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"),
-                     QStringLiteral("-out"), srv + QStringLiteral(".crt"), QStringLiteral("-days"),
-                     QStringLiteral("2"), QStringLiteral("-extfile"), name + QStringLiteral(".ext")},
-                    error))
-        return false;
-
-    auto read = [&](const QString &file) {
-        QFile f(dir + QLatin1Char('/') + file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    out->ca = QSslCertificate(read(ca + QStringLiteral(".crt")), QSsl::Pem);
-    out->cert = QSslCertificate(read(srv + QStringLiteral(".crt")), QSsl::Pem);
-    out->key = QSslKey(read(srv + QStringLiteral(".key")), QSsl::Ec, QSsl::Pem);
-    if (out->ca.isNull() || out->cert.isNull() || out->key.isNull()) {
-        *error = QStringLiteral("generated certificate or key does not load");
-        return false;
-    }
-    return true;
-}
+using TestPki::Pki;
 
 // Answers every request on a connection with one fixed response and closes it.
-class NewsServer : public QTcpServer
+class NewsServer : public TestPki::TlsServer
 {
 public:
     NewsServer(const Pki &pki, const QByteArray &status, const QByteArray &body)
-        : pki(pki), status(status), body(body)
+        : TlsServer(pki), status(status), body(body)
     {
         listen(QHostAddress::LocalHost);
     }
@@ -123,16 +42,8 @@ public:
     QStringList requests; // "METHOD path" per request received
 
 protected:
-    void incomingConnection(qintptr descriptor) override
+    void serve(QSslSocket *socket) override
     {
-        auto *socket = new QSslSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        socket->setLocalCertificate(pki.cert);
-        socket->setPrivateKey(pki.key);
-        socket->setProtocol(QSsl::TlsV1_2OrLater);
         auto *received = new QByteArray;
         connect(socket, &QObject::destroyed, [received] { delete received; });
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
@@ -156,11 +67,9 @@ protected:
             socket->write(answer);
             socket->disconnectFromHost();
         });
-        socket->startServerEncryption();
     }
 
 private:
-    Pki pki;
     QByteArray status;
     QByteArray body;
 };
@@ -211,13 +120,14 @@ void TestMenusNews::initTestCase()
     QVERIFY(QSslSocket::supportsSsl());
     QVERIFY(dir.isValid());
     QString error;
-    QVERIFY2(makePki(dir.path(), QStringLiteral("trusted"), &trusted, &error), qPrintable(error));
-    QVERIFY2(makePki(dir.path(), QStringLiteral("untrusted"), &untrusted, &error), qPrintable(error));
+    const QStringList names{QStringLiteral("IP:127.0.0.1"), QStringLiteral("DNS:localhost")};
+    QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("trusted"), names, &trusted, &error),
+             qPrintable(error));
+    QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("untrusted"), names, &untrusted, &error),
+             qPrintable(error));
 
     // Only this process trusts the test authority, and only the first one.
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificate(trusted.ca);
-    QSslConfiguration::setDefaultConfiguration(tls);
+    TestPki::trustInThisProcess(trusted.ca);
 
     qApp->installEventFilter(&watcher);
 }

@@ -2,14 +2,11 @@
 // the openssl tool. The test CA is trusted only inside this process.
 
 #include "QTelnet.h"
+#include "TestPki.h"
 #include "Transcript.h"
 
 #include <QHostAddress>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QTcpServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,14 +19,13 @@ namespace
 // How the loopback server treats a new connection.
 enum class ServerMode { Trusted, Untrusted, Plain, HangUp };
 
-class Server : public QTcpServer
+class Server : public TestPki::TlsServer
 {
 public:
     ServerMode mode = ServerMode::Trusted;
     QByteArray greeting; // sent as soon as the server side is ready
     QByteArray wire;     // what the server received (decrypted)
-    QSslCertificate cert, rogueCert;
-    QSslKey key, rogueKey;
+    TestPki::Pki trusted, rogue;
     QTcpSocket *last = nullptr;
 
 protected:
@@ -45,66 +41,17 @@ protected:
                 s->write(greeting);
             return;
         }
-        auto *s = new QSslSocket(this);
-        s->setSocketDescriptor(fd);
-        const bool trusted = mode == ServerMode::Trusted;
-        s->setLocalCertificate(trusted ? cert : rogueCert);
-        s->setPrivateKey(trusted ? key : rogueKey);
-        s->setProtocol(QSsl::TlsV1_2OrLater);
+        identity = mode == ServerMode::Trusted ? trusted : rogue;
+        TlsServer::incomingConnection(fd);
+    }
+
+    void serve(QSslSocket *s) override
+    {
         QObject::connect(s, &QSslSocket::encrypted, s, [this, s] { s->write(greeting); });
         QObject::connect(s, &QSslSocket::readyRead, s, [this, s] { wire += s->readAll(); });
         last = s;
-        s->startServerEncryption();
     }
 };
-
-bool run(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning("openssl %s: %s", qPrintable(args.join(QLatin1Char(' '))), p.readAll().constData());
-        return false;
-    }
-    return true;
-}
-
-// A CA and a server certificate for "localhost" signed by it, as ca.crt, <name>.crt, <name>.key.
-bool makeCa(const QString &dir, const QString &ca, const QString &name)
-{
-    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    QFile ext(dir + QStringLiteral("/ext.cnf"));
-    if (!ext.open(QIODevice::WriteOnly))
-        return false;
-    ext.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
-              "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
-    ext.close();
-    return run(dir,
-               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                   QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"), QStringLiteral("-out"),
-                               ca + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
-                               QStringLiteral("-subj"), QStringLiteral("/CN=Kelvor Test ") + ca}) &&
-           run(dir, QStringList{QStringLiteral("req")} + ec +
-                        QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"),
-                                    QStringLiteral("-out"), name + QStringLiteral(".csr"),
-                                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")}) &&
-           run(dir,
-               QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                           name + QStringLiteral(".csr"), QStringLiteral("-CA"), ca + QStringLiteral(".crt"),
-                           QStringLiteral("-CAkey"), ca + QStringLiteral(".key"),
-                           QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                           name + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
-                           QStringLiteral("-extfile"), QStringLiteral("ext.cnf")});
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -126,6 +73,7 @@ private slots:
 
 private:
     QTemporaryDir dir;
+    TestPki::Pki trusted, rogue;
     std::unique_ptr<Server> server;
     std::unique_ptr<QTelnet> client;
     QByteArray text;
@@ -136,26 +84,25 @@ void TestQTelnetTls::initTestCase()
 {
     QVERIFY(QSslSocket::supportsSsl());
     QVERIFY(dir.isValid());
-    QVERIFY(makeCa(dir.path(), QStringLiteral("ca"), QStringLiteral("server")));
-    QVERIFY(makeCa(dir.path(), QStringLiteral("rogueca"), QStringLiteral("rogue")));
+    QString error;
+    // For localhost only: one case connects to 127.0.0.1 and needs a name it does not cover.
+    const QStringList names{QStringLiteral("DNS:localhost")};
+    QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("trusted"), names, &trusted, &error),
+             qPrintable(error));
+    QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("rogue"), names, &rogue, &error), qPrintable(error));
 
     // Trust the test CA in this process only, on top of the system store.
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    const auto ca = QSslCertificate::fromPath(dir.filePath(QStringLiteral("ca.crt")));
-    QCOMPARE(ca.size(), 1);
-    conf.addCaCertificates(ca);
-    QSslConfiguration::setDefaultConfiguration(conf);
+    QVERIFY(!trusted.ca.isNull());
+    TestPki::trustInThisProcess(trusted.ca);
 }
 
 void TestQTelnetTls::init()
 {
     server.reset(new Server);
-    server->cert = QSslCertificate(readFile(dir.filePath(QStringLiteral("server.crt"))));
-    server->key = QSslKey(readFile(dir.filePath(QStringLiteral("server.key"))), QSsl::Ec);
-    server->rogueCert = QSslCertificate(readFile(dir.filePath(QStringLiteral("rogue.crt"))));
-    server->rogueKey = QSslKey(readFile(dir.filePath(QStringLiteral("rogue.key"))), QSsl::Ec);
-    QVERIFY(!server->cert.isNull() && !server->key.isNull());
-    QVERIFY(!server->rogueCert.isNull() && !server->rogueKey.isNull());
+    server->trusted = trusted;
+    server->rogue = rogue;
+    QVERIFY(!server->trusted.cert.isNull() && !server->trusted.key.isNull());
+    QVERIFY(!server->rogue.cert.isNull() && !server->rogue.key.isNull());
     QVERIFY(server->listen(QHostAddress::LocalHost));
 
     client.reset(new QTelnet);
