@@ -27,6 +27,10 @@ QStringList QCmdWidget::getHistorial() const
 
 void QCmdWidget::setSecret(bool on)
 {
+    // A password typed but not sent (the server switched its echo back on, or the line
+    // dropped) must not become readable when the line shows its text again.
+    if (secret && !on && lineEdit())
+        clearEditText();
     secret = on;
     syncLineEdit();
 }

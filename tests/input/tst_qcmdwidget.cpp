@@ -77,6 +77,7 @@ private slots:
     void popupKeys();
     void secretMode_data();
     void secretMode();
+    void unsentSecretIsClearedWhenEchoReturns();
 
 private:
     Window *window = nullptr;
@@ -407,6 +408,27 @@ void TestQCmdWidget::secretMode()
     QTest::keyClick(cmd, Qt::Key_Return);
     QCOMPARE(window->commands.last(), QStringLiteral("norden"));
     QCOMPARE(cmd->getHistorial(), (QStringList{"norden", "norden"}));
+}
+
+void TestQCmdWidget::unsentSecretIsClearedWhenEchoReturns()
+{
+    QCmdWidget *cmd = window->cmd;
+    cmd->clearEditText();
+    cmd->setSecret(true);
+    QTest::keyClicks(cmd, QStringLiteral("geheim"));
+    QCOMPARE(cmd->lineEdit()->text(), QStringLiteral("geheim"));
+
+    cmd->setSecret(false);
+    QCOMPARE(cmd->lineEdit()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(cmd->lineEdit()->text(), QString());
+    QCOMPARE(cmd->lineEdit()->displayText(), QString());
+    QVERIFY(window->commands.isEmpty());
+    QVERIFY(!cmd->getHistorial().contains(QStringLiteral("geheim")));
+
+    // Leaving a mode the line is not in changes nothing that was typed.
+    QTest::keyClicks(cmd, QStringLiteral("sag hallo"));
+    cmd->setSecret(false);
+    QCOMPARE(cmd->lineEdit()->text(), QStringLiteral("sag hallo"));
 }
 
 QTEST_MAIN(TestQCmdWidget)
