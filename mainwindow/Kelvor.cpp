@@ -28,6 +28,8 @@ Kelvor::Kelvor(QWidget *parent)
       serverEcho(false)
 {
     ui->setupUi(this);
+    // Typing goes to the command line from the start.
+    ui->cbCmd->setFocus();
     placeOnScreen();
 
     info = new Info();

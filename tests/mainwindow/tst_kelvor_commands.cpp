@@ -254,6 +254,15 @@ private slots:
         QCOMPARE(receivedUpToMarker(), sent);
     }
 
+    // A player starts typing at once: the command line has the focus when the window opens.
+    void commandLineHasFocusAtStart()
+    {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QVERIFY(QApplication::focusWidget() == cmd() || QApplication::focusWidget() == cmd()->lineEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("schau"));
+        QCOMPARE(cmd()->currentText(), QStringLiteral("schau"));
+    }
+
     void typedLineIsOneCommand()
     {
         connected();
