@@ -32,7 +32,7 @@ test)
 asan)
     tools/install-deps.sh
     build build-asan -DKELVOR_SANITIZE=ON -DKELVOR_BUILD_BENCH=OFF
-    cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tools/lsan.supp" \
+    cd build-asan && ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/../tools/lsan.supp" \
         UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS"
     ;;
 *)
