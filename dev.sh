@@ -7,17 +7,22 @@ set -eu
 cd "$(dirname "$0")"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-build() { # build-dir [cmake options...]
+configure() { # build-dir [cmake options...]
     dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+}
+
+build() { # build-dir [cmake options...]
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
 }
 
 cmd=${1:-}
 case "$cmd" in
 run)
     tools/install-deps.sh
-    build build
+    configure build
+    cmake --build build -j "$JOBS" --target kelvor kelvor-demo-world
     build/tools/kelvor-demo-world --port 4712 &
     world=$!
     trap 'kill $world 2>/dev/null' EXIT INT TERM
