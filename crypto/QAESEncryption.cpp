@@ -166,13 +166,20 @@ QByteArray QAESEncryption::RemovePadding(const QByteArray &rawText, QAESEncrypti
     return result;
 }
 
-QByteArray QAESEncryption::encode(const QByteArray &rawText, const QByteArray &key, const QByteArray &iv)
+// The key must have the length of the key size; every mode but ECB needs a 16-byte IV; a
+// mode value outside the enumeration is refused.
+bool QAESEncryption::acceptsArguments(const QByteArray &key, const QByteArray &iv) const
 {
     if (key.size() != m_keyLen)
-        return QByteArray();
+        return false;
     if (m_mode != Ecb && iv.size() != m_blocklen)
-        return QByteArray();
-    if (m_mode != Ecb && m_mode != Cbc && m_mode != Cfb && m_mode != Ofb)
+        return false;
+    return m_mode == Ecb || m_mode == Cbc || m_mode == Cfb || m_mode == Ofb;
+}
+
+QByteArray QAESEncryption::encode(const QByteArray &rawText, const QByteArray &key, const QByteArray &iv)
+{
+    if (!acceptsArguments(key, iv))
         return QByteArray();
 
     const QByteArray expandedKey = expandKey(key, true);
@@ -206,11 +213,7 @@ QByteArray QAESEncryption::encode(const QByteArray &rawText, const QByteArray &k
 
 QByteArray QAESEncryption::decode(const QByteArray &rawText, const QByteArray &key, const QByteArray &iv)
 {
-    if (key.size() != m_keyLen)
-        return QByteArray();
-    if (m_mode != Ecb && iv.size() != m_blocklen)
-        return QByteArray();
-    if (m_mode != Ecb && m_mode != Cbc && m_mode != Cfb && m_mode != Ofb)
+    if (!acceptsArguments(key, iv))
         return QByteArray();
     if (rawText.size() % m_blocklen != 0)
         return QByteArray();

@@ -65,6 +65,7 @@ private:
     uint8_t m_rcon[14];
 
     QByteArray getPadding(int currSize, int alignment) const;
+    bool acceptsArguments(const QByteArray &key, const QByteArray &iv) const;
     QByteArray cipher(const QByteArray &expKey, const QByteArray &in);
     QByteArray invCipher(const QByteArray &expKey, const QByteArray &in);
     QByteArray byteXor(const QByteArray &a, const QByteArray &b) const;

@@ -295,40 +295,37 @@ void TelnetEngine::onDont(unsigned char option)
         m_events.echoLocal(false);
 }
 
-void TelnetEngine::willsReply(unsigned char option, unsigned char verb)
+// A request is answered once: the same request again gets no answer until the server has
+// sent the opposite request for that option in between. `answered` remembers the verb we
+// replied with, `requested` the server's request that it answered.
+void TelnetEngine::replyOnce(unsigned char option, unsigned char verb, std::array<unsigned char, 256> &answered,
+                             std::array<unsigned char, 256> &requested, unsigned char request)
 {
-    if (m_replyDoDont[option] == verb && m_peerWillWont[option] == WILL)
+    if (answered[option] == verb && requested[option] == request)
         return;
     sendCommand(verb, option);
-    m_replyDoDont[option] = verb;
-    m_peerWillWont[option] = WILL;
+    answered[option] = verb;
+    requested[option] = request;
+}
+
+void TelnetEngine::willsReply(unsigned char option, unsigned char verb)
+{
+    replyOnce(option, verb, m_replyDoDont, m_peerWillWont, WILL);
 }
 
 void TelnetEngine::wontsReply(unsigned char option, unsigned char verb)
 {
-    if (m_replyDoDont[option] == verb && m_peerWillWont[option] == WONT)
-        return;
-    sendCommand(verb, option);
-    m_replyDoDont[option] = verb;
-    m_peerWillWont[option] = WONT;
+    replyOnce(option, verb, m_replyDoDont, m_peerWillWont, WONT);
 }
 
 void TelnetEngine::doesReply(unsigned char option, unsigned char verb)
 {
-    if (m_replyWillWont[option] == verb && m_peerDoDont[option] == DO)
-        return;
-    sendCommand(verb, option);
-    m_replyWillWont[option] = verb;
-    m_peerDoDont[option] = DO;
+    replyOnce(option, verb, m_replyWillWont, m_peerDoDont, DO);
 }
 
 void TelnetEngine::dontsReply(unsigned char option, unsigned char verb)
 {
-    if (m_replyWillWont[option] == verb && m_peerDoDont[option] == DONT)
-        return;
-    sendCommand(verb, option);
-    m_replyWillWont[option] = verb;
-    m_peerDoDont[option] = DONT;
+    replyOnce(option, verb, m_replyWillWont, m_peerDoDont, DONT);
 }
 
 void TelnetEngine::handleSB()

@@ -123,6 +123,8 @@ private:
     void onDo(unsigned char option);
     void onDont(unsigned char option);
     void sendCommand(unsigned char verb, unsigned char option);
+    void replyOnce(unsigned char option, unsigned char verb, std::array<unsigned char, 256> &answered,
+                   std::array<unsigned char, 256> &requested, unsigned char request);
     void appendSb(unsigned char c);
     void clearSb() { m_sbBuffer.clear(); }
 

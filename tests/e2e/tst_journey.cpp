@@ -137,6 +137,7 @@ private:
         return !xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).isNull();
     }
     QString findWindow(const QString &title, int timeoutMs = 20000);
+    bool waitWindowGone(const QString &title, int timeoutMs = 10000);
     bool activate(const QString &window);
     bool activateMain() { return activate(mainWindow); }
     bool clickCheckBox(const QString &configKey, int thirdOfCell);
@@ -243,6 +244,20 @@ QString TestJourney::findWindow(const QString &title, int timeoutMs)
     return ids.isEmpty() ? QString() : QString::fromLatin1(ids.last().trimmed());
 }
 
+// True once no visible window has the title any more.
+bool TestJourney::waitWindowGone(const QString &title, int timeoutMs)
+{
+    return poll(
+        [&] {
+            int code = 0;
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title}, 5000,
+                &code);
+            return code != 0;
+        },
+        timeoutMs);
+}
+
 bool TestJourney::activate(const QString &window)
 {
     // Xvfb runs without a window manager, and windowactivate needs one; giving the window
@@ -340,16 +355,7 @@ void TestJourney::step03_credentialsInSettingsDialog()
     screenshot(QStringLiteral("settings-credentials"));
 
     QVERIFY(key(QStringLiteral("Escape")));
-    QVERIFY2(poll(
-                 [&] {
-                     int code = 0;
-                     run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          SettingsTitle},
-                         5000, &code);
-                     return code != 0;
-                 },
-                 10000),
+    QVERIFY2(waitWindowGone(SettingsTitle),
              "Escape did not close the settings dialog");
     QCOMPARE(client.state(), QProcess::Running);
 }
@@ -588,16 +594,7 @@ void TestJourney::step11_changeTheme()
     QCOMPARE(config(QStringLiteral("User/login")), QString::fromLatin1(Name));
     screenshot(QStringLiteral("settings-light-theme"));
     QVERIFY(key(QStringLiteral("Escape")));
-    QVERIFY(poll(
-        [&] {
-            int code = 0;
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                 SettingsTitle},
-                5000, &code);
-            return code != 0;
-        },
-        10000));
+    QVERIFY(waitWindowGone(SettingsTitle));
     screenshot(QStringLiteral("main-light-theme"));
 }
 
