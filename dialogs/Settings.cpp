@@ -29,6 +29,9 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings), con
     config = Config::open();
     crypto = new Crypto::Crypto;
     ui->cmbTheme->addItems(Theme::names());
+    // The dialog opens on the character name, the start of its tab chain: letters typed into
+    // the theme choice would pick another theme instead.
+    ui->leChar->setFocus();
 
     // Fields are filled before any signal is connected, so loading never writes to the file.
     LoadSettings();

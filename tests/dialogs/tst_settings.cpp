@@ -87,6 +87,7 @@ private slots:
     void otherKeysDoNotClose_data();
     void otherKeysDoNotClose();
     void closeButtonCloses();
+    void opensOnCharacterName();
     void tabOrder();
 };
 
@@ -507,6 +508,19 @@ void TestSettings::closeButtonCloses()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTest::mouseClick(child<QPushButton>(dlg, "btnClose"), Qt::LeftButton);
     QTRY_VERIFY(!dlg.isVisible());
+}
+
+void TestSettings::opensOnCharacterName()
+{
+    Settings dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::setActiveWindow(&dlg);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QLineEdit>(dlg, "leChar")));
+    const int theme = child<QComboBox>(dlg, "cmbTheme")->currentIndex();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bgl"));
+    QCOMPARE(child<QLineEdit>(dlg, "leChar")->text(), QStringLiteral("bgl"));
+    QCOMPARE(child<QComboBox>(dlg, "cmbTheme")->currentIndex(), theme);
 }
 
 void TestSettings::tabOrder()
