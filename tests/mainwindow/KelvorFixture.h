@@ -5,6 +5,7 @@
 // request to a dead port has failed) with an empty console.
 
 #include "Config.h"
+#include "ConfigFile.h"
 #include "DefaultSettings.h"
 #include "Kelvor.h"
 #include "QTextConsole.h"
@@ -76,35 +77,6 @@ public:
     int disconnections = 0;
     std::function<void(QTcpSocket *)> onConnect;
 };
-
-inline QString configPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Kelvor.kv");
-}
-
-// A configuration as the program's start leaves it.
-inline void freshConfig()
-{
-    QFile::remove(configPath());
-    DefaultSettings();
-}
-
-inline void setValue(const char *group, const QString &key, const QVariant &value)
-{
-    std::unique_ptr<QSettings> s(Config::open());
-    s->beginGroup(QLatin1String(group));
-    s->setValue(key, value);
-    s->endGroup();
-}
-
-inline QVariant value(const char *group, const QString &key)
-{
-    std::unique_ptr<QSettings> s(Config::open());
-    s->beginGroup(QLatin1String(group));
-    const QVariant v = s->value(key);
-    s->endGroup();
-    return v;
-}
 
 inline void registerFonts()
 {

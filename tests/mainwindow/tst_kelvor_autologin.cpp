@@ -44,14 +44,14 @@ class TestKelvorAutologin : public QObject
 
     static void store(const QString &autologin, const QString &login, const QString &password)
     {
-        setValue(Config::GroupUser, QLatin1String(Config::Autologin), autologin);
-        setValue(Config::GroupUser, QLatin1String(Config::Login), login);
-        setValue(Config::GroupUser, QLatin1String(Config::Pass),
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), autologin);
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), login);
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
                  password.isNull() ? QString() : Crypto::Crypto().EncryptBase64(password));
     }
 
 private slots:
-    void init() { freshConfig(); }
+    void init() { ConfigFile::reset(); }
 
     void prompts_data()
     {
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
         QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray());
         QTest::mouseClick(child<QCheckBox>(w.get(), "cbAutologin"), Qt::LeftButton);
-        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Autologin)).toString(), QStringLiteral("1"));
+        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Autologin)).toString(), QStringLiteral("1"));
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
         QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray("Thorin\r\n"));
     }

@@ -43,9 +43,9 @@ class TestKelvorCommands : public QObject
 private slots:
     void init()
     {
-        freshConfig();
+        ConfigFile::reset();
         for (int n = 1; n <= 10; ++n)
-            setValue(Config::GroupButtons, Config::buttonCmdKey(n), QStringLiteral("b%1").arg(n));
+            ConfigFile::write(Config::GroupButtons, Config::buttonCmdKey(n), QStringLiteral("b%1").arg(n));
         w = makeWindow(true);
     }
 
@@ -247,7 +247,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QByteArray, sent);
         QFETCH(int, lines);
-        setValue(Config::GroupButtons, Config::buttonCmdKey(7), stored);
+        ConfigFile::write(Config::GroupButtons, Config::buttonCmdKey(7), stored);
         connected();
         QTest::mouseClick(child<QPushButton>(w.get(), "btn7"), Qt::LeftButton);
         QCOMPARE(con()->toPlainText(), QString(lines, QLatin1Char('\n')));
@@ -300,8 +300,8 @@ private slots:
 
     void buttonCaptions()
     {
-        setValue(Config::GroupButtons, Config::buttonTextKey(1), QString());
-        setValue(Config::GroupButtons, Config::buttonTextKey(10), QStringLiteral(" "));
+        ConfigFile::write(Config::GroupButtons, Config::buttonTextKey(1), QString());
+        ConfigFile::write(Config::GroupButtons, Config::buttonTextKey(10), QStringLiteral(" "));
         w = makeWindow();
         QCOMPARE(child<QPushButton>(w.get(), "btn1")->text(), QStringLiteral("F1: "));
         QCOMPARE(child<QPushButton>(w.get(), "btn2")->text(), QStringLiteral("F2: Ausrüstung"));

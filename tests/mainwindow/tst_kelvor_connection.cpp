@@ -74,7 +74,7 @@ class TestKelvorConnection : public QObject
     QPushButton *connectButton(Kelvor *w) { return child<QPushButton>(w, "btConnect"); }
 
 private slots:
-    void init() { freshConfig(); }
+    void init() { ConfigFile::reset(); }
 
     void initialCaption()
     {
@@ -184,18 +184,18 @@ private slots:
         QLineEdit *addr = child<QLineEdit>(w.get(), "txtAddr");
         addr->setFocus();
         addr->clear();
-        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Address)).toString(), QString());
+        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Address)).toString(), QString());
         const QString typed = QStringLiteral("mud.example");
         for (int i = 0; i < typed.size(); ++i) {
             QTest::keyClick(addr, typed.at(i).toLatin1());
-            QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Address)).toString(), typed.left(i + 1));
+            QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Address)).toString(), typed.left(i + 1));
         }
 
         QSpinBox *port = child<QSpinBox>(w.get(), "sbPort");
         port->setFocus();
         port->findChild<QLineEdit *>()->selectAll();
         QTest::keyClicks(port, QStringLiteral("23"));
-        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Port)).toInt(), 23);
+        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Port)).toInt(), 23);
 
         QCheckBox *tls = child<QCheckBox>(w.get(), "cbTLS");
         QCheckBox *autologin = child<QCheckBox>(w.get(), "cbAutologin");
@@ -203,10 +203,10 @@ private slots:
             const QString key = box == tls ? QLatin1String(Config::Tls) : QLatin1String(Config::Autologin);
             const bool was = box->isChecked();
             QTest::mouseClick(box, Qt::LeftButton);
-            QCOMPARE(value(Config::GroupUser, key).toString(),
+            QCOMPARE(ConfigFile::read(Config::GroupUser, key).toString(),
                      was ? QStringLiteral("0") : QStringLiteral("1"));
             QTest::mouseClick(box, Qt::LeftButton);
-            QCOMPARE(value(Config::GroupUser, key).toString(),
+            QCOMPARE(ConfigFile::read(Config::GroupUser, key).toString(),
                      was ? QStringLiteral("1") : QStringLiteral("0"));
         }
     }
@@ -249,11 +249,11 @@ private slots:
         QFETCH(int, shownPort);
         QFETCH(bool, tlsChecked);
         QFETCH(bool, autologinChecked);
-        setValue(Config::GroupUser, QLatin1String(Config::Address), QStringLiteral("mud.example"));
-        setValue(Config::GroupUser, QLatin1String(Config::Port), port);
-        setValue(Config::GroupUser, QLatin1String(Config::Tls), tls);
-        setValue(Config::GroupUser, QLatin1String(Config::Autologin), autologin);
-        QFile file(configPath());
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Address), QStringLiteral("mud.example"));
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Port), port);
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Tls), tls);
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), autologin);
+        QFile file(Config::filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();

@@ -49,7 +49,7 @@ class TestKelvorIncoming : public QObject
 private slots:
     void init()
     {
-        freshConfig();
+        ConfigFile::reset();
         QDir(logsDir()).removeRecursively();
         QDir().mkpath(logsDir());
     }
@@ -159,9 +159,9 @@ private slots:
     // shown: the line break of the name lands before the prompt's text in the console.
     void orderLogAutologinDisplay()
     {
-        setValue(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
-        setValue(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
-        setValue(Config::GroupUser, QLatin1String(Config::Pass),
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
                  Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
         auto w = makeWindow();
         GameServer server;
@@ -284,9 +284,9 @@ private slots:
     // Wiped after use: the password never reaches the log or the console.
     void passwordNeverLoggedOrShown()
     {
-        setValue(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
-        setValue(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
-        setValue(Config::GroupUser, QLatin1String(Config::Pass),
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
                  Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
         auto w = makeWindow();
         child<QCheckBox>(w.get(), "cbLog")->setChecked(true);

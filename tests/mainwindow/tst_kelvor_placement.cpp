@@ -13,7 +13,7 @@ class TestKelvorPlacement : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { freshConfig(); }
+    void init() { ConfigFile::reset(); }
 
     void placementRule_data()
     {

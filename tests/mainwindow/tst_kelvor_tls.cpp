@@ -75,7 +75,7 @@ private slots:
         TestPki::trustInThisProcess(signedByCa.ca);
     }
 
-    void init() { freshConfig(); }
+    void init() { ConfigFile::reset(); }
 
     void tickedConnectsEncrypted()
     {
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(connectWindow(w.get(), plain));
         plain.send("Klartext\r\n");
         QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Klartext")));
-        QCOMPARE(value(Config::GroupUser, QLatin1String(Config::Tls)).toString(), QStringLiteral("0"));
+        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Tls)).toString(), QStringLiteral("0"));
     }
 };
 

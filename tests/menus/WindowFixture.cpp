@@ -1,36 +1,15 @@
 #include "WindowFixture.h"
 
-#include "Config.h"
-#include "DefaultSettings.h"
 #include "Kelvor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFile>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
-#include <memory>
-
 namespace WindowFixture
 {
-
-void freshConfig()
-{
-    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Kelvor.kv"));
-    DefaultSettings();
-}
-
-void setUserValue(const char *key, const QString &value)
-{
-    std::unique_ptr<QSettings> config(Config::open());
-    config->beginGroup(QLatin1String(Config::GroupUser));
-    config->setValue(QLatin1String(key), value);
-    config->endGroup();
-    config->sync();
-}
 
 SilentServer::SilentServer()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared set-up for the main-window tests of this directory: a fresh configuration file,
-// a news address that never answers (so no news text lands in the console while a test
-// looks at it), and a helper that closes a modal dialog from inside its event loop.
+// Shared set-up for the main-window tests of this directory: a news address that never
+// answers (so no news text lands in the console while a test looks at it), and a helper
+// that closes a modal dialog from inside its event loop.
 
 #include <QString>
 #include <QTcpServer>
@@ -12,13 +12,6 @@
 
 namespace WindowFixture
 {
-
-// Removes the configuration file beside the test executable and completes a new one with
-// the defaults, as start-up does.
-void freshConfig();
-
-// Writes one key of group "User" into the configuration file.
-void setUserValue(const char *key, const QString &value);
 
 // A TCP server that accepts connections and never says a word: a news request to it stays
 // pending for the lifetime of the window.

@@ -2,6 +2,7 @@
 // dialog, the settings dialog, and the shortcuts that reach them from anywhere in the window.
 
 #include "HelpTexts.h"
+#include "ConfigFile.h"
 #include "WindowFixture.h"
 
 #include "Info.h"
@@ -92,7 +93,7 @@ private slots:
     void initTestCase() { news.useForNews(); }
     void init()
     {
-        freshConfig();
+        ConfigFile::reset();
         window = std::make_unique<Kelvor>();
     }
     void cleanup() { window.reset(); }

@@ -2,6 +2,7 @@
 // console. The server is a small HTTP/1.1 responder behind TLS, with certificates made by a
 // throw-away certificate authority that only this test process trusts.
 
+#include "ConfigFile.h"
 #include "WindowFixture.h"
 
 #include "Kelvor.h"
@@ -107,7 +108,7 @@ class TestMenusNews : public QObject
 
 private slots:
     void initTestCase();
-    void init() { freshConfig(); }
+    void init() { ConfigFile::reset(); }
     void cleanupTestCase() { qApp->removeEventFilter(&watcher); }
 
     void defaultNewsAddress();

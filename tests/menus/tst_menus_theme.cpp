@@ -1,5 +1,6 @@
 // The main window's colours: which style sheet ends up on which widget for each theme.
 
+#include "ConfigFile.h"
 #include "WindowFixture.h"
 
 #include "Config.h"
@@ -53,7 +54,7 @@ class TestMenusTheme : public QObject
 
 private slots:
     void initTestCase() { news.useForNews(); }
-    void init() { freshConfig(); }
+    void init() { ConfigFile::reset(); }
 
     void themedWindow_data();
     void themedWindow();
@@ -89,7 +90,7 @@ void TestMenusTheme::themedWindow()
         std::unique_ptr<QSettings> config(Config::open());
         config->remove(QStringLiteral("User/mode"));
     } else {
-        setUserValue(Config::Mode, mode);
+        ConfigFile::writeMode(mode);
     }
     Kelvor w;
 
@@ -152,7 +153,7 @@ void TestMenusTheme::themedWindow()
 // toolkit's look: no sheet anywhere.
 void TestMenusTheme::unknownThemeLeavesDefaultLook()
 {
-    setUserValue(Config::Mode, QStringLiteral("7"));
+    ConfigFile::writeMode(QStringLiteral("7"));
     Kelvor w;
     QCOMPARE(w.styleSheet(), QString());
     for (QWidget *child : w.findChildren<QWidget *>())
