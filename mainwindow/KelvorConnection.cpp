@@ -63,25 +63,30 @@ void Kelvor::portChanged(int val)
     config->endGroup();
 }
 
-void Kelvor::tlsChanged(int val)
+namespace
 {
-    // The partly checked state (1) stores nothing.
+
+// A check box's state stored as "1" (checked) or "0" (unchecked); the partly checked state
+// stores nothing.
+void storeCheckState(QSettings *config, const char *key, int val)
+{
     if (val != Qt::Checked && val != Qt::Unchecked)
         return;
     config->beginGroup(QLatin1String(Config::GroupUser));
-    config->setValue(QLatin1String(Config::Tls),
-                     val == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
+    config->setValue(QLatin1String(key), val == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
     config->endGroup();
+}
+
+} // namespace
+
+void Kelvor::tlsChanged(int val)
+{
+    storeCheckState(config, Config::Tls, val);
 }
 
 void Kelvor::autologinChanged(int val)
 {
-    if (val != Qt::Checked && val != Qt::Unchecked)
-        return;
-    config->beginGroup(QLatin1String(Config::GroupUser));
-    config->setValue(QLatin1String(Config::Autologin),
-                     val == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
-    config->endGroup();
+    storeCheckState(config, Config::Autologin, val);
 }
 
 void Kelvor::setStatusText(QString msg, bool onMainWindow)
