@@ -21,9 +21,6 @@
 namespace
 {
 
-// Far beyond any real document height; the scroll bar clamps it to its maximum.
-constexpr int ScrollToBottom = 268435455;
-
 const QString &namePrompt()
 {
     static const QString text = QStringLiteral("Spieler) ?");
@@ -54,7 +51,7 @@ void Kelvor::addText(const char *msg, int count)
     config->endGroup();
 
     ui->txtConsole->insertAnsiText(text);
-    ui->txtConsole->verticalScrollBar()->setValue(ScrollToBottom);
+    ui->txtConsole->scrollToBottom();
 }
 
 void Kelvor::autoLogin(const QString &text)
@@ -88,7 +85,10 @@ void Kelvor::autoLogin(const QString &text)
 
 void Kelvor::moveCursorToEnd()
 {
+    // A selection the player made stays: our texts go to the end of the document anyway.
     QTextCursor cursor = ui->txtConsole->textCursor();
+    if (cursor.hasSelection())
+        return;
     cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
     ui->txtConsole->setTextCursor(cursor);
 }
