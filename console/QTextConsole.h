@@ -84,7 +84,7 @@ public:
     static constexpr int LineDropBatch = 25000;
     // Laid-out height in pixels the view stays below (half the toolkit's painting limit),
     // for wrapped lines and large fonts that reach it before MaxLines.
-    static constexpr qreal MaxDocumentHeight = 4000000;
+    static constexpr qreal MaxDocumentHeight = 6000000;
 
 signals:
     // The oldest `paragraphs` blocks were removed from the start of the document.
