@@ -173,13 +173,16 @@ QByteArray makeLongLine(qint64 bytes, bool digits)
     return out;
 }
 
-// True if the console's viewport shows ink in the row of the document's last line.
+// True if the console's viewport shows ink in the row of the document's newest line.
 bool newestLinePainted(QTextConsole *console)
 {
     console->scrollToBottom();
     QCoreApplication::processEvents();
-    QTextCursor last(console->document()->lastBlock());
-    last.movePosition(QTextCursor::EndOfBlock);
+    // The newest line with text: the stream usually ends with a line end.
+    QTextBlock block = console->document()->lastBlock();
+    while (block.isValid() && block.text().trimmed().isEmpty())
+        block = block.previous();
+    QTextCursor last(block);
     const QRect line = console->cursorRect(last);
     const QImage shot = console->viewport()->grab().toImage();
     if (!shot.rect().contains(line.center()))

@@ -936,7 +936,7 @@ void TestQTextConsole::dropOldLinesByCount()
 
 void TestQTextConsole::dropOldLinesByHeight()
 {
-    // A large font reaches the height bound long before MaxLines: the view drops a tenth
+    // A large font reaches the height bound long before MaxLines: the view drops a share
     // of its paragraphs at a time and stays below MaxDocumentHeight.
     QTextConsole console;
     console.resize(400, 300);
