@@ -52,7 +52,7 @@ class TestKelvorTls : public QObject
     std::unique_ptr<Kelvor> connectEncrypted(quint16 port)
     {
         auto w = makeWindow(true);
-        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("localhost"));
+        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("127.0.0.1"));
         child<QSpinBox>(w.get(), "sbPort")->setValue(port);
         child<QCheckBox>(w.get(), "cbTLS")->setChecked(true);
         QTest::mouseClick(child<QPushButton>(w.get(), "btConnect"), Qt::LeftButton);
@@ -64,7 +64,8 @@ private slots:
     {
         QVERIFY(dir.isValid());
         QString error;
-        const QStringList names{QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")};
+        // The literal address, checked against the certificate's IP entry: no name lookup.
+        const QStringList names{QStringLiteral("IP:127.0.0.1")};
         // A test CA, a server certificate it signs, and a self-signed one nobody trusts.
         QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("test"), names, &signedByCa, &error),
                  qPrintable(error));
