@@ -70,6 +70,9 @@ void TestQTelnet::init()
     });
     connect(client.get(), &QTelnet::echoLocal, this,
             [this](bool on) { log << (on ? QStringLiteral("echo on") : QStringLiteral("echo off")); });
+    connect(client.get(), &QTelnet::serverEcho, this, [this](bool on) {
+        log << (on ? QStringLiteral("server echo on") : QStringLiteral("server echo off"));
+    });
     connect(client.get(), &QTelnet::endOfRecord, this, [this] { log << QStringLiteral("eor"); });
 }
 
@@ -116,7 +119,7 @@ void TestQTelnet::receiveWhole()
         else
             expectedSignals << e;
     }
-    QStringList gotSignals = log.filter(QRegularExpression(QStringLiteral("^(echo|eor)")));
+    QStringList gotSignals = log.filter(QRegularExpression(QStringLiteral("^(echo|server echo|eor)")));
     QCOMPARE(transcript::encode(this->text), text);
     QCOMPARE(transcript::encode(wire.left(wire.size() - kProbeAnswer.size())), expectedWire);
     QCOMPARE(gotSignals, expectedSignals);
@@ -132,8 +135,8 @@ void TestQTelnet::signalsComeBeforeTheirData()
     peer->write(transcript::decode("abc%FF%FB%01def%FF%EFg"));
     QVERIFY(roundTrip());
     // One read: both signals fire while it is processed, the text follows in one chunk.
-    QCOMPARE(log, (QStringList{QStringLiteral("echo off"), QStringLiteral("eor"),
-                               QStringLiteral("data abcdefg")}));
+    QCOMPARE(log, (QStringList{QStringLiteral("echo off"), QStringLiteral("server echo on"),
+                               QStringLiteral("eor"), QStringLiteral("data abcdefg")}));
 }
 
 void TestQTelnet::bigStreamInSlices()

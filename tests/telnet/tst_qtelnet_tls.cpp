@@ -148,7 +148,7 @@ void TestQTelnetTls::refused_data()
 {
     QTest::addColumn<ServerMode>("mode");
     QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("reason"); // exact, or a prefix ending in ": "
+    QTest::addColumn<QString>("reason");
 
     QTest::newRow("certificate from an unknown CA")
         << ServerMode::Untrusted << QStringLiteral("localhost")
@@ -157,10 +157,10 @@ void TestQTelnetTls::refused_data()
         << ServerMode::Trusted << QStringLiteral("127.0.0.1")
         << QStringLiteral("Der Servername passt nicht zum Zertifikat");
     QTest::newRow("server speaks plain telnet") << ServerMode::Plain << QStringLiteral("localhost")
-                                                << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
+                                                << QStringLiteral("Der Server spricht kein TLS");
     QTest::newRow("server hangs up during the handshake")
         << ServerMode::HangUp << QStringLiteral("localhost")
-        << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
+        << QStringLiteral("Der Server hat die Verbindung beim TLS-Aufbau beendet");
 }
 
 void TestQTelnetTls::refused()
@@ -177,11 +177,8 @@ void TestQTelnetTls::refused()
 
     const QStringList failures = log.filter(QRegularExpression(QStringLiteral("^failed: ")));
     QCOMPARE(failures.size(), 1);
-    const QString got = failures.first().mid(8);
-    if (reason.endsWith(QLatin1String(": ")))
-        QVERIFY2(got.startsWith(reason) && got.size() > reason.size(), qPrintable(got));
-    else
-        QCOMPARE(got, reason);
+    // The whole reason is ours, in German: nothing of the TLS library's English text.
+    QCOMPARE(failures.first().mid(8), reason);
     // Said before the socket reports that it is down, and no text got through.
     QVERIFY2(log.indexOf(failures.first()) < log.indexOf(QStringLiteral("state 0")),
              qPrintable(log.join(", ")));
