@@ -189,11 +189,18 @@ void QTelnet::drain(qint64 budget)
             _waitingForWrite = true;
             break;
         }
+        // A read that finds the buffer empty is what lets a live socket read on; a closed one
+        // would only report the end.
+        if (state() != QAbstractSocket::ConnectedState && bytesAvailable() <= 0)
+            break;
         const qint64 got = read(_rawBuffer, BufferSize);
         if (got == 0)
             break;
         if (got < 0) {
-            disconnectFromHost();
+            // Past the end of a closing connection there is simply nothing more; a failed
+            // read on a live one ends it.
+            if (state() == QAbstractSocket::ConnectedState)
+                disconnectFromHost();
             break;
         }
         done += got;
@@ -346,13 +353,17 @@ void QTelnet::onErrorOccurred(QAbstractSocket::SocketError err)
 
 void QTelnet::onStateChanged(QAbstractSocket::SocketState state)
 {
-    if (state == QAbstractSocket::ClosingState || state == QAbstractSocket::UnconnectedState) {
+    if (state == QAbstractSocket::ClosingState) {
         _attemptTimer.stop();
-        // What the socket still holds comes before anyone hears of the close, unless the
-        // connection is being thrown away for a new attempt.
+        // An orderly close (ours, or the server's end of stream) stops reading: what the
+        // socket still holds comes before anyone hears of it. An abort skips this state and
+        // throws the unread text away with the connection.
         if (!_discarding)
             drain(-1);
-        tlsEvent(state == QAbstractSocket::ClosingState ? TlsEvent::Closing : TlsEvent::Down);
+        tlsEvent(TlsEvent::Closing);
+    } else if (state == QAbstractSocket::UnconnectedState) {
+        _attemptTimer.stop();
+        tlsEvent(TlsEvent::Down);
     }
 }
 
