@@ -88,6 +88,7 @@ void QTelnet::startAttempt(const QString &host, quint16 port, bool encrypted)
     abort();
     _discarding = false;
     tlsEvent(TlsEvent::Down);
+    // The time-out in force when the attempt starts holds for its connect and its handshake.
     _attemptTimer.start(_attemptTimeoutMs);
     if (!encrypted) {
         QSslSocket::connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
@@ -314,8 +315,9 @@ QString certificateReason(const QList<QSslError> &errors)
 // library's own text is English and only used to tell the cases apart.
 QString handshakeReason(const QString &libraryText)
 {
-    static const char *const notTls[] = {"wrong version number", "unknown protocol", "packet length too long",
-                                         "http request", "record layer failure", "record_layer_failure"};
+    static const char *const notTls[] = {"wrong version number",   "unknown protocol",
+                                         "packet length too long", "http request",
+                                         "record layer failure",   "record_layer_failure"};
     for (const char *marker : notTls) {
         if (libraryText.contains(QLatin1String(marker), Qt::CaseInsensitive))
             return QStringLiteral("Der Server spricht kein TLS");
@@ -377,7 +379,7 @@ void QTelnet::tlsEvent(TlsEvent event, const QString &reason)
         if (_tlsPhase == TlsPhase::Connecting) {
             _tlsPhase = TlsPhase::Handshaking;
             // The handshake gets its own time, as long as the connect had.
-            _attemptTimer.start(_attemptTimeoutMs);
+            _attemptTimer.start();
         }
         break;
     case TlsEvent::Succeeded:

@@ -320,7 +320,8 @@ void TelnetEngine::onDont(unsigned char option)
 // A request is answered once: the same request again gets no answer until the server has
 // sent the opposite request for that option in between. `answered` remembers the verb we
 // replied with, `requested` the server's request that it answered.
-void TelnetEngine::replyOnce(unsigned char option, unsigned char verb, std::array<unsigned char, 256> &answered,
+void TelnetEngine::replyOnce(unsigned char option, unsigned char verb,
+                             std::array<unsigned char, 256> &answered,
                              std::array<unsigned char, 256> &requested, unsigned char request)
 {
     if (answered[option] == verb && requested[option] == request)

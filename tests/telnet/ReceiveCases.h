@@ -5,8 +5,8 @@
 //
 // Columns: input bytes, expected text (transcript notation) and the expected events in order:
 // "send <bytes>" for bytes written back to the server, "echo on"/"echo off" for echoLocal,
-// "server echo on"/"server echo off" for serverEcho, "eor" for endOfRecord. Every row ends outside a subnegotiation, so a probe sent after it
-// is understood.
+// "server echo on"/"server echo off" for serverEcho, "eor" for endOfRecord. Every row ends outside a
+// subnegotiation, so a probe sent after it is understood.
 
 #include "Transcript.h"
 
@@ -112,7 +112,8 @@ inline void addRows()
     row("DO 1", "%FF%FD%01", "", {send("%FF%FB%01"), echoOn});
     row("DO 1, DONT 1, DONT 1", "%FF%FD%01%FF%FE%01%FF%FE%01", "",
         {send("%FF%FB%01"), echoOn, send("%FF%FC%01"), echoOff, echoOff});
-    row("WILL 1 then DONT 1", "%FF%FB%01%FF%FE%01", "", {echoOff, serverOn, send("%FF%FD%01"), send("%FF%FC%01"), echoOff});
+    row("WILL 1 then DONT 1", "%FF%FB%01%FF%FE%01", "",
+        {echoOff, serverOn, send("%FF%FD%01"), send("%FF%FC%01"), echoOff});
 
     // Window size: confirmed every time, no size sent while it is unknown.
     row("DO 31", "%FF%FD%1F", "", {send("%FF%FB%1F")});

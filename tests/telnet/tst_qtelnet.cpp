@@ -50,11 +50,11 @@ private:
     std::unique_ptr<QTcpServer> server;
     std::unique_ptr<QTelnet> client;
     QTcpSocket *peer = nullptr;
-    QByteArray text; // all newData() bytes
-    int chunks = 0;  // newData() emissions
-    int largest = 0; // largest newData() chunk
-    QByteArray wire; // what the server received
-    QStringList log; // echoLocal, endOfRecord and newData in order
+    QByteArray text;           // all newData() bytes
+    int chunks = 0;            // newData() emissions
+    int largest = 0;           // largest newData() chunk
+    QByteArray wire;           // what the server received
+    QStringList log;           // echoLocal, endOfRecord and newData in order
     int textAtFirstEvent = -1; // text bytes handed on before the first echo or eor signal
 };
 
@@ -65,8 +65,8 @@ namespace
 void floodLines(int count, QByteArray *wire, QByteArray *text)
 {
     for (int i = 0; i < count; ++i) {
-        const QByteArray line = "\x1b[1;3" + QByteArray::number(i % 8) + "mZeile " + QByteArray::number(i) +
-                                " der Flut\x1b[0m";
+        const QByteArray line =
+            "\x1b[1;3" + QByteArray::number(i % 8) + "mZeile " + QByteArray::number(i) + " der Flut\x1b[0m";
         *wire += line + "\r\n";
         if (text)
             *text += line + "\n";
@@ -454,7 +454,8 @@ void TestQTelnet::closeComesAfterTheLastText()
     const QStringList states = log.filter(QRegularExpression(QStringLiteral("^state ")));
     QVERIFY(!states.isEmpty());
     for (const QString &s : states)
-        QVERIFY2(s.endsWith(QStringLiteral(" after %1").arg(floodText.size())), qPrintable(states.join(", ")));
+        QVERIFY2(s.endsWith(QStringLiteral(" after %1").arg(floodText.size())),
+                 qPrintable(states.join(", ")));
 }
 
 void TestQTelnet::newAttemptDropsTheOldText()
