@@ -172,7 +172,7 @@ void TestJourney::initTestCase()
 {
     for (const char *tool : {"xdotool", "import"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
-    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (run under xvfb-run)");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (run under tools/x11-run.sh)");
 
     outDir = qEnvironmentVariable("KELVOR_JOURNEY_OUTPUT",
                                   QCoreApplication::applicationDirPath() + QStringLiteral("/journey"));
