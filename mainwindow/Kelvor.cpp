@@ -153,9 +153,9 @@ void Kelvor::Connects()
     connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent, Qt::DirectConnection);
 
     // Passwords typed at the server's prompt, and TLS failures explained.
-    connect(telnet, &QTelnet::echoLocal, this, &Kelvor::onEchoLocal, Qt::DirectConnection);
+    connect(telnet, &QTelnet::serverEcho, this, &Kelvor::onServerEcho, Qt::DirectConnection);
     connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed, Qt::DirectConnection);
     // The socket reports the connected state before it has copied the peer's name, address
-    // and port; connected() follows at once, with them in place.
-    connect(telnet, &QAbstractSocket::connected, this, &Kelvor::onConnected, Qt::DirectConnection);
+    // and port; established() follows with them in place (for TLS once the handshake is done).
+    connect(telnet, &QTelnet::established, this, &Kelvor::onConnected, Qt::DirectConnection);
 }

@@ -50,6 +50,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *e) override;
 
 private slots:
     void onStateChanged(QAbstractSocket::SocketState s);
@@ -75,7 +76,7 @@ private slots:
     void tlsChanged(int val);
     void autologinChanged(int val);
     void logChanged(int val);
-    void onEchoLocal(bool echo);
+    void onServerEcho(bool on);
     void onEncryptionFailed(const QString &reason);
     void onConnected();
 
@@ -130,4 +131,6 @@ private:
     // The host of the current attempt, for the lookup message: the TLS-capable socket only
     // learns its peer's name and address once the connection stands.
     QString requestedHost;
+    // The socket state last announced, so that a repeated report is not announced again.
+    QAbstractSocket::SocketState shownState = QAbstractSocket::UnconnectedState;
 };
