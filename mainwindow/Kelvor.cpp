@@ -23,9 +23,9 @@
 
 Kelvor::Kelvor(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::Kelvor), telnet(new QTelnet(this)), info(nullptr),
-      settingsDialog(nullptr), nameSent(false), passwordSent(false), logging(false), config(nullptr),
-      crypto(nullptr), logFile(nullptr), decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
-      serverEcho(false)
+      settingsDialog(nullptr), nameSent(false), passwordSent(false), loginPending(false), logging(false),
+      config(nullptr), crypto(nullptr), logFile(nullptr),
+      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), serverEcho(false)
 {
     ui->setupUi(this);
     // Typing goes to the command line from the start.

@@ -116,6 +116,10 @@ private:
     Settings *settingsDialog;
     bool nameSent;
     bool passwordSent;
+    // True from the moment the automatic login has sent the name on this connection until the
+    // password has gone out or the player has sent a command of their own: only then is a
+    // password prompt part of a login.
+    bool loginPending;
     bool logging;
     QSettings *config;
     Crypto::Crypto *crypto;

@@ -68,21 +68,32 @@ void Kelvor::autoLogin(const QString &text)
     if (config->value(QLatin1String(Config::Pass)).toString().isEmpty())
         return;
 
-    if (!nameSent && text.contains(namePrompt())) {
-        nameSent = true;
-        TelnetCommand(config->value(QLatin1String(Config::Login)).toString());
+    // The password answers a prompt only after our own name has gone out on this connection,
+    // in an earlier chunk or earlier in this one, and only until the player sends a command of
+    // their own: "Password" in chat before the login, or after a login by hand, is not a prompt.
+    int passwordFrom = 0;
+    if (!nameSent) {
+        const int at = text.indexOf(namePrompt());
+        if (at >= 0) {
+            nameSent = true;
+            TelnetCommand(config->value(QLatin1String(Config::Login)).toString());
+            if (telnet->isConnected()) {
+                loginPending = true;
+                passwordFrom = at + namePrompt().size();
+            }
+        }
     }
 
-    if (!passwordSent && text.contains(passwordPrompt())) {
+    if (loginPending && !passwordSent && telnet->isConnected() &&
+        text.indexOf(passwordPrompt(), passwordFrom) >= 0) {
         passwordSent = true;
-        if (telnet->isConnected()) {
-            // Straight to the socket: the password is never logged, shown or kept.
-            const QString stored = config->value(QLatin1String(Config::Pass)).toString();
-            QByteArray bytes = crypto->DecryptBase64(stored).toUtf8();
-            telnet->sendData(bytes);
-            telnet->sendData(QByteArray(1, '\n'));
-            bytes.fill('\0');
-        }
+        loginPending = false;
+        // Straight to the socket: the password is never logged, shown or kept.
+        const QString stored = config->value(QLatin1String(Config::Pass)).toString();
+        QByteArray bytes = crypto->DecryptBase64(stored).toUtf8();
+        telnet->sendData(bytes);
+        telnet->sendData(QByteArray(1, '\n'));
+        bytes.fill('\0');
     }
 }
 
