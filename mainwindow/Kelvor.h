@@ -88,6 +88,7 @@ private:
     // incoming text (KelvorIncoming.cpp)
     void moveCursorToEnd();
     void WriteLog(QString text);
+    void reportLogFailure(int error);
     void autoLogin(const QString &text);
 
     // connection (KelvorConnection.cpp)
@@ -124,6 +125,15 @@ private:
     QSettings *config;
     Crypto::Crypto *crypto;
     QFile *logFile;
+    // What the log keeps between writes: text that could not be written yet, and whether the
+    // player has been told of the failure.
+    struct LogState {
+        QByteArray pending;     // written first at the next write
+        bool failing = false;   // in a failure episode, told once
+        bool lost = false;      // text had to be dropped; the file gets a note where it is missing
+        bool midLine = false;   // the file does not end with a line feed
+        bool reporting = false; // our own failure message is on its way through addText
+    } logState;
 
     // Text from the server is decoded with one decoder per connection, so a character split
     // across two reads comes out whole.
