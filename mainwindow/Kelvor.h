@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -39,9 +40,11 @@ public:
     static void setNewsUrl(const QUrl &url);
     static QUrl newsUrl();
 
-    // Where a window of the given size goes on a screen with the given available area:
-    // centred where it fits, otherwise shrunk to the area with its top-left corner inside.
-    static QRect placement(const QRect &available, const QSize &window);
+    // Where a window of the given size goes on a screen with the given available area: the
+    // window with its frame (title bar and borders, as far as known) centred where it fits,
+    // otherwise shrunk so that the framed window fills the area. The result is the geometry
+    // of the window without its frame.
+    static QRect placement(const QRect &available, const QSize &window, const QMargins &frame = QMargins());
 
 public slots:
     void setStatusText(QString msg, bool onMainWindow = false);
