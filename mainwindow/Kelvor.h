@@ -24,6 +24,8 @@ class QSettings;
 class QFile;
 class QKeyEvent;
 class QTextDecoder;
+class QReadingPane;
+class QFindBar;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -82,6 +84,7 @@ private slots:
 private:
     // construction steps (Kelvor.cpp)
     void placeOnScreen();
+    void placeReadingPane();
     void LoadValues();
     void Connects();
 
@@ -130,4 +133,9 @@ private:
     // The host of the current attempt, for the lookup message: the TLS-capable socket only
     // learns its peer's name and address once the connection stands.
     QString requestedHost;
+
+    // Reading back, searching and copying above the live console; both views show the
+    // console's one document.
+    QReadingPane *readingPane;
+    QFindBar *findBar;
 };
