@@ -164,6 +164,18 @@ void QReadingPane::rememberTop()
     int position = document()->documentLayout()->hitTest(QPointF(1, y), Qt::FuzzyHit);
     if (position < 0)
         position = 0;
+    // A line whose bottom edge is the top of the view counts as above it: the anchor is
+    // the first line that is (at least partly) shown.
+    const QTextBlock block = document()->findBlock(position);
+    if (const QTextLayout *layout = block.isValid() ? block.layout() : nullptr) {
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        if (line.isValid() && topOf(position) + line.height() <= y) {
+            if (line.lineNumber() + 1 < layout->lineCount())
+                position = block.position() + layout->lineAt(line.lineNumber() + 1).textStart();
+            else if (block.next().isValid())
+                position = block.next().position();
+        }
+    }
     anchorPosition = position;
     anchorOffset = y - topOf(position);
 }
@@ -187,8 +199,11 @@ void QReadingPane::onContentsChange(int position, int removed, int added)
     // same text moves up or down in the layout, so the view follows it.
     if (position + removed <= anchorPosition)
         anchorPosition += added - removed;
-    else
+    else {
+        // The top line itself is gone: the oldest line left goes to the top.
         anchorPosition = position + added;
+        anchorOffset = 0;
+    }
     anchorPosition = qBound(0, anchorPosition, qMax(0, document()->characterCount() - 1));
     if (!restorePending) {
         restorePending = true;
