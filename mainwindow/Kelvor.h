@@ -25,6 +25,8 @@ class QSettings;
 class QFile;
 class QKeyEvent;
 class QTextDecoder;
+class QReadingPane;
+class QFindBar;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -86,6 +88,7 @@ private slots:
 private:
     // construction steps (Kelvor.cpp)
     void placeOnScreen();
+    void placeReadingPane();
     void LoadValues();
     void Connects();
 
@@ -150,4 +153,9 @@ private:
     QString requestedHost;
     // The socket state last announced, so that a repeated report is not announced again.
     QAbstractSocket::SocketState shownState = QAbstractSocket::UnconnectedState;
+
+    // Reading back, searching and copying above the live console; both views show the
+    // console's one document.
+    QReadingPane *readingPane;
+    QFindBar *findBar;
 };
