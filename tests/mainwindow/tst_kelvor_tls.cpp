@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(server.encrypted, 1);
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("TLS-Fehler")));
         QVERIFY(
-            consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> Verbunden zu localhost 127.0.0.1:")));
+            consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> Verbunden zu 127.0.0.1 127.0.0.1:")));
         QCOMPARE(child<QPushButton>(w.get(), "btConnect")->text(), QStringLiteral("Trennen"));
         // The command line has the focus once the connection stands.
         QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("Verbunden")));
         QVERIFY(!statusText(w.get()).contains(QStringLiteral("Verbunden")));
 
-        QString expected = QStringLiteral("\n<Kelvor> DNS Auflösung localhost\n");
+        QString expected = QStringLiteral("\n<Kelvor> DNS Auflösung 127.0.0.1\n");
         if (cancel) {
             QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
             QTest::mouseClick(button, Qt::LeftButton);
