@@ -8,7 +8,7 @@ cmake make ninja-build g++ pkg-config
 qtbase5-dev qtbase5-dev-tools libqt5network5 libqt5gui5 libqt5widgets5
 fonts-dejavu-core
 openssl libssl-dev ca-certificates
-xvfb xauth xdotool x11-utils x11-xserver-utils numlockx libxtst-dev imagemagick
+xvfb xauth xdotool x11-utils x11-xserver-utils numlockx libxtst-dev imagemagick openbox xclip
 clang libclang-rt-14-dev
 "
 

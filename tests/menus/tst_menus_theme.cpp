@@ -1,7 +1,7 @@
 // The main window's colours: which style sheet ends up on which widget for each theme.
 
 #include "ConfigFile.h"
-#include "WindowFixture.h"
+#include "SilentNewsServer.h"
 
 #include "Config.h"
 #include "Kelvor.h"
@@ -18,8 +18,6 @@
 #include <QTextBrowser>
 
 #include <memory>
-
-using namespace WindowFixture;
 
 namespace
 {
@@ -50,10 +48,8 @@ class TestMenusTheme : public QObject
 {
     Q_OBJECT
 
-    SilentServer news;
-
 private slots:
-    void initTestCase() { news.useForNews(); }
+    void initTestCase() { SilentNewsServer::silenceNews(); }
     void init() { ConfigFile::reset(); }
 
     void themedWindow_data();
@@ -143,8 +139,9 @@ void TestMenusTheme::themedWindow()
     QVERIFY(portEdit);
     QCOMPARE(portEdit->styleSheet(), fill(SelectionTpl, fg, bg));
 
+    // The find bar's field has a theme sheet of its own, checked with the find bar.
     for (QLineEdit *edit : w.findChildren<QLineEdit *>()) {
-        if (edit != addr)
+        if (edit != addr && edit->objectName() != QLatin1String("leFind"))
             QCOMPARE(edit->styleSheet(), fill(SelectionTpl, fg, bg));
     }
 }
