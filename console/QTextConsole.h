@@ -80,10 +80,11 @@ public:
     static constexpr int ContinuationState = 0x4b43;
 
     // Paragraphs kept in the view; more make it drop the oldest LineDropBatch at once. A
-    // drop makes the layout move every remaining paragraph, so batches are large: a fifth
-    // of the view costs about as much per received line as the lines themselves do.
+    // drop makes the layout move every remaining paragraph (about half a second for
+    // 150,000), so batches are large and rare: their share of the cost per received line
+    // stays small.
     static constexpr int MaxLines = 250000;
-    static constexpr int LineDropBatch = 50000;
+    static constexpr int LineDropBatch = 100000;
     // Laid-out height in pixels the view stays below (half the toolkit's painting limit),
     // for wrapped lines and large fonts that reach it before MaxLines.
     static constexpr qreal MaxDocumentHeight = 6000000;

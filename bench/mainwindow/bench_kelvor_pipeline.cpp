@@ -44,6 +44,7 @@
 
 #include "QTextConsole.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -443,6 +444,15 @@ int runMode(const QString &mode, int lines)
     last /= tenth * 1e3;
     cpuFirst /= tenth * 1e3;
     cpuLast /= tenth * 1e3;
+    // The median shows the steady cost of a chunk, the maximum the chunk that dropped old
+    // lines (or any other stall).
+    auto median = [](std::vector<qint64> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2] / 1e3;
+    };
+    const std::vector<qint64> firstTenth(cpuCosts.begin(), cpuCosts.begin() + tenth);
+    const std::vector<qint64> lastTenth(cpuCosts.end() - tenth, cpuCosts.end());
+    const double cpuMax = *std::max_element(cpuCosts.begin(), cpuCosts.end()) / 1e3;
     QTextBrowser *view =
         browser ? browser.get() : window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
     const int blocks = view->document()->blockCount();
@@ -450,10 +460,12 @@ int runMode(const QString &mode, int lines)
     if (window)
         painted = newestLinePainted(static_cast<QTextConsole *>(view));
     std::printf("RESULT %s lines=%d chunks=%zu seconds=%.3f lines_per_s=%.0f first_us=%.1f "
-                "last_us=%.1f cpu_first_us=%.1f cpu_last_us=%.1f rss_per_line=%.1f rss_mb=%.1f "
+                "last_us=%.1f cpu_first_us=%.1f cpu_last_us=%.1f cpu_median_first_us=%.1f "
+                "cpu_median_last_us=%.1f cpu_max_us=%.0f rss_per_line=%.1f rss_mb=%.1f "
                 "blocks=%d height=%.0f painted=%d\n",
                 qPrintable(mode), lines, costs.size(), seconds, lines / seconds, first, last, cpuFirst,
-                cpuLast, double(rssAfter - rssBefore) / lines, (rssAfter - rssBefore) / 1048576.0, blocks,
+                cpuLast, median(firstTenth), median(lastTenth), cpuMax, double(rssAfter - rssBefore) / lines,
+                (rssAfter - rssBefore) / 1048576.0, blocks,
                 view->document()->documentLayout()->documentSize().height(), painted ? 1 : 0);
     std::fflush(stdout);
     return 0;
