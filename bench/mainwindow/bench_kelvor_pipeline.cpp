@@ -456,6 +456,8 @@ int runMode(const QString &mode, int lines)
     QTextBrowser *view =
         browser ? browser.get() : window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
     const int blocks = view->document()->blockCount();
+    const double height = view->document()->documentLayout()->documentSize().height();
+    std::fprintf(stderr, "loop done: %d blocks, height %.0f\n", blocks, height);
     bool painted = true;
     if (window)
         painted = newestLinePainted(static_cast<QTextConsole *>(view));
@@ -465,8 +467,7 @@ int runMode(const QString &mode, int lines)
                 "blocks=%d height=%.0f painted=%d\n",
                 qPrintable(mode), lines, costs.size(), seconds, lines / seconds, first, last, cpuFirst,
                 cpuLast, median(firstTenth), median(lastTenth), cpuMax, double(rssAfter - rssBefore) / lines,
-                (rssAfter - rssBefore) / 1048576.0, blocks,
-                view->document()->documentLayout()->documentSize().height(), painted ? 1 : 0);
+                (rssAfter - rssBefore) / 1048576.0, blocks, height, painted ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
