@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -41,6 +42,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "QTextConsole.h"
 
@@ -184,6 +186,7 @@ bool newestLinePainted(QTextConsole *console)
     while (block.isValid() && block.text().trimmed().isEmpty())
         block = block.previous();
     QTextCursor last(block);
+    last.movePosition(QTextCursor::EndOfBlock);
     const QRect line = console->cursorRect(last);
     const QImage shot = console->viewport()->grab().toImage();
     if (!shot.rect().contains(line.center()))
@@ -284,6 +287,14 @@ int runServer(qint64 bytes)
     return 0;
 }
 
+// Runs the event loop for a while without spinning, so the client's CPU time is its own work.
+void waitForEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // The player: the real window connects to the server child, and a command is typed into the
 // command line as soon as the long line starts to show.
 int runPlayer(qint64 bytes)
@@ -322,13 +333,13 @@ int runPlayer(qint64 bytes)
     });
     const qint64 cpuStart = cpuNs();
     while (server.state() != QProcess::NotRunning)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        waitForEvents(50);
     const QByteArray out = server.readAllStandardOutput();
     // Let the rest of the line arrive and show before the figures of the window are taken.
     QElapsedTimer drain;
     drain.start();
     while (console->document()->characterCount() < bytes && drain.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        waitForEvents(50);
     std::printf("%s", out.constData());
     std::printf("RESULT client_cpu_seconds=%.3f shown_characters=%d painted=%d\n", (cpuNs() - cpuStart) / 1e9,
                 console->document()->characterCount(), newestLinePainted(console) ? 1 : 0);
