@@ -303,13 +303,13 @@ private slots:
         child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));
-        server.send("Password: ");
-        QTRY_COMPARE(server.received, QByteArray("geheim\r\n"));
+        server.send("(Spieler) ? Password: ");
+        QTRY_COMPARE(server.received, QByteArray("Thorin\r\ngeheim\r\n"));
         server.send("Willkommen\r\n");
         QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Willkommen")));
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
         const QByteArray log = logBytes(logFiles().value(0));
-        QVERIFY(log.contains("Password: Willkommen\n"));
+        QVERIFY(log.contains("Password: Thorin\nWillkommen\n"));
         QVERIFY(!log.contains("geheim"));
     }
 };
