@@ -7,6 +7,8 @@
 #include "Config.h"
 #include "Crypto.h"
 #include "Info.h"
+#include "QFindBar.h"
+#include "QReadingPane.h"
 #include "QTelnet.h"
 #include "Settings.h"
 
@@ -17,15 +19,19 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTextCodec>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
 Kelvor::Kelvor(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::Kelvor), telnet(new QTelnet(this)), info(nullptr),
-      settingsDialog(nullptr), nameSent(false), passwordSent(false), logging(false), config(nullptr),
-      crypto(nullptr), logFile(nullptr), decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
-      serverEcho(false)
+      settingsDialog(nullptr), nameSent(false), passwordSent(false), loginPending(false), logging(false),
+      config(nullptr), crypto(nullptr), logFile(nullptr),
+      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), serverEcho(false), readingPane(nullptr),
+      findBar(nullptr)
 {
     ui->setupUi(this);
     // Typing goes to the command line from the start.
@@ -39,6 +45,7 @@ Kelvor::Kelvor(QWidget *parent)
 
     // Weight 1 on Qt's 0-99 scale: the embedded Consolas face is drawn as light as it goes.
     ui->txtConsole->setFont(QFont(QStringLiteral("Consolas"), 13, 1, false));
+    placeReadingPane();
 
     // Fill the widgets before any signal is connected, so loading never writes the file.
     LoadValues();
@@ -68,21 +75,73 @@ Kelvor::~Kelvor()
     delete ui;
 }
 
-QRect Kelvor::placement(const QRect &available, const QSize &window)
+QRect Kelvor::placement(const QRect &available, const QSize &window, const QMargins &frame)
 {
-    // Too big for the screen: shrink to what is available, so that the title bar and the
-    // menu can be reached. Then centre; the formula is exact for both the fitting and the
-    // shrunk size, and the clamps keep the top-left corner inside the available area.
-    const int w = std::min(window.width(), available.width());
-    const int h = std::min(window.height(), available.height());
+    // Too big for the screen: shrink to what is available, so that the title bar, the
+    // status bar and the last button row can be reached; the layout takes the height from the
+    // console. Then centre; the formula is exact for both the fitting and the shrunk size, and
+    // the clamps keep the top-left corner inside the available area.
+    const QSize framed = window.grownBy(frame);
+    const int w = std::min(framed.width(), available.width());
+    const int h = std::min(framed.height(), available.height());
     int x = (available.left() + available.right()) / 2 - (w - 1) / 2;
     int y = (available.top() + available.bottom()) / 2 - (h - 1) / 2;
     // Truncation toward zero can push a window as wide as a screen left of the origin one
     // pixel past its right edge.
     x = std::max(std::min(x, available.right() - w + 1), available.left());
     y = std::max(std::min(y, available.bottom() - h + 1), available.top());
-    return QRect(x, y, w, h);
+    return QRect(x, y, w, h).marginsRemoved(frame);
 }
+
+namespace
+{
+
+// The window manager frames the window only once it is shown, so its title bar and borders
+// are unknown when the window is first placed. On the first exposure of the framed window
+// this moves it, and shrinks it where the screen is too small, so that the whole frame lies
+// on the available area, then leaves.
+class FrameFit : public QObject
+{
+public:
+    explicit FrameFit(QWidget *window) : QObject(window), window(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::Show && window->windowHandle()) {
+            window->removeEventFilter(this);
+            window->windowHandle()->installEventFilter(this);
+        } else if (watched == window->windowHandle() && event->type() == QEvent::Expose &&
+                   window->windowHandle()->isExposed()) {
+            // Without a window manager there is no frame, and the first placement stands.
+            const QMargins frame = window->windowHandle()->frameMargins();
+            if (!frame.isNull()) {
+                window->windowHandle()->removeEventFilter(this);
+                fit(frame);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    void fit(const QMargins &frame)
+    {
+        const QScreen *screen = window->screen();
+        if (!screen)
+            return;
+        const QRect available = screen->availableGeometry();
+        if (available.contains(window->geometry().marginsAdded(frame)))
+            return;
+        const QRect r = Kelvor::placement(available, window->size(), frame);
+        window->resize(r.size());
+        // For a window, move() places the frame.
+        window->move(r.topLeft() - QPoint(frame.left(), frame.top()));
+    }
+
+    QWidget *window;
+};
+
+} // namespace
 
 void Kelvor::placeOnScreen()
 {
@@ -96,6 +155,38 @@ void Kelvor::placeOnScreen()
     // starts at the top-left corner of the available area then.
     const QRect again = placement(screen->availableGeometry(), size());
     move(again.topLeft());
+    new FrameFit(this);
+}
+
+void Kelvor::placeReadingPane()
+{
+    // The console's cell becomes a column: the find bar, the reading pane (two thirds when
+    // open) and the console, which keeps following the live output below it.
+    auto *area = new QWidget(ui->centralWidget);
+    area->setObjectName(QStringLiteral("consoleArea"));
+    ui->gridLayout_2->replaceWidget(ui->txtConsole, area);
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    findBar = new QFindBar(area);
+    readingPane = new QReadingPane(ui->txtConsole, area);
+    column->addWidget(findBar);
+    column->addWidget(readingPane, 2);
+    column->addWidget(ui->txtConsole, 1);
+
+    // Window-wide keys, wherever the focus is; none of them is taken by the form.
+    auto windowKey = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageUp), [this] { readingPane->pageUp(); });
+    windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageDown), [this] { readingPane->pageDown(); });
+    windowKey(QKeySequence(Qt::CTRL + Qt::Key_F), [this] { findBar->openBar(); });
+
+    connect(findBar, &QFindBar::search, this, [this](const QString &text, bool newer, bool again) {
+        findBar->setFound(readingPane->find(text, newer ? QReadingPane::Newer : QReadingPane::Older, again));
+    });
+    connect(findBar, &QFindBar::closed, this, [this] { ui->cbCmd->setFocus(Qt::OtherFocusReason); });
 }
 
 void Kelvor::LoadValues()

@@ -119,6 +119,7 @@ void Kelvor::resetSession()
     ui->txtConsole->resetAnsiStream();
     nameSent = false;
     passwordSent = false;
+    loginPending = false;
 }
 
 void Kelvor::setServerEcho(bool on)

@@ -54,7 +54,7 @@ class TestKelvorTls : public QObject
     std::unique_ptr<Kelvor> connectEncrypted(quint16 port, bool show = true)
     {
         auto w = makeWindow(show);
-        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("localhost"));
+        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("127.0.0.1"));
         child<QSpinBox>(w.get(), "sbPort")->setValue(port);
         child<QCheckBox>(w.get(), "cbTLS")->setChecked(true);
         QTest::mouseClick(child<QPushButton>(w.get(), "btConnect"), Qt::LeftButton);
@@ -66,7 +66,8 @@ private slots:
     {
         QVERIFY(dir.isValid());
         QString error;
-        const QStringList names{QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")};
+        // The literal address, checked against the certificate's IP entry: no name lookup.
+        const QStringList names{QStringLiteral("IP:127.0.0.1")};
         // A test CA, a server certificate it signs, and a self-signed one nobody trusts.
         QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("test"), names, &signedByCa, &error),
                  qPrintable(error));
@@ -87,7 +88,7 @@ private slots:
         QCOMPARE(server.encrypted, 1);
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("TLS-Fehler")));
         QVERIFY(
-            consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> Verbunden zu localhost 127.0.0.1:")));
+            consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> Verbunden zu 127.0.0.1 127.0.0.1:")));
         QCOMPARE(child<QPushButton>(w.get(), "btConnect")->text(), QStringLiteral("Trennen"));
         // The command line has the focus once the connection stands.
         QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
@@ -139,7 +140,7 @@ private slots:
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("Verbunden")));
         QVERIFY(!statusText(w.get()).contains(QStringLiteral("Verbunden")));
 
-        QString expected = QStringLiteral("\n<Kelvor> DNS Auflösung localhost\n");
+        QString expected = QStringLiteral("\n<Kelvor> DNS Auflösung 127.0.0.1\n");
         if (cancel) {
             QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
             QTest::mouseClick(button, Qt::LeftButton);
