@@ -154,23 +154,21 @@ void Kelvor::placeOnScreen()
 
 void Kelvor::LoadValues()
 {
-    config->beginGroup(QLatin1String(Config::GroupUser));
-    ui->txtAddr->setText(config->value(QLatin1String(Config::Address)).toString());
-    ui->sbPort->setValue(config->value(QLatin1String(Config::Port)).toInt());
+    ui->txtAddr->setText(Config::text(config, Config::userKey(Config::Address)));
+    ui->sbPort->setValue(Config::number(config, Config::userKey(Config::Port)));
 
     // Only "1" and "0" mean something; any other stored value leaves the box as it is.
-    const int tls = config->value(QLatin1String(Config::Tls)).toInt();
+    const int tls = Config::number(config, Config::userKey(Config::Tls));
     if (tls == 1)
         ui->cbTLS->setChecked(true);
     else if (tls == 0)
         ui->cbTLS->setChecked(false);
 
-    const int autologin = config->value(QLatin1String(Config::Autologin)).toInt();
+    const int autologin = Config::number(config, Config::userKey(Config::Autologin));
     if (autologin == 1)
         ui->cbAutologin->setChecked(true);
     else if (autologin == 0)
         ui->cbAutologin->setChecked(false);
-    config->endGroup();
 }
 
 void Kelvor::Connects()
