@@ -7,6 +7,8 @@
 #include "Config.h"
 #include "Crypto.h"
 #include "Info.h"
+#include "QFindBar.h"
+#include "QReadingPane.h"
 #include "QTelnet.h"
 #include "Settings.h"
 
@@ -17,7 +19,9 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTextCodec>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -26,7 +30,8 @@ Kelvor::Kelvor(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::Kelvor), telnet(new QTelnet(this)), info(nullptr),
       settingsDialog(nullptr), nameSent(false), passwordSent(false), loginPending(false), logging(false),
       config(nullptr), crypto(nullptr), logFile(nullptr),
-      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), serverEcho(false)
+      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), serverEcho(false), readingPane(nullptr),
+      findBar(nullptr)
 {
     ui->setupUi(this);
     // Typing goes to the command line from the start.
@@ -40,6 +45,7 @@ Kelvor::Kelvor(QWidget *parent)
 
     // Weight 1 on Qt's 0-99 scale: the embedded Consolas face is drawn as light as it goes.
     ui->txtConsole->setFont(QFont(QStringLiteral("Consolas"), 13, 1, false));
+    placeReadingPane();
 
     // Fill the widgets before any signal is connected, so loading never writes the file.
     LoadValues();
@@ -152,6 +158,37 @@ void Kelvor::placeOnScreen()
     new FrameFit(this);
 }
 
+void Kelvor::placeReadingPane()
+{
+    // The console's cell becomes a column: the find bar, the reading pane (two thirds when
+    // open) and the console, which keeps following the live output below it.
+    auto *area = new QWidget(ui->centralWidget);
+    area->setObjectName(QStringLiteral("consoleArea"));
+    ui->gridLayout_2->replaceWidget(ui->txtConsole, area);
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    findBar = new QFindBar(area);
+    readingPane = new QReadingPane(ui->txtConsole, area);
+    column->addWidget(findBar);
+    column->addWidget(readingPane, 2);
+    column->addWidget(ui->txtConsole, 1);
+
+    // Window-wide keys, wherever the focus is; none of them is taken by the form.
+    auto windowKey = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageUp), [this] { readingPane->pageUp(); });
+    windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageDown), [this] { readingPane->pageDown(); });
+    windowKey(QKeySequence(Qt::CTRL + Qt::Key_F), [this] { findBar->openBar(); });
+
+    connect(findBar, &QFindBar::search, this, [this](const QString &text, bool newer, bool again) {
+        findBar->setFound(readingPane->find(text, newer ? QReadingPane::Newer : QReadingPane::Older, again));
+    });
+    connect(findBar, &QFindBar::closed, this, [this] { ui->cbCmd->setFocus(Qt::OtherFocusReason); });
+}
+
 void Kelvor::LoadValues()
 {
     ui->txtAddr->setText(Config::text(config, Config::userKey(Config::Address)));
@@ -205,9 +242,9 @@ void Kelvor::Connects()
     connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent, Qt::DirectConnection);
 
     // Passwords typed at the server's prompt, and TLS failures explained.
-    connect(telnet, &QTelnet::echoLocal, this, &Kelvor::onEchoLocal, Qt::DirectConnection);
+    connect(telnet, &QTelnet::serverEcho, this, &Kelvor::onServerEcho, Qt::DirectConnection);
     connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed, Qt::DirectConnection);
     // The socket reports the connected state before it has copied the peer's name, address
-    // and port; connected() follows at once, with them in place.
-    connect(telnet, &QAbstractSocket::connected, this, &Kelvor::onConnected, Qt::DirectConnection);
+    // and port; established() follows with them in place (for TLS once the handshake is done).
+    connect(telnet, &QTelnet::established, this, &Kelvor::onConnected, Qt::DirectConnection);
 }

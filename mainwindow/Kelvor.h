@@ -25,6 +25,8 @@ class QSettings;
 class QFile;
 class QKeyEvent;
 class QTextDecoder;
+class QReadingPane;
+class QFindBar;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -53,6 +55,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *e) override;
 
 private slots:
     void onStateChanged(QAbstractSocket::SocketState s);
@@ -78,13 +81,14 @@ private slots:
     void tlsChanged(int val);
     void autologinChanged(int val);
     void logChanged(int val);
-    void onEchoLocal(bool echo);
+    void onServerEcho(bool on);
     void onEncryptionFailed(const QString &reason);
     void onConnected();
 
 private:
     // construction steps (Kelvor.cpp)
     void placeOnScreen();
+    void placeReadingPane();
     void LoadValues();
     void Connects();
 
@@ -147,4 +151,11 @@ private:
     // The host of the current attempt, for the lookup message: the TLS-capable socket only
     // learns its peer's name and address once the connection stands.
     QString requestedHost;
+    // The socket state last announced, so that a repeated report is not announced again.
+    QAbstractSocket::SocketState shownState = QAbstractSocket::UnconnectedState;
+
+    // Reading back, searching and copying above the live console; both views show the
+    // console's one document.
+    QReadingPane *readingPane;
+    QFindBar *findBar;
 };

@@ -4,6 +4,8 @@
 #include "Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "QFindBar.h"
+#include "QReadingPane.h"
 #include "Themes.h"
 
 #include <QCheckBox>
@@ -41,4 +43,7 @@ void Kelvor::SetColors(QString foreground, QString background)
     ui->cbCmd->setStyleSheet(Theme::commandLineSheet(c));
     ui->txtAddr->setStyleSheet(Theme::thinBorderSheet(c));
     ui->sbPort->setStyleSheet(Theme::portBoxSheet(c));
+    // The reading pane and the find bar beside the console.
+    readingPane->setStyleSheet(Theme::readingPaneSheet(c));
+    findBar->field()->setStyleSheet(Theme::findFieldSheet(c));
 }

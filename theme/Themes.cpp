@@ -133,4 +133,16 @@ QString thickBorderSheet(const Colors &c)
     return fill("border: 2px solid; border-color: %1;", c.foreground);
 }
 
+QString readingPaneSheet(const Colors &c)
+{
+    return fill("border: 1px solid; border-color: %1; selection-background-color: %1; "
+                "selection-color: %2;",
+                c.foreground, c.background);
+}
+
+QString findFieldSheet(const Colors &c)
+{
+    return portBoxSheet(c);
+}
+
 } // namespace Theme

@@ -8,14 +8,16 @@
 
 class QSettings;
 
-namespace Enums {
+namespace Enums
+{
 Q_NAMESPACE
 enum class Themes { dark = 0, light = 1, green = 2, bernstein = 3 };
 Q_ENUM_NS(Themes)
 } // namespace Enums
 
 // The four colour themes and the style-sheet templates every window is coloured with.
-namespace Theme {
+namespace Theme
+{
 
 struct Colors {
     QString foreground;
@@ -41,5 +43,10 @@ QString commandLineSheet(const Colors &c);
 QString portBoxSheet(const Colors &c);
 QString dialogFieldSheet(const Colors &c);
 QString thickBorderSheet(const Colors &c);
+// The reading pane: the console's thin border, so both views are equally wide, and the
+// inverted selection colours of the fields.
+QString readingPaneSheet(const Colors &c);
+// The find bar's text field: like the port box.
+QString findFieldSheet(const Colors &c);
 
 } // namespace Theme
