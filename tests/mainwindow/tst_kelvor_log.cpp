@@ -5,7 +5,6 @@
 #include "KelvorFixture.h"
 #include "ScratchDir.h"
 
-#include "ScratchDir.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
