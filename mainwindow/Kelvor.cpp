@@ -164,7 +164,7 @@ void Kelvor::placeReadingPane()
     // open) and the console, which keeps following the live output below it.
     auto *area = new QWidget(ui->centralWidget);
     area->setObjectName(QStringLiteral("consoleArea"));
-    ui->gridLayout_2->replaceWidget(ui->txtConsole, area);
+    delete ui->gridLayout_2->replaceWidget(ui->txtConsole, area); // the console's old layout item
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     findBar = new QFindBar(area);
