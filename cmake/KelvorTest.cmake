@@ -5,6 +5,8 @@
 # Tests run headless on the offscreen platform. X11 tests run on an X server of their own
 # (tools/x11-run.sh: Xvfb chooses a free display, so parallel tests never share one), with
 # the given screen size (default 1920x1080) and, with WM, the openbox window manager.
+# Every test process works in a temporary directory of its own (kelvor_test_scratch), so a
+# test binary started by hand from a player's directory never writes into it.
 function(kelvor_add_test name)
     cmake_parse_arguments(T "RESOURCES;X11;WM" "TIMEOUT;SCREEN" "SOURCES;LIBS" ${ARGN})
     set(srcs ${T_SOURCES})
@@ -12,7 +14,7 @@ function(kelvor_add_test name)
         list(APPEND srcs ${KELVOR_RESOURCES})
     endif()
     add_executable(${name} ${srcs})
-    target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+    target_link_libraries(${name} PRIVATE Qt5::Test kelvor_test_scratch ${T_LIBS})
     set(dir ${CMAKE_BINARY_DIR}/testbin/${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
     if(T_X11)

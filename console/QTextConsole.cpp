@@ -1,23 +1,20 @@
 #include "QTextConsole.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBrush>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <climits>
 
 namespace
 {
 
-const QChar Esc(0x1b);
-
-inline bool isSgrParamChar(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= '0' && u <= '9') || u == ';';
-}
+// Far beyond any real document height; the scroll bar clamps it to its maximum.
+constexpr int ScrollToBottom = 0x0FFFFFFF;
 
 // The sixteen solid brushes of the colour table: the normal row (intensity 187) first,
 // then the bright row, which lifts the zero components to 85. Built once, because the
@@ -35,21 +32,10 @@ const QBrush &tableBrush(int index, bool brightRow)
     return brushes[(brightRow ? 8 : 0) + index];
 }
 
-// True if [p, p + len) could still grow into an SGR sequence: ESC, ESC[, or ESC[ followed
-// by digits and semicolons, with the final "m" still missing.
-bool isSgrPrefix(const QChar *p, int len)
+// The characters with which QTextCursor::insertText starts a new paragraph.
+inline bool breaksParagraph(ushort u)
 {
-    if (len < 1 || p[0] != Esc)
-        return false;
-    if (len == 1)
-        return true;
-    if (p[1] != QLatin1Char('['))
-        return false;
-    for (int i = 2; i < len; ++i) {
-        if (!isSgrParamChar(p[i]))
-            return false;
-    }
-    return true;
+    return u == '\n' || u == '\r' || u == 0x2029 || u == 0xfdd0 || u == 0xfdd1;
 }
 
 } // namespace
@@ -70,86 +56,36 @@ QTextConsole::QTextConsole(QWidget *parent) : QTextBrowser(parent), bright(false
 
 void QTextConsole::insertAnsiText(const QString &text)
 {
-    QString joined;
-    const QString *source = &text;
-    if (!heldTail.isEmpty()) {
-        joined = heldTail + text;
-        heldTail.clear();
-        source = &joined;
-    }
-    const QChar *data = source->constData();
-    const int size = source->size();
+    scanner.feed(text);
 
-    // A sequence cut by the read boundary is kept for the next chunk. Only the last escape
-    // character can start one: a sequence holds no second escape character.
-    int end = size;
-    const int lastEsc = source->lastIndexOf(Esc);
-    if (lastEsc >= 0 && size - lastEsc <= MaxHeldTail && isSgrPrefix(data + lastEsc, size - lastEsc))
-        end = lastEsc;
+    // The stream is appended at the end even while the player holds a selection (Select
+    // All from the context menu): inserting there would replace the selected output.
+    const QTextCursor view = textCursor();
+    const bool selected = view.hasSelection();
+    const int anchor = view.anchor();
+    const int position = view.position();
 
-    // The stream is appended at the end even if the view's cursor was left elsewhere or
-    // holds a selection (Select All from the context menu): inserting there would replace
-    // the selected output.
-    QTextCursor cursor = textCursor();
-    if (cursor.hasSelection() || !cursor.atEnd()) {
-        cursor.clearSelection();
-        cursor.movePosition(QTextCursor::End);
-    }
-
-    // One edit block per chunk: the layout runs once for the chunk, not per segment.
+    QTextCursor cursor(document());
+    // Inside the edit block the cursor moves without asking the layout where it is.
     cursor.beginEditBlock();
-    int segmentStart = 0;
-    int from = 0;
-    while (from < end) {
-        const int esc = source->indexOf(Esc, from);
-        if (esc < 0 || esc >= end)
-            break;
-        int pos = esc + 1;
-        if (pos < end && data[pos] == QLatin1Char('[')) {
-            const int paramStart = ++pos;
-            while (pos < end && isSgrParamChar(data[pos]))
-                ++pos;
-            if (pos < end && data[pos] == QLatin1Char('m')) {
-                insertSegment(cursor, data + segmentStart, esc - segmentStart);
-                const int paramEnd = pos;
-                if (paramEnd == paramStart) {
-                    // ESC[m is the short form of ESC[0m.
-                    applyCode(format, 0);
-                } else {
-                    // Each piece is a decimal number on its own; empty pieces and values
-                    // beyond int are skipped.
-                    qint64 value = 0;
-                    bool digits = false;
-                    bool overflow = false;
-                    for (int i = paramStart; i <= paramEnd; ++i) {
-                        if (i == paramEnd || data[i] == QLatin1Char(';')) {
-                            if (digits && !overflow)
-                                applyCode(format, int(value));
-                            value = 0;
-                            digits = false;
-                            overflow = false;
-                        } else {
-                            digits = true;
-                            value = value * 10 + (data[i].unicode() - '0');
-                            if (value > INT_MAX) {
-                                overflow = true;
-                                value = 0;
-                            }
-                        }
-                    }
-                }
-                segmentStart = from = pos + 1;
-                continue;
-            }
+    cursor.setPosition(document()->characterCount() - 1);
+    int lineLength = cursor.position() - cursor.block().position();
+
+    AnsiScanner::Token token;
+    while (scanner.next(token)) {
+        if (token.kind == AnsiScanner::Kind::Text) {
+            insertSegment(cursor, token.text, lineLength);
+        } else {
+            for (const int code : *token.codes)
+                applyCode(format, code);
         }
-        from = esc + 1;
     }
-    insertSegment(cursor, data + segmentStart, end - segmentStart);
+    // One edit block per chunk: the layout runs once for the chunk, not per segment.
     cursor.endEditBlock();
 
-    if (end < size)
-        heldTail = QString(data + end, size - end);
-
+    if (selected)
+        restoreSelection(anchor, position);
+    dropOldLines();
     keepFormatAtCursor(true);
 }
 
@@ -157,17 +93,46 @@ void QTextConsole::applyAnsiCodes(QTextCursor &cursor, const QStringList &codes)
 {
     QTextCharFormat f = cursor.charFormat();
     for (const QString &piece : codes) {
-        bool ok = false;
-        const int value = piece.toInt(&ok, 10);
-        if (ok)
+        int value = 0;
+        if (AnsiScanner::parseCode(QStringView(piece), value))
             applyCode(f, value);
     }
     cursor.setCharFormat(f);
 }
 
+void QTextConsole::appendPlainText(const QString &text)
+{
+    const QTextCursor view = textCursor();
+    if (!view.hasSelection() && view.atEnd()) {
+        // The plain insertion of the base view, at its cursor, which is at the end.
+        insertPlainText(text);
+    } else {
+        const int anchor = view.anchor();
+        const int position = view.position();
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.setPosition(document()->characterCount() - 1);
+        cursor.insertText(text, format);
+        cursor.endEditBlock();
+        if (view.hasSelection())
+            restoreSelection(anchor, position);
+    }
+    dropOldLines();
+}
+
+void QTextConsole::scrollToBottom()
+{
+    verticalScrollBar()->setValue(ScrollToBottom);
+}
+
 void QTextConsole::resetAnsiStream()
 {
-    heldTail.clear();
+    scanner.reset();
+}
+
+QString QTextConsole::streamText() const
+{
+    return joinedText(0, document()->characterCount() - 1);
 }
 
 void QTextConsole::applyCode(QTextCharFormat &f, int code)
@@ -208,12 +173,35 @@ void QTextConsole::applyCode(QTextCharFormat &f, int code)
     }
 }
 
-void QTextConsole::insertSegment(QTextCursor &cursor, const QChar *begin, int length)
+void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, int &lineLength)
 {
-    if (length <= 0)
-        return;
+    // lineLength counts the characters of the paragraph the cursor is in; a line that would
+    // grow past MaxParagraphLength goes on in a continuation paragraph.
+    const QChar *data = text.data();
+    const int size = int(text.size());
+    int start = 0;
+    for (int i = 0; i < size; ++i) {
+        if (breaksParagraph(data[i].unicode())) {
+            lineLength = 0;
+            continue;
+        }
+        if (lineLength >= MaxParagraphLength) {
+            int cut = i;
+            // A surrogate pair stays in one paragraph.
+            if (cut > start && data[cut].isLowSurrogate() && data[cut - 1].isHighSurrogate())
+                --cut;
+            if (cut > start)
+                cursor.insertText(QString::fromRawData(data + start, cut - start), format);
+            cursor.insertBlock(cursor.blockFormat(), format);
+            cursor.block().setUserState(ContinuationState);
+            start = cut;
+            lineLength = i - cut;
+        }
+        ++lineLength;
+    }
     // The document copies the characters; no need for a string of our own per segment.
-    cursor.insertText(QString::fromRawData(begin, length), format);
+    if (size > start)
+        cursor.insertText(QString::fromRawData(data + start, size - start), format);
 }
 
 void QTextConsole::keepFormatAtCursor(bool always)
@@ -228,13 +216,93 @@ void QTextConsole::keepFormatAtCursor(bool always)
         return;
     if (!always) {
         // A cursor that merely reads the format of the text before it takes the stream's
-        // rendition; a format that other code set on purpose (setTextColor) stays.
+        // rendition; a format that other code set on purpose (setTextColor) stays. Inside
+        // an edit block the probe reads the document without asking the layout where it
+        // is, so a long document is not laid out for it.
         QTextCursor probe(document());
-        probe.movePosition(QTextCursor::End);
-        if (probe.charFormat() != current)
+        probe.beginEditBlock();
+        probe.setPosition(view.position());
+        const bool readsDocument = probe.charFormat() == current;
+        probe.endEditBlock();
+        if (!readsDocument)
             return;
     }
     setCurrentCharFormat(format);
+}
+
+void QTextConsole::restoreSelection(int anchor, int position)
+{
+    const QTextCursor view = textCursor();
+    if (view.anchor() == anchor && view.position() == position)
+        return;
+    // The selection ended at the end of the document and grew with the insertion.
+    QTextCursor kept(document());
+    kept.setPosition(anchor);
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(kept);
+}
+
+void QTextConsole::dropOldLines()
+{
+    QTextDocument *doc = document();
+    const int blocks = doc->blockCount();
+    int drop = 0;
+    if (blocks > MaxLines)
+        drop = blocks - MaxLines + LineDropBatch;
+    else if (blocks > 1 && doc->documentLayout()->documentSize().height() > MaxDocumentHeight)
+        drop = qMax(1, blocks / 10);
+    drop = qMin(drop, blocks - 1);
+    if (drop <= 0)
+        return;
+
+    // One removal at the start, so other views on the document see it as one change.
+    const int keptFrom = doc->findBlockByNumber(drop).position();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.setPosition(keptFrom, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    // The new first paragraph may have continued a dropped one; it now starts the view.
+    doc->firstBlock().setUserState(-1);
+    emit linesDropped(drop);
+}
+
+QString QTextConsole::joinedText(int from, int to) const
+{
+    QString out;
+    QTextBlock block = document()->findBlock(from);
+    bool first = true;
+    while (block.isValid() && block.position() <= to) {
+        const int start = qMax(from, block.position());
+        const int stop = qMin(to, block.position() + block.length() - 1);
+        if (!first && block.userState() != ContinuationState)
+            out += QLatin1Char('\n');
+        out += block.text().mid(start - block.position(), stop - start);
+        first = false;
+        block = block.next();
+    }
+    return out;
+}
+
+QMimeData *QTextConsole::createMimeDataFromSelection() const
+{
+    // A selection over a long line copies the line as it was received, without the breaks
+    // between its continuation paragraphs; any other selection copies as the base view does.
+    const QTextCursor view = textCursor();
+    const int from = view.selectionStart();
+    const int to = view.selectionEnd();
+    bool continued = false;
+    for (QTextBlock b = document()->findBlock(from).next(); b.isValid() && b.position() <= to; b = b.next()) {
+        if (b.userState() == ContinuationState) {
+            continued = true;
+            break;
+        }
+    }
+    if (!continued)
+        return QTextBrowser::createMimeDataFromSelection();
+    auto *data = new QMimeData;
+    data->setText(joinedText(from, to));
+    return data;
 }
 
 void QTextConsole::mousePressEvent(QMouseEvent *event)

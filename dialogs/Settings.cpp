@@ -29,9 +29,6 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings), con
     config = Config::open();
     crypto = new Crypto::Crypto;
     ui->cmbTheme->addItems(Theme::names());
-    // The dialog opens on the character name, the start of its tab chain: letters typed into
-    // the theme choice would pick another theme instead.
-    ui->leChar->setFocus();
 
     // Fields are filled before any signal is connected, so loading never writes to the file.
     LoadSettings();
@@ -229,6 +226,10 @@ void Settings::keyPressEvent(QKeyEvent *event)
 
 void Settings::showEvent(QShowEvent *)
 {
+    // The dialog lives for the whole run and is shown again and again. Each time it opens on
+    // the character name, the start of its tab chain, wherever the focus was left: letters
+    // typed into the theme choice would pick, and save, another theme.
+    ui->leChar->setFocus(Qt::OtherFocusReason);
     SetMode();
 }
 

@@ -22,14 +22,16 @@
 #include <QShortcut>
 #include <QTextCodec>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
 Kelvor::Kelvor(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::Kelvor), telnet(new QTelnet(this)), info(nullptr),
-      settingsDialog(nullptr), nameSent(false), passwordSent(false), logging(false), config(nullptr),
-      crypto(nullptr), logFile(nullptr), decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
-      serverEcho(false), readingPane(nullptr), findBar(nullptr)
+      settingsDialog(nullptr), nameSent(false), passwordSent(false), loginPending(false), logging(false),
+      config(nullptr), crypto(nullptr), logFile(nullptr),
+      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), serverEcho(false), readingPane(nullptr),
+      findBar(nullptr)
 {
     ui->setupUi(this);
     // Typing goes to the command line from the start.
@@ -73,21 +75,73 @@ Kelvor::~Kelvor()
     delete ui;
 }
 
-QRect Kelvor::placement(const QRect &available, const QSize &window)
+QRect Kelvor::placement(const QRect &available, const QSize &window, const QMargins &frame)
 {
-    // Too big for the screen: shrink to what is available, so that the title bar and the
-    // menu can be reached. Then centre; the formula is exact for both the fitting and the
-    // shrunk size, and the clamps keep the top-left corner inside the available area.
-    const int w = std::min(window.width(), available.width());
-    const int h = std::min(window.height(), available.height());
+    // Too big for the screen: shrink to what is available, so that the title bar, the
+    // status bar and the last button row can be reached; the layout takes the height from the
+    // console. Then centre; the formula is exact for both the fitting and the shrunk size, and
+    // the clamps keep the top-left corner inside the available area.
+    const QSize framed = window.grownBy(frame);
+    const int w = std::min(framed.width(), available.width());
+    const int h = std::min(framed.height(), available.height());
     int x = (available.left() + available.right()) / 2 - (w - 1) / 2;
     int y = (available.top() + available.bottom()) / 2 - (h - 1) / 2;
     // Truncation toward zero can push a window as wide as a screen left of the origin one
     // pixel past its right edge.
     x = std::max(std::min(x, available.right() - w + 1), available.left());
     y = std::max(std::min(y, available.bottom() - h + 1), available.top());
-    return QRect(x, y, w, h);
+    return QRect(x, y, w, h).marginsRemoved(frame);
 }
+
+namespace
+{
+
+// The window manager frames the window only once it is shown, so its title bar and borders
+// are unknown when the window is first placed. On the first exposure of the framed window
+// this moves it, and shrinks it where the screen is too small, so that the whole frame lies
+// on the available area, then leaves.
+class FrameFit : public QObject
+{
+public:
+    explicit FrameFit(QWidget *window) : QObject(window), window(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::Show && window->windowHandle()) {
+            window->removeEventFilter(this);
+            window->windowHandle()->installEventFilter(this);
+        } else if (watched == window->windowHandle() && event->type() == QEvent::Expose &&
+                   window->windowHandle()->isExposed()) {
+            // Without a window manager there is no frame, and the first placement stands.
+            const QMargins frame = window->windowHandle()->frameMargins();
+            if (!frame.isNull()) {
+                window->windowHandle()->removeEventFilter(this);
+                fit(frame);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    void fit(const QMargins &frame)
+    {
+        const QScreen *screen = window->screen();
+        if (!screen)
+            return;
+        const QRect available = screen->availableGeometry();
+        if (available.contains(window->geometry().marginsAdded(frame)))
+            return;
+        const QRect r = Kelvor::placement(available, window->size(), frame);
+        window->resize(r.size());
+        // For a window, move() places the frame.
+        window->move(r.topLeft() - QPoint(frame.left(), frame.top()));
+    }
+
+    QWidget *window;
+};
+
+} // namespace
 
 void Kelvor::placeOnScreen()
 {
@@ -101,6 +155,7 @@ void Kelvor::placeOnScreen()
     // starts at the top-left corner of the available area then.
     const QRect again = placement(screen->availableGeometry(), size());
     move(again.topLeft());
+    new FrameFit(this);
 }
 
 void Kelvor::placeReadingPane()
@@ -189,9 +244,9 @@ void Kelvor::Connects()
     connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent, Qt::DirectConnection);
 
     // Passwords typed at the server's prompt, and TLS failures explained.
-    connect(telnet, &QTelnet::echoLocal, this, &Kelvor::onEchoLocal, Qt::DirectConnection);
+    connect(telnet, &QTelnet::serverEcho, this, &Kelvor::onServerEcho, Qt::DirectConnection);
     connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed, Qt::DirectConnection);
     // The socket reports the connected state before it has copied the peer's name, address
-    // and port; connected() follows at once, with them in place.
-    connect(telnet, &QAbstractSocket::connected, this, &Kelvor::onConnected, Qt::DirectConnection);
+    // and port; established() follows with them in place (for TLS once the handshake is done).
+    connect(telnet, &QTelnet::established, this, &Kelvor::onConnected, Qt::DirectConnection);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -41,9 +42,11 @@ public:
     static void setNewsUrl(const QUrl &url);
     static QUrl newsUrl();
 
-    // Where a window of the given size goes on a screen with the given available area:
-    // centred where it fits, otherwise shrunk to the area with its top-left corner inside.
-    static QRect placement(const QRect &available, const QSize &window);
+    // Where a window of the given size goes on a screen with the given available area: the
+    // window with its frame (title bar and borders, as far as known) centred where it fits,
+    // otherwise shrunk so that the framed window fills the area. The result is the geometry
+    // of the window without its frame.
+    static QRect placement(const QRect &available, const QSize &window, const QMargins &frame = QMargins());
 
 public slots:
     void setStatusText(QString msg, bool onMainWindow = false);
@@ -52,6 +55,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *e) override;
 
 private slots:
     void onStateChanged(QAbstractSocket::SocketState s);
@@ -77,7 +81,7 @@ private slots:
     void tlsChanged(int val);
     void autologinChanged(int val);
     void logChanged(int val);
-    void onEchoLocal(bool echo);
+    void onServerEcho(bool on);
     void onEncryptionFailed(const QString &reason);
     void onConnected();
 
@@ -91,6 +95,7 @@ private:
     // incoming text (KelvorIncoming.cpp)
     void moveCursorToEnd();
     void WriteLog(QString text);
+    void reportLogFailure(int error);
     void autoLogin(const QString &text);
 
     // connection (KelvorConnection.cpp)
@@ -119,10 +124,23 @@ private:
     Settings *settingsDialog;
     bool nameSent;
     bool passwordSent;
+    // True from the moment the automatic login has sent the name on this connection until the
+    // password has gone out or the player has sent a command of their own: only then is a
+    // password prompt part of a login.
+    bool loginPending;
     bool logging;
     QSettings *config;
     Crypto::Crypto *crypto;
     QFile *logFile;
+    // What the log keeps between writes: text that could not be written yet, and whether the
+    // player has been told of the failure.
+    struct LogState {
+        QByteArray pending;     // written first at the next write
+        bool failing = false;   // in a failure episode, told once
+        bool lost = false;      // text had to be dropped; the file gets a note where it is missing
+        bool midLine = false;   // the file does not end with a line feed
+        bool reporting = false; // our own failure message is on its way through addText
+    } logState;
 
     // Text from the server is decoded with one decoder per connection, so a character split
     // across two reads comes out whole.
@@ -133,6 +151,8 @@ private:
     // The host of the current attempt, for the lookup message: the TLS-capable socket only
     // learns its peer's name and address once the connection stands.
     QString requestedHost;
+    // The socket state last announced, so that a repeated report is not announced again.
+    QAbstractSocket::SocketState shownState = QAbstractSocket::UnconnectedState;
 
     // Reading back, searching and copying above the live console; both views show the
     // console's one document.

@@ -45,6 +45,9 @@ void Kelvor::TelnetCommand(QString cmd, bool typed)
 {
     if (!telnet->isConnected())
         return;
+    // Any command ends a login in progress: a password prompt after it is not answered. The
+    // automatic login opens it again right after sending the name.
+    loginPending = false;
     // A line typed while the server echoes is usually a password: it goes out, but is not
     // written down.
     if (logging && !(typed && serverEcho))

@@ -10,6 +10,7 @@
 #include "QTextConsole.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QTextCodec>
 
@@ -100,6 +101,15 @@ void Kelvor::setStatusText(QString msg, bool onMainWindow)
     ui->statusBar->showMessage(msg.remove(messagePrefix()));
 }
 
+bool Kelvor::event(QEvent *e)
+{
+    // The status bar belongs to the connection messages: a menu's status tip (an empty one
+    // whenever the mouse passes over the menu bar) would blank the last message.
+    if (e->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(e);
+}
+
 void Kelvor::resetSession()
 {
     // A new stream: no half character or half escape sequence from an earlier connection,
@@ -109,6 +119,7 @@ void Kelvor::resetSession()
     ui->txtConsole->resetAnsiStream();
     nameSent = false;
     passwordSent = false;
+    loginPending = false;
 }
 
 void Kelvor::setServerEcho(bool on)
@@ -119,6 +130,11 @@ void Kelvor::setServerEcho(bool on)
 
 void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
 {
+    // The TLS socket passes on its TCP socket's states beside its own, so a close may be
+    // reported twice in a row; the player hears of each change once.
+    if (s == shownState)
+        return;
+    shownState = s;
     switch (s) {
     case QAbstractSocket::UnconnectedState:
         // The socket may be in the middle of its destruction here: touch nothing of it.
@@ -135,10 +151,10 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
     case QAbstractSocket::ConnectingState:
         break;
     case QAbstractSocket::ConnectedState:
-        // The message follows in onConnected(), as soon as the peer is known.
+        // The message and the caption follow in onConnected(), once the connection can carry
+        // the game (for TLS: after the handshake and the certificate check).
         resetSession();
         setServerEcho(false);
-        ui->btConnect->setText(tr("Trennen"));
         break;
     case QAbstractSocket::BoundState:
         setStatusText(tr("\n<Kelvor> Verlinkt"), true);
@@ -158,12 +174,16 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
 void Kelvor::onConnected()
 {
     setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
+    ui->btConnect->setText(tr("Trennen"));
+    // What the player types next is for the game, not for the address field.
+    ui->cbCmd->setFocus();
 }
 
-void Kelvor::onEchoLocal(bool echo)
+void Kelvor::onServerEcho(bool on)
 {
-    // The server echoing for us (WILL ECHO) is how a password prompt looks on the wire.
-    setServerEcho(!echo);
+    // The server echoing for us (WILL ECHO) is how a password prompt looks on the wire; our
+    // own refusal to echo (DONT ECHO) says nothing about what is typed.
+    setServerEcho(on);
 }
 
 void Kelvor::onEncryptionFailed(const QString &reason)

@@ -6,26 +6,45 @@
 char QTelnet::_arrCR[2] = {13, 0};
 char QTelnet::_arrCRLF[2] = {13, 10};
 char QTelnet::_sendCodeArray[2] = {char(telnet::IAC), 0};
+int QTelnet::_attemptTimeoutMs = 20000;
+
+constexpr int QTelnet::BufferSize;
+constexpr int QTelnet::TurnBudget;
+constexpr qint64 QTelnet::ReadBufferLimit;
+constexpr qint64 QTelnet::PendingWriteLimit;
 
 QTelnet::QTelnet(QObject *parent) : QSslSocket(parent)
 {
     resetProtocol();
+    // The socket holds at most this much unread; beyond it TCP makes the server wait.
+    setReadBufferSize(ReadBufferLimit);
     connect(this, &QTelnet::readyRead, this, &QTelnet::onReadyRead);
 
-    // TLS bookkeeping only; these are connected first so that encryptionFailed() reaches
-    // every receiver before any later receiver of stateChanged() sees the socket go down.
+    _attemptTimer.setSingleShot(true);
+    connect(&_attemptTimer, &QTimer::timeout, this, &QTelnet::onAttemptTimeout);
+
+    // These are connected first, so that their work (the rest of the text, a TLS failure)
+    // reaches every receiver before any later receiver of stateChanged() sees the change.
+    connect(this, &QAbstractSocket::stateChanged, this, &QTelnet::onStateChanged);
     connect(this, &QSslSocket::connected, this, [this] {
-        if (_tlsAttempt)
-            _tlsHandshaking = true;
+        if (_tlsPhase == TlsPhase::Connecting) {
+            tlsEvent(TlsEvent::TcpUp);
+            return;
+        }
+        _attemptTimer.stop();
+        emit established();
     });
-    connect(this, &QSslSocket::encrypted, this, [this] {
-        _tlsAttempt = false;
-        _tlsHandshaking = false;
-    });
+    connect(this, &QSslSocket::encrypted, this, [this] { tlsEvent(TlsEvent::Succeeded); });
     connect(this, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
             &QTelnet::onSslErrors);
     connect(this, &QAbstractSocket::errorOccurred, this, &QTelnet::onErrorOccurred);
-    connect(this, &QAbstractSocket::stateChanged, this, &QTelnet::onStateChanged);
+    // A server that floods requests has its replies taken before we read on.
+    connect(this, &QIODevice::bytesWritten, this, [this] {
+        if (_waitingForWrite && bytesToWrite() <= PendingWriteLimit / 2) {
+            _waitingForWrite = false;
+            queueDrain();
+        }
+    });
 }
 
 QTelnet::~QTelnet()
@@ -33,6 +52,16 @@ QTelnet::~QTelnet()
     // The base destructor closes the socket and reports the state change; by then this is
     // no longer a QTelnet, so our own handlers must not be reached any more.
     disconnect(this, nullptr, this, nullptr);
+}
+
+void QTelnet::setAttemptTimeout(int ms)
+{
+    _attemptTimeoutMs = ms;
+}
+
+int QTelnet::attemptTimeout()
+{
+    return _attemptTimeoutMs;
 }
 
 void QTelnet::connectToHost(const QString &host, quint16 port)
@@ -50,9 +79,17 @@ void QTelnet::startAttempt(const QString &host, quint16 port, bool encrypted)
     if (isConnected())
         return;
     resetProtocol();
-    _tlsAttempt = false;
-    _tlsHandshaking = false;
+    // Whatever the old connection still held unread is not shown: it belongs to a
+    // connection the player has given up, and the protocol state it needs is gone.
+    ++_attempt;
+    _drainQueued = false;
+    _waitingForWrite = false;
+    _discarding = true;
     abort();
+    _discarding = false;
+    tlsEvent(TlsEvent::Down);
+    // The time-out in force when the attempt starts holds for its connect and its handshake.
+    _attemptTimer.start(_attemptTimeoutMs);
     if (!encrypted) {
         QSslSocket::connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
         return;
@@ -63,8 +100,19 @@ void QTelnet::startAttempt(const QString &host, quint16 port, bool encrypted)
     conf.setProtocol(QSsl::TlsV1_2OrLater);
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     setSslConfiguration(conf);
-    _tlsAttempt = true;
+    tlsEvent(TlsEvent::Started);
     QSslSocket::connectToHostEncrypted(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void QTelnet::onAttemptTimeout()
+{
+    // No answer in time. A connect that is still pending ends like any failed attempt; a
+    // stalled handshake is a TLS failure and is explained as one.
+    if (_tlsPhase == TlsPhase::Handshaking)
+        tlsEvent(TlsEvent::Failed, QStringLiteral("Zeitüberschreitung beim TLS-Aufbau"));
+    else if (state() != QAbstractSocket::HostLookupState && state() != QAbstractSocket::ConnectingState)
+        return;
+    abort();
 }
 
 bool QTelnet::isConnected() const
@@ -115,19 +163,74 @@ void QTelnet::socketError(QAbstractSocket::SocketError err)
 
 void QTelnet::onReadyRead()
 {
+    // A continuation already waiting takes the new data in its turn; until then the read
+    // buffer fills up and TCP holds the rest back.
+    if (_drainQueued || _waitingForWrite)
+        return;
+    drain(TurnBudget);
+}
+
+void QTelnet::drain(qint64 budget)
+{
+    if (_draining) {
+        // Reached from inside a receiver of newData(): the running loop goes on, and takes
+        // everything if the socket is closing.
+        if (budget < 0)
+            _drainRest = true;
+        return;
+    }
+    _draining = true;
+    qint64 done = 0;
     // A receiver of newData() may close the socket; a closed socket has nothing left to read.
     while (isOpen()) {
+        const bool all = budget < 0 || _drainRest;
+        if (!all && done >= budget)
+            break;
+        if (!all && bytesToWrite() > PendingWriteLimit) {
+            _waitingForWrite = true;
+            break;
+        }
+        // A read that finds the buffer empty is what lets a live socket read on; a closed one
+        // would only report the end.
+        if (state() != QAbstractSocket::ConnectedState && bytesAvailable() <= 0)
+            break;
         const qint64 got = read(_rawBuffer, BufferSize);
         if (got == 0)
-            return;
+            break;
         if (got < 0) {
-            disconnectFromHost();
-            return;
+            // Past the end of a closing connection there is simply nothing more; a failed
+            // read on a live one ends it.
+            if (state() == QAbstractSocket::ConnectedState)
+                disconnectFromHost();
+            break;
         }
+        done += got;
         const qint64 text = doTelnetInProtocol(got);
         if (text > 0)
             emit newData(_dataBuffer, int(text));
     }
+    _draining = false;
+    _drainRest = false;
+    if (!_waitingForWrite && isOpen() && bytesAvailable() > 0)
+        queueDrain();
+}
+
+void QTelnet::queueDrain()
+{
+    if (_drainQueued)
+        return;
+    _drainQueued = true;
+    const quint64 attempt = _attempt;
+    QMetaObject::invokeMethod(
+        this,
+        [this, attempt] {
+            // A new attempt has started since: its own reads take over.
+            if (attempt != _attempt || !_drainQueued)
+                return;
+            _drainQueued = false;
+            drain(TurnBudget);
+        },
+        Qt::QueuedConnection);
 }
 
 void QTelnet::resetProtocol()
@@ -160,13 +263,13 @@ void QTelnet::transpose(const char *data, int len)
     QIODevice::write(out);
 }
 
-void QTelnet::onSslErrors(const QList<QSslError> &errors)
+namespace
 {
-    if (!_tlsAttempt || errors.isEmpty())
-        return;
-    // Several errors may come together (a self-signed certificate for another name); the
-    // most fundamental one is named.
-    bool untrusted = false, expired = false, mismatch = false;
+
+// A certificate refused by the check, named by its most fundamental fault.
+QString certificateReason(const QList<QSslError> &errors)
+{
+    bool untrusted = false, expired = false, notYet = false, mismatch = false, revoked = false;
     for (const QSslError &e : errors) {
         switch (e.error()) {
         case QSslError::UnableToGetIssuerCertificate:
@@ -182,54 +285,129 @@ void QTelnet::onSslErrors(const QList<QSslError> &errors)
         case QSslError::CertificateExpired:
             expired = true;
             break;
+        case QSslError::CertificateNotYetValid:
+            notYet = true;
+            break;
         case QSslError::HostNameMismatch:
             mismatch = true;
+            break;
+        case QSslError::CertificateRevoked:
+            revoked = true;
             break;
         default:
             break;
         }
     }
     if (untrusted)
-        reportEncryptionFailure(QStringLiteral("Das Zertifikat des Servers ist nicht vertrauenswürdig"));
-    else if (expired)
-        reportEncryptionFailure(QStringLiteral("Das Zertifikat des Servers ist abgelaufen"));
-    else if (mismatch)
-        reportEncryptionFailure(QStringLiteral("Der Servername passt nicht zum Zertifikat"));
-    else
-        reportEncryptionFailure(QStringLiteral("TLS-Verbindung fehlgeschlagen: ") +
-                                errors.first().errorString());
+        return QStringLiteral("Das Zertifikat des Servers ist nicht vertrauenswürdig");
+    if (revoked)
+        return QStringLiteral("Das Zertifikat des Servers wurde widerrufen");
+    if (expired)
+        return QStringLiteral("Das Zertifikat des Servers ist abgelaufen");
+    if (notYet)
+        return QStringLiteral("Das Zertifikat des Servers ist noch nicht gültig");
+    if (mismatch)
+        return QStringLiteral("Der Servername passt nicht zum Zertifikat");
+    return QStringLiteral("Das Zertifikat des Servers ist ungültig");
+}
+
+// The TLS library's reason for a failed handshake, as the player should read it. The
+// library's own text is English and only used to tell the cases apart.
+QString handshakeReason(const QString &libraryText)
+{
+    static const char *const notTls[] = {"wrong version number",   "unknown protocol",
+                                         "packet length too long", "http request",
+                                         "record layer failure",   "record_layer_failure"};
+    for (const char *marker : notTls) {
+        if (libraryText.contains(QLatin1String(marker), Qt::CaseInsensitive))
+            return QStringLiteral("Der Server spricht kein TLS");
+    }
+    if (libraryText.contains(QLatin1String("unexpected eof"), Qt::CaseInsensitive))
+        return QStringLiteral("Der Server hat die Verbindung beim TLS-Aufbau beendet");
+    if (libraryText.contains(QLatin1String("protocol version"), Qt::CaseInsensitive) ||
+        libraryText.contains(QLatin1String("unsupported protocol"), Qt::CaseInsensitive))
+        return QStringLiteral("Der Server bietet keine sichere TLS-Version an");
+    return QStringLiteral("Der TLS-Aufbau ist fehlgeschlagen");
+}
+
+} // namespace
+
+void QTelnet::onSslErrors(const QList<QSslError> &errors)
+{
+    if (errors.isEmpty())
+        return;
+    tlsEvent(TlsEvent::Failed, certificateReason(errors));
 }
 
 void QTelnet::onErrorOccurred(QAbstractSocket::SocketError err)
 {
-    if (!_tlsAttempt)
-        return;
     // Errors before the TCP connection stands (refused, host not found) are ordinary
     // connection failures; anything after it and before encryption is the handshake failing.
-    const bool tlsError = err == QAbstractSocket::SslHandshakeFailedError ||
-                          err == QAbstractSocket::SslInternalError ||
-                          err == QAbstractSocket::SslInvalidUserDataError;
-    if (tlsError || _tlsHandshaking)
-        reportEncryptionFailure(QStringLiteral("TLS-Verbindung fehlgeschlagen: ") + errorString());
+    if (_tlsPhase != TlsPhase::Handshaking)
+        return;
+    if (err == QAbstractSocket::RemoteHostClosedError)
+        tlsEvent(TlsEvent::Failed, QStringLiteral("Der Server hat die Verbindung beim TLS-Aufbau beendet"));
+    else if (err == QAbstractSocket::SslHandshakeFailedError)
+        tlsEvent(TlsEvent::Failed, handshakeReason(errorString()));
+    else
+        tlsEvent(TlsEvent::Failed, QStringLiteral("Der TLS-Aufbau ist fehlgeschlagen"));
 }
 
 void QTelnet::onStateChanged(QAbstractSocket::SocketState state)
 {
-    // A handshake that ended without any error signal still has to be explained.
-    if (state == QAbstractSocket::UnconnectedState && _tlsAttempt && _tlsHandshaking)
-        reportEncryptionFailure(QStringLiteral("TLS-Verbindung fehlgeschlagen: ") + errorString());
-    if (state == QAbstractSocket::UnconnectedState) {
-        _tlsAttempt = false;
-        _tlsHandshaking = false;
+    if (state == QAbstractSocket::ClosingState) {
+        _attemptTimer.stop();
+        // An orderly close (ours, or the server's end of stream) stops reading: what the
+        // socket still holds comes before anyone hears of it. An abort skips this state and
+        // throws the unread text away with the connection.
+        if (!_discarding)
+            drain(-1);
+        tlsEvent(TlsEvent::Closing);
+    } else if (state == QAbstractSocket::UnconnectedState) {
+        _attemptTimer.stop();
+        tlsEvent(TlsEvent::Down);
     }
 }
 
-void QTelnet::reportEncryptionFailure(const QString &reason)
+void QTelnet::tlsEvent(TlsEvent event, const QString &reason)
 {
-    // Once per attempt, however many error signals the failure produces.
-    _tlsAttempt = false;
-    _tlsHandshaking = false;
-    emit encryptionFailed(reason);
+    switch (event) {
+    case TlsEvent::Started:
+        _tlsPhase = TlsPhase::Connecting;
+        break;
+    case TlsEvent::TcpUp:
+        if (_tlsPhase == TlsPhase::Connecting) {
+            _tlsPhase = TlsPhase::Handshaking;
+            // The handshake gets its own time, as long as the connect had.
+            _attemptTimer.start();
+        }
+        break;
+    case TlsEvent::Succeeded:
+        if (_tlsPhase == TlsPhase::Handshaking) {
+            _tlsPhase = TlsPhase::Encrypted;
+            _attemptTimer.stop();
+            emit established();
+        }
+        break;
+    case TlsEvent::Failed:
+        // Told once per attempt, however many error signals the failure produces.
+        if (_tlsPhase == TlsPhase::Connecting || _tlsPhase == TlsPhase::Handshaking) {
+            _tlsPhase = TlsPhase::None;
+            emit encryptionFailed(reason);
+        }
+        break;
+    case TlsEvent::Closing:
+        // Closed by us or the player during the handshake: a cancellation, not a failure.
+        if (_tlsPhase == TlsPhase::Handshaking)
+            _tlsPhase = TlsPhase::None;
+        break;
+    case TlsEvent::Down:
+        // A handshake that ended without any error signal still has to be explained.
+        if (_tlsPhase == TlsPhase::Handshaking)
+            emit encryptionFailed(QStringLiteral("Der TLS-Aufbau ist fehlgeschlagen"));
+        _tlsPhase = TlsPhase::None;
+        break;
+    }
 }
 
 void QTelnet::EngineEvents::sendBytes(const unsigned char *data, std::size_t len)
@@ -245,6 +423,11 @@ void QTelnet::EngineEvents::endOfRecord()
 void QTelnet::EngineEvents::echoLocal(bool echo)
 {
     emit m_owner.echoLocal(echo);
+}
+
+void QTelnet::EngineEvents::serverEcho(bool on)
+{
+    emit m_owner.serverEcho(on);
 }
 
 bool QTelnet::EngineEvents::linkUp() const

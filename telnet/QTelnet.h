@@ -1,12 +1,14 @@
 #pragma once
 
-// Interface agreed between the modules; the telnet module owns and completes this file.
+// The telnet session socket: a TCP (optionally TLS) connection that speaks telnet, hands the
+// text on in bounded slices and ends attempts that get no answer.
 
 #include <QByteArray>
 #include <QSize>
 #include <QSslError>
 #include <QSslSocket>
 #include <QString>
+#include <QTimer>
 
 #include "TelnetEngine.h"
 
@@ -36,12 +38,31 @@ public:
     static void setCustomCRLF(char c1, char c2);
     void sendTelnetControl(char code);
 
+    // How long the TCP connect (host lookup included) may take, and then again the TLS
+    // handshake, before the attempt is given up. 20 s unless changed (tests shorten it).
+    static void setAttemptTimeout(int ms);
+    static int attemptTimeout();
+
+    // The most text handed on per turn of the event loop, and the most the socket holds
+    // unread: a flood is taken in portions so that keys and painting get their turns.
+    static constexpr int BufferSize = 1500;
+    static constexpr int TurnBudget = 32 * BufferSize;
+    static constexpr qint64 ReadBufferLimit = 64 * 1024;
+    // Replies not yet taken by a server that does not read: past this, reading pauses.
+    static constexpr qint64 PendingWriteLimit = 256 * 1024;
+
 signals:
     void newData(const char *buff, int len);
     void endOfRecord();
     void echoLocal(bool echo);
+    // The server echoes what is typed (WILL ECHO, on) or no longer does (WONT ECHO, off).
+    // This is what makes a prompt a password prompt; echoLocal also follows our own DONT.
+    void serverEcho(bool on);
     // A German, human-readable reason why the TLS connection could not be made.
     void encryptionFailed(const QString &reason);
+    // The connection can carry the game: the TCP connection stands and, for TLS, the
+    // handshake and the certificate check have succeeded.
+    void established();
 
 private slots:
     void socketError(QAbstractSocket::SocketError err);
@@ -56,29 +77,52 @@ private:
         void sendBytes(const unsigned char *data, std::size_t len) override;
         void endOfRecord() override;
         void echoLocal(bool echo) override;
+        void serverEcho(bool on) override;
         bool linkUp() const override;
 
     private:
         QTelnet &m_owner;
     };
 
-    static constexpr int BufferSize = 1500;
+    // Where a TLS attempt stands. A plain attempt stays in None.
+    enum class TlsPhase {
+        None,        // no TLS attempt under way (plain, over, or its failure already told)
+        Connecting,  // a TLS attempt whose TCP connection is not up yet
+        Handshaking, // TCP is up, the handshake and certificate check are running
+        Encrypted,   // the handshake succeeded
+    };
+    // What can happen to it; tlsEvent() is the one place where the phase changes.
+    enum class TlsEvent {
+        Started,   // a TLS attempt began
+        TcpUp,     // its TCP connection stands
+        Succeeded, // encrypted
+        Failed,    // the handshake or the certificate check failed (reason given)
+        Closing,   // the socket is being closed (by us or by the player)
+        Down,      // the socket is unconnected
+    };
 
     void resetProtocol();
     qint64 doTelnetInProtocol(qint64 len);
     void transpose(const char *data, int len);
 
+    // Reads and processes slices until `budget` bytes are done or nothing is left; a
+    // negative budget takes everything.
+    void drain(qint64 budget);
+    void queueDrain();
+
     // Connects with or without TLS after the common "not while connected, reset, abort" rule.
     void startAttempt(const QString &host, quint16 port, bool encrypted);
+    void onAttemptTimeout();
     void onSslErrors(const QList<QSslError> &errors);
     void onErrorOccurred(QAbstractSocket::SocketError err);
     void onStateChanged(QAbstractSocket::SocketState state);
-    void reportEncryptionFailure(const QString &reason);
+    void tlsEvent(TlsEvent event, const QString &reason = QString());
 
     // Shared by every instance: what a CR and an LF become on the wire outside binary mode.
     static char _arrCR[2];
     static char _arrCRLF[2];
     static char _sendCodeArray[2];
+    static int _attemptTimeoutMs;
 
     // Option negotiation, subnegotiation, window size and the receive state live in the engine.
     EngineEvents _events{*this};
@@ -86,8 +130,18 @@ private:
     char _rawBuffer[BufferSize];
     char _dataBuffer[BufferSize];
 
-    // The current attempt is a TLS one and its failure has not been reported yet.
-    bool _tlsAttempt = false;
-    // The TCP connection of that attempt is up and the handshake is under way.
-    bool _tlsHandshaking = false;
+    TlsPhase _tlsPhase = TlsPhase::None;
+    QTimer _attemptTimer;
+
+    // Flow control: a continuation is queued for the next turn; which attempt it belongs to.
+    bool _drainQueued = false;
+    quint64 _attempt = 0;
+    // drain() is running (a receiver may close the socket from inside it).
+    bool _draining = false;
+    // The socket is closing while drain() runs: the rest must come before the close is told.
+    bool _drainRest = false;
+    // Reading waits until the server has taken our pending replies.
+    bool _waitingForWrite = false;
+    // The current connection is being thrown away for a new attempt: its unread text is stale.
+    bool _discarding = false;
 };

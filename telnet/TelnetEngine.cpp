@@ -6,26 +6,31 @@ namespace telnet
 {
 
 /*
- * Line ends. Servers end lines with CR LF, LF CR or a bare LF, and RFC 854 uses CR NUL for a
- * carriage return without a new line. A terminal view has nothing to do with a carriage
- * return, so every CR is swallowed, and no line feed is ever lost:
+ * Line ends. Servers end lines with CR LF, LF CR or a bare LF, some with CR CR LF, and RFC 854
+ * uses CR NUL for a carriage return without a new line. A terminal view has nothing to do
+ * with a carriage return, so every CR is swallowed, and no line break is ever lost:
  *
- *   state    byte         output      next      why
- *   Data     LF           LF          AfterLf   a line feed always counts
- *   Data     CR           -           AfterCr   wait for its partner
- *   AfterCr  LF           LF          Data      CR LF: one line end
- *   AfterCr  NUL          -           Data      CR NUL: bare carriage return
- *   AfterCr  CR           -           AfterCr   the first CR was bare; the second waits
- *   AfterCr  IAC          -           Iac       bare CR, then a command
- *   AfterCr  other        the byte    Data      bare CR, then text
- *   AfterLf  CR           -           Data      LF CR: the CR belongs to the LF just given
- *   AfterLf  LF           LF          AfterLf   LF LF: two line ends
- *   AfterLf  IAC          -           Iac
- *   AfterLf  other        the byte    Data      (NUL included, as in Data)
+ *   state      byte    output    next        why
+ *   Data       LF      LF        AfterLf     a line feed always counts
+ *   Data       CR      -         AfterCr     wait for its partner
+ *   AfterCr    LF      LF        Data        CR LF: one line end
+ *   AfterCr    NUL     -         Data        CR NUL: bare carriage return
+ *   AfterCr    CR      LF        AfterCrCr   CR CR: a line end; an LF may still belong to it
+ *   AfterCr    IAC     -         Iac         bare CR, then a command
+ *   AfterCr    other   the byte  Data        bare CR, then text
+ *   AfterCrCr  LF      -         Data        CR CR LF: the line end already given
+ *   AfterCrCr  NUL     -         Data        the second CR's partner, as after CR
+ *   AfterCrCr  CR      -         AfterCr     a new CR waits for its partner
+ *   AfterCrCr  IAC     -         Iac
+ *   AfterCrCr  other   the byte  Data
+ *   AfterLf    CR      -         Data        LF CR: the CR belongs to the LF just given
+ *   AfterLf    LF      LF        AfterLf     LF LF: two line ends
+ *   AfterLf    IAC     -         Iac
+ *   AfterLf    other   the byte  Data        (NUL included, as in Data)
  *
- * So CR LF, LF CR and LF each give one LF, LF LF gives two, CR CR LF gives one, CR NUL and a
- * CR before text give nothing, and the output never holds a CR. A pair split across two
- * reads behaves the same because the state outlives the read.
+ * So CR LF, LF CR, CR CR, CR CR LF, CR CR NUL and LF each give one LF, LF LF gives two, CR NUL and a CR
+ * before text give nothing, and the output never holds a CR. A pair split across two reads
+ * behaves the same because the state outlives the read.
  */
 
 constexpr char TelnetEngine::TerminalType[];
@@ -116,6 +121,20 @@ std::size_t TelnetEngine::feed(const unsigned char *in, std::size_t len, unsigne
                 *out++ = 10;
                 m_state = RxState::Data;
             } else if (c == 0) {
+                m_state = RxState::Data;
+            } else if (c == 13) {
+                *out++ = 10;
+                m_state = RxState::AfterCrCr;
+            } else if (c == IAC) {
+                m_state = RxState::Iac;
+            } else {
+                *out++ = c;
+                m_state = RxState::Data;
+            }
+            break;
+
+        case RxState::AfterCrCr:
+            if (c == 10 || c == 0) {
                 m_state = RxState::Data;
             } else if (c == 13) {
                 m_state = RxState::AfterCr;
@@ -246,8 +265,9 @@ void TelnetEngine::onWill(unsigned char option)
         willsReply(option, DO);
         break;
     case OptEcho:
-        // The server will echo, so we must not.
+        // The server will echo, so we must not; what is typed now is not shown back.
         m_events.echoLocal(false);
+        m_events.serverEcho(true);
         willsReply(option, DO);
         break;
     default:
@@ -283,8 +303,10 @@ void TelnetEngine::onDo(unsigned char option)
 
 void TelnetEngine::onWont(unsigned char option)
 {
-    if (option == OptEcho)
+    if (option == OptEcho) {
         m_events.echoLocal(true);
+        m_events.serverEcho(false);
+    }
     wontsReply(option, DONT);
 }
 
@@ -298,7 +320,8 @@ void TelnetEngine::onDont(unsigned char option)
 // A request is answered once: the same request again gets no answer until the server has
 // sent the opposite request for that option in between. `answered` remembers the verb we
 // replied with, `requested` the server's request that it answered.
-void TelnetEngine::replyOnce(unsigned char option, unsigned char verb, std::array<unsigned char, 256> &answered,
+void TelnetEngine::replyOnce(unsigned char option, unsigned char verb,
+                             std::array<unsigned char, 256> &answered,
                              std::array<unsigned char, 256> &requested, unsigned char request)
 {
     if (answered[option] == verb && requested[option] == request)
@@ -357,25 +380,31 @@ void TelnetEngine::sendWindowSize()
 
 void TelnetEngine::sendSB(unsigned char option, const unsigned char *data, std::size_t len)
 {
-    // Header, data and trailer go out as one piece so no reader ever sees half of it.
-    // The longest we send is the terminal type; anything longer is sent in parts.
+    // A 255 in the data would read as IAC on the other side, so it is doubled. Header, data
+    // and trailer go out as one piece so no reader ever sees half of it; the longest we send
+    // is the terminal type, anything longer goes out in parts.
     unsigned char buf[64];
-    if (len + 5 <= sizeof buf) {
-        buf[0] = IAC;
-        buf[1] = SB;
-        buf[2] = option;
-        if (len)
-            std::memcpy(buf + 3, data, len);
-        buf[3 + len] = IAC;
-        buf[4 + len] = SE;
-        m_events.sendBytes(buf, len + 5);
-        return;
+    std::size_t n = 0;
+    auto put = [&](unsigned char c) {
+        if (n == sizeof buf) {
+            m_events.sendBytes(buf, n);
+            n = 0;
+        }
+        buf[n++] = c;
+    };
+    put(IAC);
+    put(SB);
+    put(option);
+    if (option == IAC)
+        put(IAC);
+    for (std::size_t i = 0; i < len; ++i) {
+        put(data[i]);
+        if (data[i] == IAC)
+            put(IAC);
     }
-    const unsigned char head[3] = {IAC, SB, option};
-    const unsigned char tail[2] = {IAC, SE};
-    m_events.sendBytes(head, sizeof head);
-    m_events.sendBytes(data, len);
-    m_events.sendBytes(tail, sizeof tail);
+    put(IAC);
+    put(SE);
+    m_events.sendBytes(buf, n);
 }
 
 } // namespace telnet

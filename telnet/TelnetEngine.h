@@ -61,9 +61,10 @@ enum class RxState : int {
     SbDataIac = 9,   // IAC inside subnegotiation data
     AfterCr = 10,    // a carriage return in text
     AfterLf = 11,    // a line feed in text
+    AfterCrCr = 12,  // two carriage returns in text: a line end whose LF may still follow
 };
 
-constexpr int RxStateCount = 12;
+constexpr int RxStateCount = 13;
 
 // What the machine needs from its surroundings. Calls arrive while feed() runs, in stream order.
 class TelnetEvents
@@ -74,6 +75,9 @@ public:
     virtual void sendBytes(const unsigned char *data, std::size_t len) = 0;
     virtual void endOfRecord() = 0;
     virtual void echoLocal(bool echo) = 0;
+    // The server has taken over echoing (WILL ECHO, on) or given it back (WONT ECHO, off).
+    // Unlike echoLocal, our own DO/DONT ECHO say nothing about it.
+    virtual void serverEcho(bool on) { (void)on; }
     // Whether there is a live connection to send a window size over.
     virtual bool linkUp() const = 0;
 };
@@ -106,6 +110,7 @@ public:
     // Window size reported by NAWS; (-1, -1) means "unknown" and is never sent.
     void setWindowSize(int width, int height);
 
+private:
     // Loop prevention: each answers a request once and stays silent while the same request
     // is repeated, until the opposite request for that option has been answered in between.
     void willsReply(unsigned char option, unsigned char verb);
@@ -115,9 +120,9 @@ public:
 
     void handleSB();
     void sendWindowSize();
+    // IAC SB option, the data with every 255 doubled, IAC SE.
     void sendSB(unsigned char option, const unsigned char *data, std::size_t len);
 
-private:
     void onWill(unsigned char option);
     void onWont(unsigned char option);
     void onDo(unsigned char option);

@@ -46,6 +46,11 @@ until grep -q '^[0-9][0-9]*$' "$tmp/display" 2>/dev/null; do
 done
 DISPLAY=:$(cat "$tmp/display")
 export DISPLAY
+# Qt on X wants a private runtime directory and makes one under /tmp when none is set;
+# this one goes away with the server.
+mkdir -m 700 "$tmp/runtime"
+XDG_RUNTIME_DIR=$tmp/runtime
+export XDG_RUNTIME_DIR
 
 if [ "$wm" = 1 ]; then
     openbox --sm-disable >"$tmp/wm.log" 2>&1 &

@@ -1,6 +1,6 @@
 // Keypad walking from the outside: a real X key press of keypad 8 (XTest, Num Lock locked
 // on) until "norden\r\n" arrives at a loopback server. Run under an X server, e.g.
-//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/e2e/bench_e2e_keypad [presses]
+//   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_keypad [presses]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     XWindowWatch watch;
     Display *d = watch.display();
     if (!d)
-        return fail("no X display (run under xvfb-run)");
+        return fail("no X display (run under tools/x11-run.sh)");
     int ev, err, major, minor;
     if (!XTestQueryExtension(d, &ev, &err, &major, &minor))
         return fail("the X server has no XTest");

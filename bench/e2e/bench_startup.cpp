@@ -1,6 +1,6 @@
 // Start-up of the real client: from spawning the process to its main window being mapped
 // on the X server. Run under an X server, e.g.
-//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/e2e/bench_e2e_startup [runs]
+//   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_startup [runs]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
 
     XWindowWatch watch;
     if (!watch.display()) {
-        std::fprintf(stderr, "bench_e2e_startup: no X display (run under xvfb-run)\n");
+        std::fprintf(stderr, "bench_e2e_startup: no X display (run under tools/x11-run.sh)\n");
         return 1;
     }
     QTemporaryDir binDir, workDir;

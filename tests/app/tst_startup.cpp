@@ -1,6 +1,8 @@
 // Start-up of the real client binary under X: where the configuration and the logs go, and
 // that the window comes up whatever the working directory is.
 
+#include "XTool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,21 +12,13 @@
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Waits until a visible window titled exactly "Skarvenn Kelvor" exists.
 bool windowShown(int timeoutMs)
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                             QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                             QStringLiteral("^Skarvenn Kelvor$")});
-    if (!search.waitForFinished(timeoutMs)) {
-        search.kill();
-        search.waitForFinished();
-        return false;
-    }
-    return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+    return !XTool::findWindow(QStringLiteral("^Skarvenn Kelvor$"), timeoutMs).isEmpty();
 }
 
 struct Client {
@@ -89,7 +83,9 @@ void TestStartup::otherWorkingDirectory()
     QVERIFY(text.contains("[User]"));
     QVERIFY(text.contains("[Buttons]"));
     QVERIFY(text.contains("port=4712"));
-    QCOMPARE(int(config.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)), 0);
+    QCOMPARE(int(config.permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)),
+             0);
 }
 
 void TestStartup::secondStartLeavesLogsAlone()
@@ -117,6 +113,11 @@ void TestStartup::nonWritableWorkingDirectory()
     Client client;
     // Root may write anywhere a file mode forbids it; /proc refuses new directories to everyone.
     QTemporaryDir work;
+    // Writable again whatever the outcome, so that the directory can be removed.
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } restore{work.path()};
     QString dir = work.path();
     if (::geteuid() == 0)
         dir = QStringLiteral("/proc");
@@ -126,7 +127,6 @@ void TestStartup::nonWritableWorkingDirectory()
     QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/logs")));
     QVERIFY(QFileInfo::exists(client.binDir.path() + QStringLiteral("/Kelvor.kv")));
     client.stop();
-    QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

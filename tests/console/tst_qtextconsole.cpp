@@ -505,9 +505,11 @@ void TestQTextConsole::heldTailBound()
         QCOMPARE(console.toPlainText(), QStringLiteral("aX"));
         QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("#bb0000"));
     } else {
-        QCOMPARE(console.toPlainText(), QStringLiteral("a") + tail);
+        // A tail longer than a paragraph of the view is shown in continuation paragraphs;
+        // the stream's text is unchanged.
+        QCOMPARE(console.streamText(), QStringLiteral("a") + tail);
         console.insertAnsiText(QStringLiteral("mX"));
-        QCOMPARE(console.toPlainText(), QStringLiteral("a") + tail + QStringLiteral("mX"));
+        QCOMPARE(console.streamText(), QStringLiteral("a") + tail + QStringLiteral("mX"));
         QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("none"));
     }
 }

@@ -510,17 +510,32 @@ void TestSettings::closeButtonCloses()
     QTRY_VERIFY(!dlg.isVisible());
 }
 
+// The dialog is one object shown again and again: every time it opens on the character
+// name, wherever the focus was when it was closed, and letters typed then never reach the
+// theme choice (which would store another mode at once).
 void TestSettings::opensOnCharacterName()
 {
     Settings dlg;
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QApplication::setActiveWindow(&dlg);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QLineEdit>(dlg, "leChar")));
-    const int theme = child<QComboBox>(dlg, "cmbTheme")->currentIndex();
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bgl"));
-    QCOMPARE(child<QLineEdit>(dlg, "leChar")->text(), QStringLiteral("bgl"));
-    QCOMPARE(child<QComboBox>(dlg, "cmbTheme")->currentIndex(), theme);
+    auto *name = child<QLineEdit>(dlg, "leChar");
+    auto *theme = child<QComboBox>(dlg, "cmbTheme");
+    const QString mode = ConfigFile::read(Config::GroupUser, QString::fromLatin1(Config::Mode)).toString();
+    const int index = theme->currentIndex();
+    for (int round = 0; round < 3; ++round) {
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::setActiveWindow(&dlg);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(name));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bgl"));
+        QVERIFY2(name->text().endsWith(QStringLiteral("bgl")), qPrintable(name->text()));
+
+        // Leave the focus on the theme choice, then close with Escape from there.
+        theme->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(theme));
+        QTest::keyClick(theme, Qt::Key_Escape);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(theme->currentIndex(), index);
+        QCOMPARE(ConfigFile::read(Config::GroupUser, QString::fromLatin1(Config::Mode)).toString(), mode);
+    }
 }
 
 void TestSettings::tabOrder()

@@ -5,8 +5,9 @@
 // The steps build on each other and run in declaration order; each one names what it
 // checks, and a screenshot of the screen is kept for every step in the output directory.
 
+#include "XTool.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
+using XTool::key;
+using XTool::run;
+using XTool::type;
 
 namespace
 {
@@ -24,44 +27,6 @@ const QString MainTitle = QStringLiteral("^Skarvenn Kelvor$");
 const QString SettingsTitle = QStringLiteral("^Einstellungen$");
 const QByteArray Name = "Xaver";
 const QByteArray Password = "Wolke7-geheim";
-
-// Runs a helper program to its end; returns its standard output, or a null array on failure.
-QByteArray run(const QString &program, const QStringList &args, int timeoutMs = 15000,
-               int *exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    if (exitCode)
-        *exitCode = p.exitCode();
-    if (p.exitStatus() != QProcess::NormalExit || (!exitCode && p.exitCode() != 0))
-        return {};
-    const QByteArray out = p.readAllStandardOutput();
-    return out.isNull() ? QByteArray("") : out;
-}
-
-QByteArray xdo(const QStringList &args, int timeoutMs = 15000)
-{
-    return run(QStringLiteral("xdotool"), args, timeoutMs);
-}
-
-// Polls until the condition holds; the condition is checked at least once after the
-// deadline so that a slow machine does not turn a success into a failure.
-bool poll(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return condition();
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -116,40 +81,20 @@ private slots:
 private:
     void screenshot(const QString &name);
     QString config(const QString &key) const { return readIni(configPath).value(key); }
-    bool waitConfig(const QString &key, const QString &value, int timeoutMs = 5000) const
+    // The client writes every change at once; the file is read until it says so.
+    bool waitConfig(const QString &key, const QString &value, int timeoutMs = 10000) const
     {
-        return poll([&] { return config(key) == value; }, timeoutMs);
+        return QTest::qWaitFor([&] { return config(key) == value; }, timeoutMs);
     }
     // Bytes the demo world received from clients since the mark.
     QByteArray sinceMark() const { return readFile(transcriptPath).mid(mark); }
     bool waitSent(const QByteArray &expected, int timeoutMs = 10000) const
     {
-        return poll([&] { return sinceMark().contains(expected); }, timeoutMs);
+        return QTest::qWaitFor([&] { return sinceMark().contains(expected); }, timeoutMs);
     }
     void setMark() { mark = readFile(transcriptPath).size(); }
     bool waitServerSays(const QString &line, int timeoutMs = 10000);
-    bool key(const QString &keys)
-    {
-        return !xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys}).isNull();
-    }
-    bool type(const QString &text)
-    {
-        return !xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).isNull();
-    }
-    QString findWindow(const QString &title, int timeoutMs = 20000);
-    bool waitWindowGone(const QString &title, int timeoutMs = 10000);
-    bool activate(const QString &window);
-    bool activateMain() { return activate(mainWindow); }
-    bool clickCheckBox(const QString &configKey, int thirdOfCell);
-    bool clickAddressField();
-    // x of a point in the connection row: column 0 to 4, at sixths 1, 3 or 5 of the cell.
-    int rowX(int column, int sixth) const
-    {
-        const int margin = 11, spacing = 6;
-        const int cell = (geometry.value(QStringLiteral("WIDTH")) - 2 * margin - 4 * spacing) / 5;
-        return geometry.value(QStringLiteral("X")) + margin + column * (cell + spacing) + cell * sixth / 6;
-    }
-    QMap<QString, int> geometry;
+    bool activateMain() { return XTool::focusWindow(mainWindow); }
 
     QTemporaryDir binDir;
     QTemporaryDir workDir;
@@ -165,12 +110,11 @@ private:
     QString mainWindow;
     qint64 mark = 0;
     int shot = 0;
-    int checkBoxRowY = -1; // found when ticking Autologin, reused for Log
 };
 
 void TestJourney::initTestCase()
 {
-    for (const char *tool : {"xdotool", "import"})
+    for (const char *tool : {"xdotool", "xset", "import"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (run under tools/x11-run.sh)");
 
@@ -191,7 +135,7 @@ void TestJourney::initTestCase()
                                                      QStringLiteral("--transcript"), transcriptPath});
     QVERIFY(server.waitForStarted(5000));
     const QRegularExpression re(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QVERIFY(poll(
+    QVERIFY(QTest::qWaitFor(
         [&] {
             serverOut += server.readAllStandardOutput();
             const auto m = re.match(QString::fromUtf8(serverOut));
@@ -227,44 +171,12 @@ void TestJourney::screenshot(const QString &name)
 
 bool TestJourney::waitServerSays(const QString &line, int timeoutMs)
 {
-    return poll(
+    return QTest::qWaitFor(
         [&] {
             serverOut += server.readAllStandardOutput();
             return serverOut.contains(line.toUtf8());
         },
         timeoutMs);
-}
-
-QString TestJourney::findWindow(const QString &title, int timeoutMs)
-{
-    const QByteArray out = xdo({QStringLiteral("search"), QStringLiteral("--sync"),
-                                QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title},
-                               timeoutMs);
-    const QList<QByteArray> ids = out.trimmed().split('\n');
-    return ids.isEmpty() ? QString() : QString::fromLatin1(ids.last().trimmed());
-}
-
-// True once no visible window has the title any more.
-bool TestJourney::waitWindowGone(const QString &title, int timeoutMs)
-{
-    return poll(
-        [&] {
-            int code = 0;
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title}, 5000,
-                &code);
-            return code != 0;
-        },
-        timeoutMs);
-}
-
-bool TestJourney::activate(const QString &window)
-{
-    // Xvfb runs without a window manager, and windowactivate needs one; giving the window
-    // the input focus directly is what a window manager would do.
-    if (!xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, 3000).isNull())
-        return true;
-    return !xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).isNull();
 }
 
 void TestJourney::step01_firstStartWritesConfiguration()
@@ -274,12 +186,12 @@ void TestJourney::step01_firstStartWritesConfiguration()
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.start(binary, QStringList());
     QVERIFY(client.waitForStarted(10000));
-    mainWindow = findWindow(MainTitle, 30000);
+    mainWindow = XTool::findWindow(MainTitle, 30000);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not show");
     screenshot(QStringLiteral("first-start"));
 
     // The configuration beside the binary, complete; the logs below the working directory.
-    QVERIFY(poll([&] { return readIni(configPath).size() == 28; }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(readIni(configPath).size(), 28, 10000);
     const auto ini = readIni(configPath);
     for (const char *key : {"mode", "address", "port", "tls", "autologin", "login", "pass", "key"})
         QVERIFY2(ini.contains(QStringLiteral("User/") + QLatin1String(key)), key);
@@ -329,95 +241,46 @@ void TestJourney::step02_connectByKeyboard()
 void TestJourney::step03_credentialsInSettingsDialog()
 {
     QVERIFY(key(QStringLiteral("ctrl+s")));
-    const QString dialog = findWindow(SettingsTitle);
+    const QString dialog = XTool::findWindow(SettingsTitle);
     QVERIFY2(!dialog.isEmpty(), "Ctrl+S did not open \"Einstellungen\"");
-    QVERIFY(activate(dialog));
+    QVERIFY(XTool::focusWindow(dialog));
 
-    // The character field may not be the first to have the focus (the theme box comes first
-    // on the form). A letter that starts no theme name finds out harmlessly where we are.
-    QVERIFY(type(QStringLiteral("x")));
-    if (!waitConfig(QStringLiteral("User/login"), QStringLiteral("x"), 2000)) {
-        QVERIFY(key(QStringLiteral("Tab")));
-        QVERIFY(type(QStringLiteral("x")));
-        QVERIFY2(waitConfig(QStringLiteral("User/login"), QStringLiteral("x")),
-                 "cannot reach the field leChar");
-    }
-    QVERIFY(key(QStringLiteral("BackSpace")));
+    // The dialog opens with the focus on the character name: typed letters go there, and
+    // none of them reaches the theme box before it on the form.
     QVERIFY(type(QString::fromLatin1(Name)));
-    QVERIFY(waitConfig(QStringLiteral("User/login"), QString::fromLatin1(Name)));
+    QVERIFY2(waitConfig(QStringLiteral("User/login"), QString::fromLatin1(Name)),
+             qPrintable(QStringLiteral("the character name field does not have the focus; login is '%1'")
+                            .arg(config(QStringLiteral("User/login")))));
+    QCOMPARE(config(QStringLiteral("User/mode")), QStringLiteral("0"));
 
     // Tab order leChar, lePW. The password is stored, but not as it was typed.
     QVERIFY(key(QStringLiteral("Tab")));
     QVERIFY(type(QString::fromLatin1(Password)));
-    QVERIFY(poll([&] { return config(QStringLiteral("User/pass")).size() > 32; }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(config(QStringLiteral("User/pass")).size() > 32, 10000);
     QVERIFY(!readFile(configPath).contains(Password));
     QCOMPARE(config(QStringLiteral("User/mode")), QStringLiteral("0"));
     screenshot(QStringLiteral("settings-credentials"));
 
     QVERIFY(key(QStringLiteral("Escape")));
-    QVERIFY2(waitWindowGone(SettingsTitle),
-             "Escape did not close the settings dialog");
+    QVERIFY2(XTool::waitWindowGone(SettingsTitle), "Escape did not close the settings dialog");
     QCOMPARE(client.state(), QProcess::Running);
-}
-
-bool TestJourney::clickCheckBox(const QString &configKey, int thirdOfCell)
-{
-    // The check boxes share the third cell of the connection row (address, port, check
-    // boxes, connect, quit), above the two rows of macro buttons; the five columns are of
-    // equal width. Where exactly the row lies depends on the fonts, so the row is searched
-    // upwards from the macro buttons, inside the check boxes' column only (what else lies
-    // in that column is the command line above and macro button 3 below, both harmless).
-    const QByteArray shell =
-        xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow});
-    geometry.clear();
-    for (const QByteArray &line : shell.split('\n')) {
-        const QList<QByteArray> kv = line.split('=');
-        if (kv.size() == 2)
-            geometry.insert(QString::fromLatin1(kv[0]), kv[1].toInt());
-    }
-    if (!geometry.contains(QStringLiteral("WIDTH")))
-        return false;
-    const int x = rowX(2, 2 * thirdOfCell + 1);
-    const int bottom = geometry.value(QStringLiteral("Y")) + geometry.value(QStringLiteral("HEIGHT"));
-    const QString before = config(configKey);
-
-    QList<int> rows;
-    if (checkBoxRowY >= 0)
-        rows << checkBoxRowY;
-    for (int fromBottom = 190; fromBottom <= 260; fromBottom += 10)
-        rows << bottom - fromBottom;
-    for (int y : rows) {
-        xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
-        xdo({QStringLiteral("click"), QStringLiteral("1")});
-        if (configKey.isEmpty() || poll([&] { return config(configKey) != before; }, 800)) {
-            checkBoxRowY = y;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool TestJourney::clickAddressField()
-{
-    if (checkBoxRowY < 0)
-        return false;
-    // The address field is the first cell of the check boxes' row.
-    return !xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(rowX(0, 3)),
-                 QString::number(checkBoxRowY)})
-                .isNull() &&
-           !xdo({QStringLiteral("click"), QStringLiteral("1")}).isNull();
 }
 
 void TestJourney::step04_tickAutologinAndLog()
 {
     QVERIFY(activateMain());
     const QString tls = config(QStringLiteral("User/tls"));
-    QVERIFY2(clickCheckBox(QStringLiteral("User/autologin"), 1), "could not tick \"Autologin\"");
-    QCOMPARE(config(QStringLiteral("User/autologin")), QStringLiteral("1"));
+    // The check boxes come last in the window's tab order, right before the console, which
+    // comes before the command line: from the command line (Up puts the focus there),
+    // Shift+Tab three times reaches "Autologin" and Space ticks it.
+    QVERIFY(key(QStringLiteral("Up")));
+    QVERIFY(key(QStringLiteral("shift+Tab shift+Tab shift+Tab space")));
+    QVERIFY2(waitConfig(QStringLiteral("User/autologin"), QStringLiteral("1")),
+             "\"Autologin\" did not get the focus three steps back from the command line");
     QCOMPARE(config(QStringLiteral("User/tls")), tls); // the neighbour is untouched
     // "Log" is not stored; its file shows up with the next text (step 9 reads it).
     QVERIFY(QDir(workDir.path() + QStringLiteral("/logs")).entryList(QDir::Files).isEmpty());
-    QVERIFY(clickCheckBox(QString(), 2));
+    QVERIFY(key(QStringLiteral("Tab space")));
     screenshot(QStringLiteral("autologin-and-log"));
 }
 
@@ -425,9 +288,11 @@ void TestJourney::step05_reconnectLogsInByItself()
 {
     QVERIFY(activateMain());
     setMark();
-    // Into the address field (the click on "Log" left the focus there); Return in the
-    // address field ends the connection and Return again opens a new one.
-    QVERIFY(clickAddressField());
+    // Into the address field: Tab leaves the check boxes for the console (on a check box the
+    // arrow keys only move between the boxes), Up there puts the focus into the command line
+    // and Tab goes on to the address field. Return there ends the connection and Return
+    // again opens a new one.
+    QVERIFY(key(QStringLiteral("Tab Up Tab")));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(waitServerSays(QStringLiteral("client 1 disconnected")), serverOut.constData());
     QVERIFY(key(QStringLiteral("Return")));
@@ -435,7 +300,7 @@ void TestJourney::step05_reconnectLogsInByItself()
 
     // Name and password arrive without a key pressed.
     // (The client's telnet answers may sit between them.)
-    QVERIFY2(poll(
+    QVERIFY2(QTest::qWaitFor(
                  [&] {
                      const QByteArray sent = sinceMark();
                      const int name = sent.indexOf(Name + "\r\n");
@@ -453,19 +318,7 @@ void TestJourney::step06_walkWithKeypad()
     // Num Lock on, as the help text asks; checked from the X server's side. (xdotool itself
     // presses Num Lock around keypad keys as it sees fit, so the state may flip afterwards;
     // the keys still arrive as keypad digits.)
-    auto numLockOn = [] {
-        return QRegularExpression(QStringLiteral("Num Lock:\\s+on"))
-            .match(QString::fromLatin1(run(QStringLiteral("xset"), {QStringLiteral("q")})))
-            .hasMatch();
-    };
-    if (!QStandardPaths::findExecutable(QStringLiteral("numlockx")).isEmpty())
-        QVERIFY(!run(QStringLiteral("numlockx"), {QStringLiteral("on")}).isNull());
-    else if (!numLockOn())
-        QVERIFY(key(QStringLiteral("Num_Lock")));
-    if (QStandardPaths::findExecutable(QStringLiteral("xset")).isEmpty())
-        qWarning("xset (x11-xserver-utils) is missing: Num Lock is not checked on the X server");
-    else
-        QVERIFY2(poll(numLockOn, 5000), "Num Lock is not on");
+    QVERIFY2(XTool::switchNumLockOn(), "Num Lock is not on");
 
     QVERIFY(key(QStringLiteral("Up"))); // focus into the command line
     setMark();
@@ -514,7 +367,7 @@ void TestJourney::step07_functionKeysSendMacros()
     for (int n = 1; n <= 10; ++n)
         QVERIFY(key(n == 4 ? QStringLiteral("ctrl+F4") : QStringLiteral("F%1").arg(n)));
     const QByteArray expected = "i\r\nausruestung\r\ninfo\r\nliste\r\nfertigkeiten\r\n\r\n\r\n\r\n\r\n\r\n";
-    QVERIFY2(poll([&] { return sinceMark() == expected; }, 10000), printable(sinceMark()).constData());
+    QTRY_COMPARE_WITH_TIMEOUT(printable(sinceMark()), printable(expected), 10000);
     screenshot(QStringLiteral("macros"));
 }
 
@@ -529,22 +382,21 @@ void TestJourney::step08_historyRecall()
     QVERIFY(key(QStringLiteral("Tab")));
     QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(poll([&] { return sinceMark() == "sag hallo\r\nsag hallo\r\n"; }, 10000),
-             printable(sinceMark()).constData());
+    QTRY_COMPARE_WITH_TIMEOUT(printable(sinceMark()), printable("sag hallo\r\nsag hallo\r\n"), 10000);
     screenshot(QStringLiteral("history"));
 }
 
 void TestJourney::step09_logFileHasNoPassword()
 {
     const QDir logs(workDir.path() + QStringLiteral("/logs"));
-    QVERIFY(poll([&] { return logs.entryList(QDir::Files).size() == 1; }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(logs.entryList(QDir::Files).size(), 1, 10000);
     const QString name = logs.entryList(QDir::Files).first();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.log$"))
                  .match(name)
                  .hasMatch(),
              qPrintable(name));
     const QString path = logs.filePath(name);
-    QVERIFY(poll([&] { return readFile(path).contains("Du sagst: hallo"); }, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(path).contains("Du sagst: hallo"), 10000);
     const QByteArray log = readFile(path);
     QVERIFY(log.contains("Spieler) ?")); // server text
     QVERIFY(log.contains("\x1b[1;33m")); // with its colour codes
@@ -566,8 +418,8 @@ void TestJourney::step10_helpKeysKeepWindowResponsive()
     setMark();
     QVERIFY(type(QStringLiteral("schau")));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(poll([&] { return sinceMark() == "schau\r\n"; }, 10000), printable(sinceMark()).constData());
-    QCOMPARE(findWindow(MainTitle), mainWindow);
+    QTRY_COMPARE_WITH_TIMEOUT(printable(sinceMark()), printable("schau\r\n"), 10000);
+    QCOMPARE(XTool::findWindow(MainTitle), mainWindow);
     // The help texts are the client's own: nothing of them went to the server or the log.
     const QDir logs(workDir.path() + QStringLiteral("/logs"));
     QVERIFY(!readFile(logs.filePath(logs.entryList(QDir::Files).value(0))).contains("Funktionen"));
@@ -578,23 +430,20 @@ void TestJourney::step11_changeTheme()
     QCOMPARE(config(QStringLiteral("User/mode")), QStringLiteral("0"));
     QVERIFY(activateMain());
     QVERIFY(key(QStringLiteral("ctrl+s")));
-    const QString dialog = findWindow(SettingsTitle);
+    const QString dialog = XTool::findWindow(SettingsTitle);
     QVERIFY2(!dialog.isEmpty(), "Ctrl+S did not open \"Einstellungen\" again");
-    QVERIFY(activate(dialog));
-    // The dialog kept its focus in the password field; the theme box sits before the
-    // character field. Down changes a closed combo box's choice and does nothing in a field.
-    bool changed = false;
-    for (int attempt = 0; attempt < 4 && !changed; ++attempt) {
-        QVERIFY(key(QStringLiteral("shift+Tab")));
-        QVERIFY(key(QStringLiteral("Down")));
-        changed = poll([&] { return config(QStringLiteral("User/mode")) != QLatin1String("0"); }, 1000);
-    }
-    QVERIFY2(changed, "could not reach the theme box");
-    QCOMPARE(config(QStringLiteral("User/mode")), QStringLiteral("1"));
-    QCOMPARE(config(QStringLiteral("User/login")), QString::fromLatin1(Name));
+    QVERIFY(XTool::focusWindow(dialog));
+    // The dialog opens on the character name again, wherever the focus was left last time;
+    // the theme box sits right before it, and Down changes a closed combo box's choice (in
+    // a text field it does nothing). The dialog is closed before the verdict, so that a
+    // failure here does not take the last step with it.
+    QVERIFY(key(QStringLiteral("shift+Tab Down")));
+    const bool changed = waitConfig(QStringLiteral("User/mode"), QStringLiteral("1"));
     screenshot(QStringLiteral("settings-light-theme"));
     QVERIFY(key(QStringLiteral("Escape")));
-    QVERIFY(waitWindowGone(SettingsTitle));
+    QVERIFY(XTool::waitWindowGone(SettingsTitle));
+    QVERIFY2(changed, "the dialog did not open on the character name field");
+    QCOMPARE(config(QStringLiteral("User/login")), QString::fromLatin1(Name));
     screenshot(QStringLiteral("main-light-theme"));
 }
 

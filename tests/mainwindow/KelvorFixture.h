@@ -1,14 +1,16 @@
 #pragma once
 
 // Shared pieces of the main-window tests: a scripted loopback game server, a fresh
-// configuration file beside the test executable, and a window that has settled (its news
-// request to a dead port has failed) with an empty console.
+// configuration file beside the test executable, and a window whose news request never
+// answers, with an empty console.
 
+#include "Child.h"
 #include "Config.h"
 #include "ConfigFile.h"
 #include "DefaultSettings.h"
 #include "Kelvor.h"
 #include "QTextConsole.h"
+#include "SilentNewsServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,14 +90,6 @@ inline void registerFonts()
     }
 }
 
-template <typename T> T *child(QObject *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
 inline QTextConsole *console(Kelvor *w)
 {
     return child<QTextConsole>(w, "txtConsole");
@@ -111,12 +105,11 @@ inline QString statusText(Kelvor *w)
     return child<QStatusBar>(w, "statusBar")->currentMessage();
 }
 
-// Builds a window, lets its news request fail and empties the console, so tests see only
-// their own text.
+// Builds a window whose news never come, so tests see only their own text.
 inline std::unique_ptr<Kelvor> makeWindow(bool show = false)
 {
     registerFonts();
-    Kelvor::setNewsUrl(QUrl(QStringLiteral("https://127.0.0.1:1/kelvor/news")));
+    SilentNewsServer::silenceNews();
     std::unique_ptr<Kelvor> w(new Kelvor());
     if (show) {
         w->show();
@@ -124,11 +117,7 @@ inline std::unique_ptr<Kelvor> makeWindow(bool show = false)
         if (!QTest::qWaitForWindowActive(w.get()))
             qWarning("window not active");
     }
-    QTextConsole *c = console(w.get());
-    if (!QTest::qWaitFor([c] { return c->toPlainText().contains(QStringLiteral("News nicht erreichbar!")); },
-                         10000))
-        qWarning("news failure not shown");
-    c->clear();
+    console(w.get())->clear();
     return w;
 }
 
@@ -146,6 +135,23 @@ inline bool connectWindow(Kelvor *w, GameServer &server)
                    statusText(w).startsWith(QStringLiteral("Verbunden zu"));
         },
         10000);
+}
+
+// Types a marker line and waits until the server has it: everything sent before it has
+// arrived too, so "nothing else was sent" is checked without waiting blindly. Returns what
+// came before the marker and empties the server's record for the next check.
+inline QByteArray receivedUpToMarker(Kelvor *w, GameServer &server)
+{
+    QComboBox *cmd = child<QComboBox>(w, "cbCmd");
+    cmd->setFocus();
+    QTest::keyClicks(cmd, QStringLiteral("ende"));
+    QTest::keyClick(cmd, Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return server.received.endsWith("ende\r\n"); }, 10000))
+        return "marker never arrived: " + server.received;
+    QByteArray r = server.received;
+    r.chop(6);
+    server.received.clear();
+    return r;
 }
 
 } // namespace fixture

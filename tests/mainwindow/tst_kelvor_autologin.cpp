@@ -27,13 +27,18 @@ class TestKelvorAutologin : public QObject
         return true;
     }
 
-    // A typed marker line: once the server has it, everything sent before it has arrived.
-    static QByteArray receivedUpToMarker(Kelvor *w, GameServer &server)
+    static void type(Kelvor *w, const QString &line)
     {
         QComboBox *cmd = child<QComboBox>(w, "cbCmd");
         cmd->setFocus();
-        QTest::keyClicks(cmd, QStringLiteral("ende"));
+        QTest::keyClicks(cmd, line);
         QTest::keyClick(cmd, Qt::Key_Return);
+    }
+
+    // A typed marker line: once the server has it, everything sent before it has arrived.
+    static QByteArray receivedUpToMarker(Kelvor *w, GameServer &server)
+    {
+        type(w, QStringLiteral("ende"));
         if (!QTest::qWaitFor([&] { return server.received.endsWith("ende\r\n"); }, 10000))
             return "marker never arrived: " + server.received;
         QByteArray r = server.received;
@@ -47,7 +52,7 @@ class TestKelvorAutologin : public QObject
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), autologin);
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), login);
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
-                 password.isNull() ? QString() : Crypto::Crypto().EncryptBase64(password));
+                          password.isNull() ? QString() : Crypto::Crypto().EncryptBase64(password));
     }
 
 private slots:
@@ -69,25 +74,32 @@ private slots:
         QTest::newRow("name prompt answered once")
             << on << name << pw << Chunks{"(Spieler) ?", "Noch einmal (Spieler) ?"}
             << QByteArray("Thorin\r\n");
-        QTest::newRow("password prompt")
-            << on << name << pw << Chunks{"Password: "} << QByteArray("geheim\r\n");
-        QTest::newRow("password anywhere, once")
-            << on << name << pw << Chunks{"Falsches Password!", "Password: "} << QByteArray("geheim\r\n");
-        QTest::newRow("both in one chunk, name first")
-            << on << name << pw << Chunks{"Password? nein: (Spieler) ?"}
-            << QByteArray("Thorin\r\ngeheim\r\n");
-        QTest::newRow("both in turn")
+        QTest::newRow("name, then password prompt")
             << on << name << pw << Chunks{"(Spieler) ?", "Password: "} << QByteArray("Thorin\r\ngeheim\r\n");
+        QTest::newRow("name and password prompt in one chunk")
+            << on << name << pw << Chunks{"Dein Name (Spieler) ? Password: "}
+            << QByteArray("Thorin\r\ngeheim\r\n");
+        QTest::newRow("password answered once")
+            << on << name << pw << Chunks{"(Spieler) ?", "Falsches Password!", "Password: "}
+            << QByteArray("Thorin\r\ngeheim\r\n");
+        QTest::newRow("password prompt without a name sent")
+            << on << name << pw << Chunks{"Password: "} << QByteArray();
+        QTest::newRow("chat about the password before the login")
+            << on << name << pw << Chunks{"Ich habe mein Password vergessen", "(Spieler) ?", "Password: "}
+            << QByteArray("Thorin\r\ngeheim\r\n");
+        QTest::newRow("password mentioned before the name prompt in one chunk")
+            << on << name << pw << Chunks{"Password vergessen? (Spieler) ?"} << QByteArray("Thorin\r\n");
         QTest::newRow("umlauts in UTF-8")
             << on << QStringLiteral("Jörg") << QStringLiteral("Süß") << Chunks{"(Spieler) ? Password:"}
             << QByteArray("J\xC3\xB6rg\r\nS\xC3\xBC\xC3\x9F\r\n");
         QTest::newRow("name prompt split across chunks")
-            << on << name << pw << Chunks{"(Spiel", "er) ?"} << QByteArray();
+            << on << name << pw << Chunks{"(Spiel", "er) ? Password:"} << QByteArray();
         QTest::newRow("password split across chunks")
-            << on << name << pw << Chunks{"Pass", "word: "} << QByteArray();
-        QTest::newRow("lower-case password") << on << name << pw << Chunks{"password: "} << QByteArray();
+            << on << name << pw << Chunks{"(Spieler) ?", "Pass", "word: "} << QByteArray("Thorin\r\n");
+        QTest::newRow("lower-case password")
+            << on << name << pw << Chunks{"(Spieler) ?", "password: "} << QByteArray("Thorin\r\n");
         QTest::newRow("name prompt without blank")
-            << on << name << pw << Chunks{"(Spieler)?"} << QByteArray();
+            << on << name << pw << Chunks{"(Spieler)?", "Password: "} << QByteArray();
         QTest::newRow("autologin off")
             << QStringLiteral("0") << name << pw << Chunks{"(Spieler) ? Password:"} << QByteArray();
         QTest::newRow("empty login") << on << QString() << pw << Chunks{"(Spieler) ? Password:"}
@@ -124,9 +136,82 @@ private slots:
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
         QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray());
         QTest::mouseClick(child<QCheckBox>(w.get(), "cbAutologin"), Qt::LeftButton);
-        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Autologin)).toString(), QStringLiteral("1"));
+        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Autologin)).toString(),
+                 QStringLiteral("1"));
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
         QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray("Thorin\r\n"));
+    }
+
+    // A command of the player's own between the name and the password prompt means the
+    // player has taken over: the prompt is left to them.
+    void ownCommandEndsLogin_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("typed line") << QStringLiteral("typed") << QByteArray("wer\r\n");
+        QTest::newRow("macro button") << QStringLiteral("button") << QByteArray("i\r\n");
+        QTest::newRow("keypad walk") << QStringLiteral("keypad") << QByteArray("norden\r\n");
+    }
+
+    void ownCommandEndsLogin()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, command);
+        store(QStringLiteral("1"), QStringLiteral("Thorin"), QStringLiteral("geheim"));
+        auto w = makeWindow(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
+        if (how == QLatin1String("typed"))
+            type(w.get(), QStringLiteral("wer"));
+        else if (how == QLatin1String("button"))
+            QTest::mouseClick(child<QPushButton>(w.get(), "btn1"), Qt::LeftButton);
+        else
+            QTest::keyClick(w.get(), Qt::Key_8, Qt::KeypadModifier);
+        QTRY_VERIFY(server.received.endsWith(command));
+        QVERIFY(sendChunks(w.get(), server, {"Password: "}));
+        QCOMPARE(receivedUpToMarker(w.get(), server), "Thorin\r\n" + command);
+    }
+
+    // Logged in by hand, then the box ticked: a later mention of the password is chat.
+    void tickedAfterManualLogin()
+    {
+        store(QStringLiteral("0"), QStringLiteral("Thorin"), QStringLiteral("geheim"));
+        auto w = makeWindow(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
+        type(w.get(), QStringLiteral("Thorin"));
+        QVERIFY(sendChunks(w.get(), server, {"Password: "}));
+        type(w.get(), QStringLiteral("geheim"));
+        QTRY_VERIFY(server.received.endsWith("geheim\r\n"));
+        server.received.clear();
+
+        QTest::mouseClick(child<QCheckBox>(w.get(), "cbAutologin"), Qt::LeftButton);
+        QVERIFY(child<QCheckBox>(w.get(), "cbAutologin")->isChecked());
+        QVERIFY(sendChunks(w.get(), server, {"Mira sagt: Ich habe mein Password vergessen", "Password"}));
+        QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray());
+    }
+
+    // A login cut off between name and password does not carry over: on the next connection a
+    // password prompt before that connection's own name prompt gets no answer.
+    void loginDoesNotCarryOver()
+    {
+        store(QStringLiteral("1"), QStringLiteral("Thorin"), QStringLiteral("geheim"));
+        auto w = makeWindow(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
+        QTRY_COMPARE(server.received, QByteArray("Thorin\r\n"));
+        server.received.clear();
+        server.drop();
+        QTRY_COMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
+
+        QVERIFY(connectWindow(w.get(), server));
+        QVERIFY(sendChunks(w.get(), server, {"Password: "}));
+        QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray());
+        QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?", "Password: "}));
+        QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray("Thorin\r\ngeheim\r\n"));
     }
 
     // However a connection ended, the next one is logged in again.

@@ -19,19 +19,7 @@ class TestKelvorCommands : public QObject
     QComboBox *cmd() { return child<QComboBox>(w.get(), "cbCmd"); }
     QTextConsole *con() { return console(w.get()); }
 
-    // Types a marker line and waits until the server has it: everything sent before it has
-    // arrived too, so "nothing else was sent" can be checked without waiting blindly.
-    QByteArray receivedUpToMarker()
-    {
-        cmd()->setFocus();
-        QTest::keyClicks(cmd(), QStringLiteral("ende"));
-        QTest::keyClick(cmd(), Qt::Key_Return);
-        if (!QTest::qWaitFor([this] { return server->received.endsWith("ende\r\n"); }, 10000))
-            return QByteArray("marker never arrived: ") + server->received;
-        QByteArray r = server->received;
-        r.chop(6);
-        return r;
-    }
+    QByteArray receivedUpToMarker() { return fixture::receivedUpToMarker(w.get(), *server); }
 
     void connected()
     {

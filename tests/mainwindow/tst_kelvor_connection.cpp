@@ -1,7 +1,9 @@
 // Connection control: state messages and captions, the connect button in every state,
 // the connection-row fields writing the configuration, server echo, quitting.
 
+#include "EventLoopGuard.h"
 #include "KelvorFixture.h"
+#include "ScratchDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,10 +73,22 @@ class TestKelvorConnection : public QObject
 {
     Q_OBJECT
 
+    // Each test works in an empty directory of its own, with the logs/ folder the program
+    // makes at start-up; whatever a failed test left there goes with it.
+    std::unique_ptr<ScratchDir> scratch;
+
     QPushButton *connectButton(Kelvor *w) { return child<QPushButton>(w, "btConnect"); }
 
 private slots:
-    void init() { ConfigFile::reset(); }
+    void init()
+    {
+        scratch = std::make_unique<ScratchDir>();
+        QVERIFY(scratch->isValid());
+        QVERIFY(QDir().mkpath(scratch->filePath(QStringLiteral("logs"))));
+        ConfigFile::reset();
+    }
+
+    void cleanup() { scratch.reset(); }
 
     void initialCaption()
     {
@@ -188,7 +202,8 @@ private slots:
         const QString typed = QStringLiteral("mud.example");
         for (int i = 0; i < typed.size(); ++i) {
             QTest::keyClick(addr, typed.at(i).toLatin1());
-            QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Address)).toString(), typed.left(i + 1));
+            QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Address)).toString(),
+                     typed.left(i + 1));
         }
 
         QSpinBox *port = child<QSpinBox>(w.get(), "sbPort");
@@ -273,7 +288,6 @@ private slots:
     // goes out but stays out of the history and the log.
     void serverEchoKeepsTypedLinesSecret()
     {
-        QDir().mkpath(QDir::currentPath() + QStringLiteral("/logs"));
         auto w = makeWindow(true);
         child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
         GameServer server;
@@ -298,7 +312,7 @@ private slots:
         QTRY_VERIFY(server.received.endsWith("schau\r\n"));
         QCOMPARE(cmd->count(), 1);
 
-        QDir logs(QDir::currentPath() + QStringLiteral("/logs"));
+        QDir logs(scratch->filePath(QStringLiteral("logs")));
         const QStringList files = logs.entryList(QStringList{QStringLiteral("*.log")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile log(logs.filePath(files.first()));
@@ -316,7 +330,6 @@ private slots:
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
         QVERIFY(connectWindow(w.get(), server));
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
-        logs.removeRecursively();
     }
 
     // The quit button ends the event loop with 0; the window's destruction then closes the
@@ -328,7 +341,7 @@ private slots:
         QVERIFY(connectWindow(w.get(), server));
         QTimer::singleShot(
             0, w.get(), [&w] { QTest::mouseClick(child<QPushButton>(w.get(), "btnClose"), Qt::LeftButton); });
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); }); // the button did nothing
+        EventLoopGuard guard; // ends the loop with 99 if the button did nothing
         QCOMPARE(qApp->exec(), 0);
         QCOMPARE(server.disconnections, 0);
         w.reset();
@@ -339,7 +352,7 @@ private slots:
     {
         auto w = makeWindow(true);
         QTimer::singleShot(0, w.get(), [&w] { child<QAction>(w.get(), "actionBeenden")->trigger(); });
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+        EventLoopGuard guard;
         QCOMPARE(qApp->exec(), 0);
     }
 };

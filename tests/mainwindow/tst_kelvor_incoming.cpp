@@ -3,6 +3,7 @@
 #include "KelvorFixture.h"
 
 #include "Crypto.h"
+#include "ScratchDir.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,9 @@ using Chunks = QList<QByteArray>;
 class TestKelvorIncoming : public QObject
 {
     Q_OBJECT
+
+    // Each test works in an empty directory of its own, where the window puts its logs.
+    std::unique_ptr<ScratchDir> scratch;
 
     QString logsDir() const { return QDir::currentPath() + QStringLiteral("/logs"); }
 
@@ -49,12 +53,17 @@ class TestKelvorIncoming : public QObject
 private slots:
     void init()
     {
+        scratch = std::make_unique<ScratchDir>();
+        QVERIFY(scratch->isValid());
+        QVERIFY(QDir().mkpath(logsDir()));
         ConfigFile::reset();
-        QDir(logsDir()).removeRecursively();
-        QDir().mkpath(logsDir());
     }
 
-    void cleanup() { QTextCodec::setCodecForLocale(nullptr); }
+    void cleanup()
+    {
+        QTextCodec::setCodecForLocale(nullptr);
+        scratch.reset();
+    }
 
     // Chunks handed to the pipeline one by one, as the socket does.
     void pipeline_data()
@@ -162,7 +171,7 @@ private slots:
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
-                 Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
+                          Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
         auto w = makeWindow();
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));
@@ -243,6 +252,9 @@ private slots:
         QFETCH(QByteArray, chunk);
         QFETCH(QByteArray, logged);
         for (const char *codec : {"ISO-8859-1", "US-ASCII"}) {
+            ScratchDir own; // a log directory of its own for each codec
+            QVERIFY(own.isValid());
+            QVERIFY(QDir().mkpath(logsDir()));
             QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec));
             auto w = makeWindow();
             QCheckBox *log = child<QCheckBox>(w.get(), "cbLog");
@@ -251,9 +263,8 @@ private slots:
             log->setChecked(false);
             const QStringList files = logFiles();
             QVERIFY(!files.isEmpty());
-            QCOMPARE(logBytes(files.last()), logged);
-            QDir(logsDir()).removeRecursively();
-            QDir().mkpath(logsDir());
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(logBytes(files.first()), logged);
         }
     }
 
@@ -287,18 +298,18 @@ private slots:
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
-                 Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
+                          Crypto::Crypto().EncryptBase64(QStringLiteral("geheim")));
         auto w = makeWindow();
         child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));
-        server.send("Password: ");
-        QTRY_COMPARE(server.received, QByteArray("geheim\r\n"));
+        server.send("(Spieler) ? Password: ");
+        QTRY_COMPARE(server.received, QByteArray("Thorin\r\ngeheim\r\n"));
         server.send("Willkommen\r\n");
         QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Willkommen")));
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
         const QByteArray log = logBytes(logFiles().value(0));
-        QVERIFY(log.contains("Password: Willkommen\n"));
+        QVERIFY(log.contains("Password: Thorin\nWillkommen\n"));
         QVERIFY(!log.contains("geheim"));
     }
 };

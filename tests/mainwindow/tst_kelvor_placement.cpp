@@ -8,6 +8,8 @@
 
 using namespace fixture;
 
+Q_DECLARE_METATYPE(QMargins)
+
 class TestKelvorPlacement : public QObject
 {
     Q_OBJECT
@@ -19,29 +21,44 @@ private slots:
     {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("window");
+        QTest::addColumn<QMargins>("frame");
         QTest::addColumn<QRect>("placed");
+        const QMargins none;
+        // An openbox-like frame: a title bar and thin borders.
+        const QMargins titled(1, 29, 1, 1);
         QTest::newRow("fits: centred")
-            << QRect(0, 0, 1920, 1200) << QSize(1459, 1159) << QRect(230, 20, 1459, 1159);
+            << QRect(0, 0, 1920, 1200) << QSize(1459, 1159) << none << QRect(230, 20, 1459, 1159);
         QTest::newRow("fits exactly")
-            << QRect(0, 0, 1459, 1159) << QSize(1459, 1159) << QRect(0, 0, 1459, 1159);
+            << QRect(0, 0, 1459, 1159) << QSize(1459, 1159) << none << QRect(0, 0, 1459, 1159);
         QTest::newRow("offset screen")
-            << QRect(100, 50, 1600, 1200) << QSize(1000, 800) << QRect(400, 250, 1000, 800);
+            << QRect(100, 50, 1600, 1200) << QSize(1000, 800) << none << QRect(400, 250, 1000, 800);
         QTest::newRow("odd sizes truncate")
-            << QRect(0, 0, 1001, 801) << QSize(100, 100) << QRect(451, 351, 100, 100);
+            << QRect(0, 0, 1001, 801) << QSize(100, 100) << none << QRect(451, 351, 100, 100);
         QTest::newRow("too tall: shrunk, at the top")
-            << QRect(0, 27, 1920, 1053) << QSize(1459, 1159) << QRect(230, 27, 1459, 1053);
+            << QRect(0, 27, 1920, 1053) << QSize(1459, 1159) << none << QRect(230, 27, 1459, 1053);
         QTest::newRow("too small both ways")
-            << QRect(0, 0, 800, 600) << QSize(1459, 1159) << QRect(0, 0, 800, 600);
+            << QRect(0, 0, 800, 600) << QSize(1459, 1159) << none << QRect(0, 0, 800, 600);
         QTest::newRow("negative origin")
-            << QRect(-1280, 0, 1280, 1024) << QSize(1459, 1159) << QRect(-1280, 0, 1280, 1024);
+            << QRect(-1280, 0, 1280, 1024) << QSize(1459, 1159) << none << QRect(-1280, 0, 1280, 1024);
+        QTest::newRow("framed, fits: the frame centred")
+            << QRect(0, 0, 1920, 1200) << QSize(1459, 1159) << titled << QRect(230, 34, 1459, 1159);
+        QTest::newRow("framed laptop screen: the frame fills it")
+            << QRect(0, 0, 1366, 768) << QSize(1459, 1159) << titled << QRect(1, 29, 1364, 738);
+        QTest::newRow("framed, already shrunk to the screen")
+            << QRect(0, 0, 1366, 768) << QSize(1366, 768) << titled << QRect(1, 29, 1364, 738);
+        QTest::newRow("framed, panel at the top")
+            << QRect(0, 24, 1366, 744) << QSize(1000, 744) << titled << QRect(183, 53, 1000, 714);
     }
 
     void placementRule()
     {
         QFETCH(QRect, available);
         QFETCH(QSize, window);
+        QFETCH(QMargins, frame);
         QFETCH(QRect, placed);
-        QCOMPARE(Kelvor::placement(available, window), placed);
+        const QRect r = Kelvor::placement(available, window, frame);
+        QCOMPARE(r, placed);
+        QVERIFY(available.contains(r.marginsAdded(frame)));
     }
 
     void windowOnPrimaryScreen()

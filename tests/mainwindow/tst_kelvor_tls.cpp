@@ -1,7 +1,9 @@
-// The TLS check box: a ticked box connects encrypted, and a certificate that does not verify
-// ends the attempt with a German reason in console and status bar, then "Getrennt".
+// The TLS check box: a ticked box connects encrypted, "Verbunden zu" comes only after the
+// handshake, and a certificate that does not verify, a server without TLS or a handshake
+// that hangs ends the attempt with a German reason in console and status bar, then "Getrennt".
 
 #include "KelvorFixture.h"
+#include "QTelnet.h"
 #include "TestPki.h"
 
 #include <QApplication>
@@ -49,10 +51,10 @@ class TestKelvorTls : public QObject
     TestPki::Pki signedByCa;
     TestPki::Pki selfSigned;
 
-    std::unique_ptr<Kelvor> connectEncrypted(quint16 port)
+    std::unique_ptr<Kelvor> connectEncrypted(quint16 port, bool show = true)
     {
-        auto w = makeWindow(true);
-        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("localhost"));
+        auto w = makeWindow(show);
+        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("127.0.0.1"));
         child<QSpinBox>(w.get(), "sbPort")->setValue(port);
         child<QCheckBox>(w.get(), "cbTLS")->setChecked(true);
         QTest::mouseClick(child<QPushButton>(w.get(), "btConnect"), Qt::LeftButton);
@@ -64,7 +66,8 @@ private slots:
     {
         QVERIFY(dir.isValid());
         QString error;
-        const QStringList names{QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")};
+        // The literal address, checked against the certificate's IP entry: no name lookup.
+        const QStringList names{QStringLiteral("IP:127.0.0.1")};
         // A test CA, a server certificate it signs, and a self-signed one nobody trusts.
         QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("test"), names, &signedByCa, &error),
                  qPrintable(error));
@@ -84,8 +87,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(w.get()).contains(QStringLiteral("Willkommen im Wald")), 20000);
         QCOMPARE(server.encrypted, 1);
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("TLS-Fehler")));
+        QVERIFY(
+            consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> Verbunden zu 127.0.0.1 127.0.0.1:")));
+        QCOMPARE(child<QPushButton>(w.get(), "btConnect")->text(), QStringLiteral("Trennen"));
+        // The command line has the focus once the connection stands.
         QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
-        cmd->setFocus();
+        QTRY_VERIFY(cmd->hasFocus());
         QTest::keyClicks(cmd, QStringLiteral("schau"));
         QTest::keyClick(cmd, Qt::Key_Return);
         QTRY_COMPARE(server.received, QByteArray("schau\r\n"));
@@ -97,12 +104,78 @@ private slots:
         auto w = connectEncrypted(server.serverPort());
         QTRY_COMPARE_WITH_TIMEOUT(statusText(w.get()), QStringLiteral("Getrennt"), 20000);
         const QString text = consoleText(w.get());
-        const int failure = text.indexOf(QStringLiteral("\n<Kelvor> TLS-Fehler: "));
+        const int failure = text.indexOf(
+            QStringLiteral("\n<Kelvor> TLS-Fehler: Das Zertifikat des Servers ist nicht vertrauenswürdig\n"));
         QVERIFY2(failure >= 0, qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Verbunden")));
         QVERIFY(text.endsWith(QStringLiteral("\n<Kelvor> Getrennt\n")));
         QVERIFY(failure < text.lastIndexOf(QStringLiteral("\n<Kelvor> Getrennt\n")));
         QVERIFY(!text.contains(QStringLiteral("Willkommen")));
         QCOMPARE(server.encrypted, 0);
+    }
+
+    void handshakeThatHangs_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the player cancels") << true;
+        QTest::newRow("the time-out ends it") << false;
+    }
+
+    // The server takes the connection and never answers the handshake. Until the handshake is
+    // done the window does not say "Verbunden" and the button still cancels.
+    void handshakeThatHangs()
+    {
+        QFETCH(bool, cancel);
+
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const int before = QTelnet::attemptTimeout();
+        if (!cancel)
+            QTelnet::setAttemptTimeout(300);
+        auto w = connectEncrypted(silent.serverPort(), false);
+        QTelnet::setAttemptTimeout(before);
+        QPushButton *button = child<QPushButton>(w.get(), "btConnect");
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QTRY_COMPARE(w->findChild<QTelnet *>()->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(!consoleText(w.get()).contains(QStringLiteral("Verbunden")));
+        QVERIFY(!statusText(w.get()).contains(QStringLiteral("Verbunden")));
+
+        QString expected = QStringLiteral("\n<Kelvor> DNS Auflösung 127.0.0.1\n");
+        if (cancel) {
+            QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
+            QTest::mouseClick(button, Qt::LeftButton);
+            expected += QStringLiteral("\n<Kelvor> Trenne Verbindung\n");
+        } else {
+            expected += QStringLiteral("\n<Kelvor> TLS-Fehler: Zeitüberschreitung beim TLS-Aufbau\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(w.get()), QStringLiteral("Getrennt"), 10000);
+        expected += QStringLiteral("\n<Kelvor> Getrennt\n");
+        if (!cancel) {
+            // An abandoned handshake may or may not pass through the closing state.
+            QString text = consoleText(w.get());
+            text.remove(QStringLiteral("\n<Kelvor> Trenne Verbindung\n"));
+            QCOMPARE(text, expected);
+        } else {
+            QCOMPARE(consoleText(w.get()), expected);
+        }
+        QCOMPARE(button->text(), QStringLiteral("Verbinde"));
+    }
+
+    // A server that speaks plain telnet on the TLS port: told in German, nothing of the
+    // library's English reason, and never "Verbunden".
+    void serverWithoutTls()
+    {
+        GameServer plain;
+        plain.onConnect = [](QTcpSocket *s) { s->write("Willkommen\r\n"); };
+        auto w = connectEncrypted(plain.port(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(w.get()), QStringLiteral("Getrennt"), 20000);
+        const QString text = consoleText(w.get());
+        QVERIFY2(text.contains(QStringLiteral("\n<Kelvor> TLS-Fehler: Der Server spricht kein TLS\n")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Verbunden")));
+        QVERIFY(!text.contains(QStringLiteral("Willkommen")));
+        QCOMPARE(text.count(QStringLiteral("TLS-Fehler")), 1);
+        QVERIFY(text.endsWith(QStringLiteral("\n<Kelvor> Getrennt\n")));
     }
 
     // Unticked, the same server is spoken to in plain telnet: no TLS, no greeting.
@@ -113,7 +186,8 @@ private slots:
         QVERIFY(connectWindow(w.get(), plain));
         plain.send("Klartext\r\n");
         QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Klartext")));
-        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Tls)).toString(), QStringLiteral("0"));
+        QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Tls)).toString(),
+                 QStringLiteral("0"));
     }
 };
 

@@ -1,8 +1,11 @@
 // The main window's menu actions: the two help texts, the version line with the about
 // dialog, the settings dialog, and the shortcuts that reach them from anywhere in the window.
 
-#include "HelpTexts.h"
 #include "ConfigFile.h"
+#include "EventLoopGuard.h"
+#include "HelpTexts.h"
+#include "ScratchDir.h"
+#include "SilentNewsServer.h"
 #include "WindowFixture.h"
 
 #include "Info.h"
@@ -79,7 +82,8 @@ class TestMenus : public QObject
 {
     Q_OBJECT
 
-    SilentServer news;
+    // Each test works in an empty directory of its own, where the window puts its logs.
+    std::unique_ptr<ScratchDir> scratch;
     std::unique_ptr<Kelvor> window;
 
     bool showActive()
@@ -90,13 +94,19 @@ class TestMenus : public QObject
     }
 
 private slots:
-    void initTestCase() { news.useForNews(); }
+    void initTestCase() { SilentNewsServer::silenceNews(); }
     void init()
     {
+        scratch = std::make_unique<ScratchDir>();
+        QVERIFY(scratch->isValid());
         ConfigFile::reset();
         window = std::make_unique<Kelvor>();
     }
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        scratch.reset();
+    }
 
     void helpText_data();
     void helpText();
@@ -271,10 +281,8 @@ void TestMenus::gameOutputArrivesWhileAboutDialogIsOpen()
 // The client's own texts go to the screen only; game output still reaches the log.
 void TestMenus::ownTextsStayOutOfTheLog()
 {
-    QDir logs(QDir::current().filePath(QStringLiteral("logs")));
-    if (logs.exists())
-        QVERIFY(logs.removeRecursively());
-    QVERIFY(QDir::current().mkdir(QStringLiteral("logs")));
+    QDir logs(scratch->filePath(QStringLiteral("logs")));
+    QVERIFY(QDir().mkdir(logs.path()));
 
     QVERIFY(showActive());
     auto *log = window->findChild<QCheckBox *>(QStringLiteral("cbLog"));
@@ -395,14 +403,9 @@ void TestMenus::shortcuts()
     }
     case Effect::Quit: {
         // Quitting ends the event loop with code 0; the guard ends it with 1 if the key is lost.
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-        guard.start(10000);
+        EventLoopGuard guard(10000, 1);
         QTimer::singleShot(0, qApp, press);
-        const int code = QCoreApplication::exec();
-        guard.stop();
-        QCOMPARE(code, 0);
+        QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(view->toPlainText(), before);
         break;
     }

@@ -1,7 +1,7 @@
 // The main window's colours: which style sheet ends up on which widget for each theme.
 
 #include "ConfigFile.h"
-#include "WindowFixture.h"
+#include "SilentNewsServer.h"
 
 #include "Config.h"
 #include "Kelvor.h"
@@ -18,8 +18,6 @@
 #include <QTextBrowser>
 
 #include <memory>
-
-using namespace WindowFixture;
 
 namespace
 {
@@ -50,10 +48,8 @@ class TestMenusTheme : public QObject
 {
     Q_OBJECT
 
-    SilentServer news;
-
 private slots:
-    void initTestCase() { news.useForNews(); }
+    void initTestCase() { SilentNewsServer::silenceNews(); }
     void init() { ConfigFile::reset(); }
 
     void themedWindow_data();

@@ -5,8 +5,8 @@
 //
 // Columns: input bytes, expected text (transcript notation) and the expected events in order:
 // "send <bytes>" for bytes written back to the server, "echo on"/"echo off" for echoLocal,
-// "eor" for endOfRecord. Every row ends outside a subnegotiation, so a probe sent after it
-// is understood.
+// "server echo on"/"server echo off" for serverEcho, "eor" for endOfRecord. Every row ends outside a
+// subnegotiation, so a probe sent after it is understood.
 
 #include "Transcript.h"
 
@@ -39,6 +39,8 @@ inline void addRows()
     const QString echoOn = QStringLiteral("echo on");
     const QString echoOff = QStringLiteral("echo off");
     const QString eor = QStringLiteral("eor");
+    const QString serverOn = QStringLiteral("server echo on");
+    const QString serverOff = QStringLiteral("server echo off");
 
     // Line ends: every CR is swallowed, no LF is lost.
     row("CR LF is one line end", "a%0D%0Ab", "a%0Ab");
@@ -51,6 +53,14 @@ inline void addRows()
     row("LF CR CR LF is two", "a%0A%0D%0D%0Ab", "a%0A%0Ab");
     row("CR NUL is a bare carriage return", "a%0D%00b", "ab");
     row("CR CR LF is one line end", "a%0D%0D%0Ab", "a%0Ab");
+    row("CR CR is a line end", "a%0D%0Db", "a%0Ab");
+    row("CR CR NUL is one line end", "a%0D%0D%00b", "a%0Ab");
+    row("CR CR CR CR is two", "a%0D%0D%0D%0Db", "a%0A%0Ab");
+    row("CR CR CR LF is two", "a%0D%0D%0D%0Ab", "a%0A%0Ab");
+    row("CR CR LF LF is two", "a%0D%0D%0A%0Ab", "a%0A%0Ab");
+    row("CR CR LF CR LF is two", "a%0D%0D%0A%0D%0Ab", "a%0A%0Ab");
+    row("CR CR before a command", "a%0D%0D%FF%F9b", "a%0Ab");
+    row("trailing CR CR is given at once", "a%0D%0D", "a%0A");
     row("CR before text is dropped", "a%0Db", "ab");
     row("LF CR NUL leaves the NUL as text", "a%0A%0D%00b", "a%0A%00b");
     row("NUL in text is text", "a%00b", "a%00b");
@@ -94,12 +104,16 @@ inline void addRows()
     row("negotiation between text", "ab%FF%FB%03cd", "abcd", {send("%FF%FE%03")});
 
     // Echo and its suppression.
-    row("WILL 1", "%FF%FB%01", "", {echoOff, send("%FF%FD%01")});
+    // Only the server's WILL/WONT say whether it echoes for us; our DO/DONT do not.
+    row("WILL 1", "%FF%FB%01", "", {echoOff, serverOn, send("%FF%FD%01")});
     row("WILL 1, WILL 1, WONT 1, WILL 1", "%FF%FB%01%FF%FB%01%FF%FC%01%FF%FB%01", "",
-        {echoOff, send("%FF%FD%01"), echoOff, echoOn, send("%FF%FE%01"), echoOff, send("%FF%FD%01")});
+        {echoOff, serverOn, send("%FF%FD%01"), echoOff, serverOn, echoOn, serverOff, send("%FF%FE%01"),
+         echoOff, serverOn, send("%FF%FD%01")});
     row("DO 1", "%FF%FD%01", "", {send("%FF%FB%01"), echoOn});
     row("DO 1, DONT 1, DONT 1", "%FF%FD%01%FF%FE%01%FF%FE%01", "",
         {send("%FF%FB%01"), echoOn, send("%FF%FC%01"), echoOff, echoOff});
+    row("WILL 1 then DONT 1", "%FF%FB%01%FF%FE%01", "",
+        {echoOff, serverOn, send("%FF%FD%01"), send("%FF%FC%01"), echoOff});
 
     // Window size: confirmed every time, no size sent while it is unknown.
     row("DO 31", "%FF%FD%1F", "", {send("%FF%FB%1F")});

@@ -2,6 +2,7 @@
 
 #include "QTelnet.h"
 #include "ReceiveCases.h"
+#include "SilentPort.h"
 #include "Transcript.h"
 
 #include <QHostAddress>
@@ -32,6 +33,13 @@ private slots:
     void newAttemptResetsProtocol();
     void peerInfoFormat();
 
+    void receiveAfterFlood_data() { receivecases::addColumns(), receivecases::addRows(); }
+    void receiveAfterFlood();
+    void floodIsHandedOnInTurns();
+    void closeComesAfterTheLastText();
+    void newAttemptDropsTheOldText();
+    void unansweredConnectEnds();
+
 private:
     // Connects `client` to `server` and returns the server's side of the connection.
     QTcpSocket *open(const QString &host = QStringLiteral("127.0.0.1"));
@@ -42,12 +50,50 @@ private:
     std::unique_ptr<QTcpServer> server;
     std::unique_ptr<QTelnet> client;
     QTcpSocket *peer = nullptr;
-    QByteArray text; // all newData() bytes
-    int chunks = 0;  // newData() emissions
-    int largest = 0; // largest newData() chunk
-    QByteArray wire; // what the server received
-    QStringList log; // echoLocal, endOfRecord and newData in order
+    QByteArray text;           // all newData() bytes
+    int chunks = 0;            // newData() emissions
+    int largest = 0;           // largest newData() chunk
+    QByteArray wire;           // what the server received
+    QStringList log;           // echoLocal, endOfRecord and newData in order
+    int textAtFirstEvent = -1; // text bytes handed on before the first echo or eor signal
 };
+
+namespace
+{
+
+// Coloured lines as a game floods them, and the text they become.
+void floodLines(int count, QByteArray *wire, QByteArray *text)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray line =
+            "\x1b[1;3" + QByteArray::number(i % 8) + "mZeile " + QByteArray::number(i) + " der Flut\x1b[0m";
+        *wire += line + "\r\n";
+        if (text)
+            *text += line + "\n";
+    }
+}
+
+// Counts turns of the event loop: one tick per pass over the posted events.
+class TurnCounter : public QObject
+{
+public:
+    TurnCounter() { post(); }
+    int turns = 0;
+
+private:
+    void post()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ++turns;
+                post();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+} // namespace
 
 static const QByteArray kProbe = transcript::decode("%FF%FD%1F");
 static const QByteArray kProbeAnswer = transcript::decode("%FF%FB%1F");
@@ -70,6 +116,16 @@ void TestQTelnet::init()
     });
     connect(client.get(), &QTelnet::echoLocal, this,
             [this](bool on) { log << (on ? QStringLiteral("echo on") : QStringLiteral("echo off")); });
+    textAtFirstEvent = -1;
+    auto firstEvent = [this] {
+        if (textAtFirstEvent < 0)
+            textAtFirstEvent = text.size();
+    };
+    connect(client.get(), &QTelnet::echoLocal, this, firstEvent);
+    connect(client.get(), &QTelnet::endOfRecord, this, firstEvent);
+    connect(client.get(), &QTelnet::serverEcho, this, [this](bool on) {
+        log << (on ? QStringLiteral("server echo on") : QStringLiteral("server echo off"));
+    });
     connect(client.get(), &QTelnet::endOfRecord, this, [this] { log << QStringLiteral("eor"); });
 }
 
@@ -116,7 +172,7 @@ void TestQTelnet::receiveWhole()
         else
             expectedSignals << e;
     }
-    QStringList gotSignals = log.filter(QRegularExpression(QStringLiteral("^(echo|eor)")));
+    QStringList gotSignals = log.filter(QRegularExpression(QStringLiteral("^(echo|server echo|eor)")));
     QCOMPARE(transcript::encode(this->text), text);
     QCOMPARE(transcript::encode(wire.left(wire.size() - kProbeAnswer.size())), expectedWire);
     QCOMPARE(gotSignals, expectedSignals);
@@ -132,8 +188,8 @@ void TestQTelnet::signalsComeBeforeTheirData()
     peer->write(transcript::decode("abc%FF%FB%01def%FF%EFg"));
     QVERIFY(roundTrip());
     // One read: both signals fire while it is processed, the text follows in one chunk.
-    QCOMPARE(log, (QStringList{QStringLiteral("echo off"), QStringLiteral("eor"),
-                               QStringLiteral("data abcdefg")}));
+    QCOMPARE(log, (QStringList{QStringLiteral("echo off"), QStringLiteral("server echo on"),
+                               QStringLiteral("eor"), QStringLiteral("data abcdefg")}));
 }
 
 void TestQTelnet::bigStreamInSlices()
@@ -305,6 +361,161 @@ void TestQTelnet::peerInfoFormat()
     peer = open(QStringLiteral("localhost"));
     QVERIFY(peer);
     QCOMPARE(client->peerInfo(), QStringLiteral("localhost 127.0.0.1:%1").arg(server->serverPort()));
+}
+
+void TestQTelnet::receiveAfterFlood()
+{
+    // The same stream behind a flood that is handed on over many turns: nothing is lost,
+    // reordered or answered twice, and the signals come after the text before them.
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    QFETCH(QStringList, events);
+
+    QByteArray flood, floodText;
+    floodLines(6000, &flood, &floodText);
+    peer = open();
+    QVERIFY(peer);
+    peer->write(flood + input);
+    QVERIFY(roundTrip());
+
+    QString expectedWire;
+    QStringList expectedSignals;
+    for (const QString &e : events) {
+        if (e.startsWith(QLatin1String("send ")))
+            expectedWire += e.mid(5);
+        else
+            expectedSignals << e;
+    }
+    QVERIFY(this->text.startsWith(floodText));
+    QCOMPARE(transcript::encode(this->text.mid(floodText.size())), text);
+    QCOMPARE(transcript::encode(wire.left(wire.size() - kProbeAnswer.size())), expectedWire);
+    QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^(echo|server echo|eor)"))), expectedSignals);
+    if (!expectedSignals.isEmpty())
+        // Signals come before the text of their own slice, never before an earlier slice.
+        QVERIFY2(textAtFirstEvent >= floodText.size() - QTelnet::BufferSize,
+                 qPrintable(QString::number(textAtFirstEvent)));
+    QVERIFY(largest <= QTelnet::BufferSize);
+}
+
+void TestQTelnet::floodIsHandedOnInTurns()
+{
+    // A flood of several megabytes reaches the receiver in bounded portions with turns of
+    // the event loop in between, and the socket never holds more than its limit unread.
+    QByteArray flood, floodText;
+    floodLines(100000, &flood, &floodText);
+    peer = open();
+    QVERIFY(peer);
+    QCOMPARE(client->readBufferSize(), QTelnet::ReadBufferLimit);
+
+    TurnCounter counter;
+    int lastTurn = counter.turns;
+    qint64 thisTurn = 0, mostPerTurn = 0, mostUnread = 0;
+    QObject scope; // the handler below uses this function's locals
+    connect(client.get(), &QTelnet::newData, &scope, [&](const char *, int len) {
+        if (counter.turns != lastTurn) {
+            lastTurn = counter.turns;
+            thisTurn = 0;
+        }
+        thisTurn += len;
+        mostPerTurn = qMax(mostPerTurn, thisTurn);
+        mostUnread = qMax(mostUnread, client->bytesAvailable());
+    });
+    const int turnsBefore = counter.turns;
+    peer->write(flood);
+    QVERIFY(roundTrip());
+    QCOMPARE(text.size(), floodText.size());
+    QVERIFY(text == floodText);
+
+    // Between two ticks lies one pass over the posted events and one over the sockets, so
+    // at most a portion for each, plus the slice that crossed the budget.
+    QVERIFY2(mostPerTurn <= 2 * (QTelnet::TurnBudget + QTelnet::BufferSize),
+             qPrintable(QString::number(mostPerTurn)));
+    QVERIFY2(counter.turns - turnsBefore >= flood.size() / (2 * (QTelnet::TurnBudget + QTelnet::BufferSize)),
+             qPrintable(QString::number(counter.turns - turnsBefore)));
+    QVERIFY2(mostUnread <= QTelnet::ReadBufferLimit, qPrintable(QString::number(mostUnread)));
+}
+
+void TestQTelnet::closeComesAfterTheLastText()
+{
+    // The server floods and hangs up at once: every byte reaches the receiver before anyone
+    // hears that the connection is closing or gone.
+    QByteArray flood, floodText;
+    floodLines(40000, &flood, &floodText);
+    peer = open();
+    QVERIFY(peer);
+    connect(client.get(), &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        log << QStringLiteral("state %1 after %2").arg(int(s)).arg(text.size());
+    });
+    peer->write(flood);
+    peer->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 30000);
+    QCOMPARE(text.size(), floodText.size());
+    QVERIFY(text == floodText);
+    const QStringList states = log.filter(QRegularExpression(QStringLiteral("^state ")));
+    QVERIFY(!states.isEmpty());
+    for (const QString &s : states)
+        QVERIFY2(s.endsWith(QStringLiteral(" after %1").arg(floodText.size())),
+                 qPrintable(states.join(", ")));
+}
+
+void TestQTelnet::newAttemptDropsTheOldText()
+{
+    // A flood thrown away in the middle (abort): what the socket held unread goes with it,
+    // nothing of the old connection turns up later, and the next attempt starts clean.
+    QByteArray flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += "alte Verbindung " + QByteArray::number(i) + "\r\n";
+    peer = open();
+    QVERIFY(peer);
+    int atClose = -1;
+    QObject scope; // the handler below uses this function's locals
+    connect(client.get(), &QAbstractSocket::stateChanged, &scope, [&](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::UnconnectedState)
+            atClose = text.size();
+    });
+    peer->write(flood);
+    QTRY_VERIFY(text.size() > 0);
+    client->abort();
+    QVERIFY(atClose > 0);
+    QVERIFY(text.size() < flood.size());
+
+    QTcpServer second;
+    QVERIFY(second.listen(QHostAddress::LocalHost));
+    client->connectToHost(QStringLiteral("127.0.0.1"), second.serverPort());
+    QTRY_VERIFY(client->isConnected() && second.hasPendingConnections());
+    QTcpSocket *fresh = second.nextPendingConnection();
+    fresh->write("neu\r\n");
+    QTRY_VERIFY(text.endsWith("neu\n"));
+    QCOMPARE(text.mid(atClose), QByteArray("neu\n"));
+}
+
+void TestQTelnet::unansweredConnectEnds()
+{
+    // Nobody answers: the attempt ends after the time-out like any failed one.
+    SilentPort silent;
+    QVERIFY(silent.port());
+    const int before = QTelnet::attemptTimeout();
+    QTelnet::setAttemptTimeout(300);
+    QSignalSpy states(client.get(), &QAbstractSocket::stateChanged);
+    QSignalSpy failed(client.get(), &QTelnet::encryptionFailed);
+    QSignalSpy established(client.get(), &QTelnet::established);
+    client->connectToHost(QStringLiteral("127.0.0.1"), silent.port());
+    QTelnet::setAttemptTimeout(before);
+    QVERIFY(client->state() != QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+    QCOMPARE(states.last().at(0).value<QAbstractSocket::SocketState>(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(established.count(), 0);
+
+    // A connection that stands is not touched by the time-out.
+    QTelnet::setAttemptTimeout(200);
+    client->connectToHost(QStringLiteral("127.0.0.1"), server->serverPort());
+    QTelnet::setAttemptTimeout(before);
+    QTRY_VERIFY(client->isConnected());
+    QCOMPARE(established.count(), 1);
+    QSignalSpy later(client.get(), &QAbstractSocket::stateChanged);
+    QVERIFY(!later.wait(800));
+    QVERIFY(client->isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestQTelnet)

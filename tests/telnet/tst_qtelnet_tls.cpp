@@ -2,6 +2,7 @@
 // the openssl tool. The test CA is trusted only inside this process.
 
 #include "QTelnet.h"
+#include "SilentPort.h"
 #include "TestPki.h"
 #include "Transcript.h"
 
@@ -17,7 +18,7 @@ namespace
 {
 
 // How the loopback server treats a new connection.
-enum class ServerMode { Trusted, Untrusted, Plain, HangUp };
+enum class ServerMode { Trusted, Untrusted, Plain, HangUp, Silent };
 
 class Server : public TestPki::TlsServer
 {
@@ -31,14 +32,15 @@ public:
 protected:
     void incomingConnection(qintptr fd) override
     {
-        if (mode == ServerMode::Plain || mode == ServerMode::HangUp) {
+        if (mode == ServerMode::Plain || mode == ServerMode::HangUp || mode == ServerMode::Silent) {
             auto *s = new QTcpSocket(this);
             s->setSocketDescriptor(fd);
             last = s;
             if (mode == ServerMode::HangUp)
                 s->close();
-            else
+            else if (mode == ServerMode::Plain)
                 s->write(greeting);
+            // Silent: accepts and then says nothing, TLS or otherwise.
             return;
         }
         identity = mode == ServerMode::Trusted ? trusted : rogue;
@@ -70,6 +72,9 @@ private slots:
     void refused();
     void plainStaysPlain();
     void connectEncryptedWhileConnectedChangesNothing();
+    void unansweredAttemptEnds_data();
+    void unansweredAttemptEnds();
+    void cancelDuringHandshake();
 
 private:
     QTemporaryDir dir;
@@ -77,7 +82,7 @@ private:
     std::unique_ptr<Server> server;
     std::unique_ptr<QTelnet> client;
     QByteArray text;
-    QStringList log; // newData, encryptionFailed and state changes in order
+    QStringList log; // newData, encryptionFailed, established and state changes in order
 };
 
 void TestQTelnetTls::initTestCase()
@@ -117,6 +122,10 @@ void TestQTelnetTls::init()
             [this](const QString &reason) { log << QStringLiteral("failed: ") + reason; });
     connect(client.get(), &QAbstractSocket::stateChanged, this,
             [this](QAbstractSocket::SocketState s) { log << QStringLiteral("state %1").arg(int(s)); });
+    connect(client.get(), &QTelnet::established, this, [this] {
+        log << (client->isEncrypted() ? QStringLiteral("established encrypted")
+                                      : QStringLiteral("established"));
+    });
 }
 
 void TestQTelnetTls::cleanup()
@@ -142,13 +151,17 @@ void TestQTelnetTls::encryptedSession()
     client->sendData("schau\n");
     QTRY_VERIFY(server->wire.endsWith("schau\r\n"));
     QVERIFY(log.filter(QStringLiteral("failed")).isEmpty());
+    // Usable only once the handshake is done: after the TCP connection, before any text.
+    QCOMPARE(log.filter(QStringLiteral("established")), QStringList{QStringLiteral("established encrypted")});
+    QVERIFY(log.indexOf(QStringLiteral("state 3")) < log.indexOf(QStringLiteral("established encrypted")));
+    QVERIFY(log.indexOf(QStringLiteral("established encrypted")) < log.indexOf(QStringLiteral("data")));
 }
 
 void TestQTelnetTls::refused_data()
 {
     QTest::addColumn<ServerMode>("mode");
     QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("reason"); // exact, or a prefix ending in ": "
+    QTest::addColumn<QString>("reason");
 
     QTest::newRow("certificate from an unknown CA")
         << ServerMode::Untrusted << QStringLiteral("localhost")
@@ -156,11 +169,11 @@ void TestQTelnetTls::refused_data()
     QTest::newRow("certificate for another name")
         << ServerMode::Trusted << QStringLiteral("127.0.0.1")
         << QStringLiteral("Der Servername passt nicht zum Zertifikat");
-    QTest::newRow("server speaks plain telnet") << ServerMode::Plain << QStringLiteral("localhost")
-                                                << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
+    QTest::newRow("server speaks plain telnet")
+        << ServerMode::Plain << QStringLiteral("localhost") << QStringLiteral("Der Server spricht kein TLS");
     QTest::newRow("server hangs up during the handshake")
         << ServerMode::HangUp << QStringLiteral("localhost")
-        << QStringLiteral("TLS-Verbindung fehlgeschlagen: ");
+        << QStringLiteral("Der Server hat die Verbindung beim TLS-Aufbau beendet");
 }
 
 void TestQTelnetTls::refused()
@@ -177,17 +190,15 @@ void TestQTelnetTls::refused()
 
     const QStringList failures = log.filter(QRegularExpression(QStringLiteral("^failed: ")));
     QCOMPARE(failures.size(), 1);
-    const QString got = failures.first().mid(8);
-    if (reason.endsWith(QLatin1String(": ")))
-        QVERIFY2(got.startsWith(reason) && got.size() > reason.size(), qPrintable(got));
-    else
-        QCOMPARE(got, reason);
+    // The whole reason is ours, in German: nothing of the TLS library's English text.
+    QCOMPARE(failures.first().mid(8), reason);
     // Said before the socket reports that it is down, and no text got through.
     QVERIFY2(log.indexOf(failures.first()) < log.indexOf(QStringLiteral("state 0")),
              qPrintable(log.join(", ")));
     QVERIFY(text.isEmpty());
     QVERIFY(!log.contains(QStringLiteral("data")));
     QVERIFY(server->wire.isEmpty());
+    QVERIFY(log.filter(QStringLiteral("established")).isEmpty());
 
     // Nothing more arrives later either (a second report, late data).
     QCoreApplication::processEvents();
@@ -231,6 +242,56 @@ void TestQTelnetTls::connectEncryptedWhileConnectedChangesNothing()
     QCOMPARE(client->localPort(), localPort);
     QVERIFY(!client->isEncrypted());
     QVERIFY(log.isEmpty());
+}
+
+void TestQTelnetTls::unansweredAttemptEnds_data()
+{
+    QTest::addColumn<bool>("tcpAnswers");
+    QTest::addColumn<QString>("reason"); // empty: an ordinary failed attempt, no TLS message
+
+    QTest::newRow("no answer to the connect") << false << QString();
+    QTest::newRow("no answer to the handshake")
+        << true << QStringLiteral("Zeitüberschreitung beim TLS-Aufbau");
+}
+
+void TestQTelnetTls::unansweredAttemptEnds()
+{
+    QFETCH(bool, tcpAnswers);
+    QFETCH(QString, reason);
+
+    SilentPort silent;
+    QVERIFY(silent.port());
+    server->mode = ServerMode::Silent;
+    const int before = QTelnet::attemptTimeout();
+    QTelnet::setAttemptTimeout(300);
+    client->connectToHostEncrypted(QStringLiteral("localhost"),
+                                   tcpAnswers ? server->serverPort() : silent.port());
+    QTelnet::setAttemptTimeout(before);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("state 0")), 10000);
+
+    const QStringList failures = log.filter(QRegularExpression(QStringLiteral("^failed: ")));
+    if (reason.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(log.join(", ")));
+        QVERIFY(!log.contains(QStringLiteral("state 3")));
+    } else {
+        QCOMPARE(failures, QStringList{QStringLiteral("failed: ") + reason});
+        QVERIFY(log.indexOf(failures.first()) < log.indexOf(QStringLiteral("state 0")));
+    }
+    QVERIFY(log.filter(QStringLiteral("established")).isEmpty());
+    QCOMPARE(log.last(), QStringLiteral("state 0"));
+}
+
+void TestQTelnetTls::cancelDuringHandshake()
+{
+    // The player gives up while the handshake hangs: a close, not a TLS failure.
+    server->mode = ServerMode::Silent;
+    client->connectToHostEncrypted(QStringLiteral("localhost"), server->serverPort());
+    QTRY_VERIFY(log.contains(QStringLiteral("state 3")));
+    client->disconnectFromHost();
+    QTRY_VERIFY(log.contains(QStringLiteral("state 0")));
+    QVERIFY2(log.filter(QStringLiteral("failed")).isEmpty(), qPrintable(log.join(", ")));
+    QVERIFY(log.filter(QStringLiteral("established")).isEmpty());
+    QVERIFY(log.contains(QStringLiteral("state 6")));
 }
 
 QTEST_GUILESS_MAIN(TestQTelnetTls)

@@ -28,6 +28,10 @@ public:
     {
         events << (echo ? QStringLiteral("echo on") : QStringLiteral("echo off"));
     }
+    void serverEcho(bool on) override
+    {
+        events << (on ? QStringLiteral("server echo on") : QStringLiteral("server echo off"));
+    }
     bool linkUp() const override { return up; }
 
     QStringList events;
@@ -82,6 +86,8 @@ private slots:
     void subnegotiationIsCapped();
     void resetForgetsEverything();
     void windowSizeUnknownIsNotSent();
+    void windowSizeDoublesIac_data();
+    void windowSizeDoublesIac();
 
 private:
     void check(int chunk);
@@ -116,7 +122,9 @@ void TestTelnetEngine::state_data()
     row("nothing", "", RxState::Data);
     row("text", "abc", RxState::Data);
     row("after CR", "a%0D", RxState::AfterCr);
-    row("after CR CR", "a%0D%0D", RxState::AfterCr);
+    row("after CR CR", "a%0D%0D", RxState::AfterCrCr);
+    row("after CR CR LF", "a%0D%0D%0A", RxState::Data);
+    row("after CR CR CR", "a%0D%0D%0D", RxState::AfterCr);
     row("after LF", "a%0A", RxState::AfterLf);
     row("after CR LF", "a%0D%0A", RxState::Data);
     row("after LF CR", "a%0A%0D", RxState::Data);
@@ -192,7 +200,8 @@ void TestTelnetEngine::resetForgetsEverything()
     // The same request is answered again after the reset.
     rec.events.clear();
     QCOMPARE(feed(engine, transcript::decode("%FF%FB%01x"), 100), QByteArray("x"));
-    QCOMPARE(rec.events, (QStringList{QStringLiteral("echo off"), receivecases::send("%FF%FD%01")}));
+    QCOMPARE(rec.events, (QStringList{QStringLiteral("echo off"), QStringLiteral("server echo on"),
+                                      receivecases::send("%FF%FD%01")}));
 }
 
 void TestTelnetEngine::windowSizeUnknownIsNotSent()
@@ -218,6 +227,45 @@ void TestTelnetEngine::windowSizeUnknownIsNotSent()
     rec.events.clear();
     feed(engine, transcript::decode("%FF%FD%1F"), 10);
     QCOMPARE(rec.events, QStringList{receivecases::send("%FF%FB%1F")});
+}
+
+void TestTelnetEngine::windowSizeDoublesIac_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QByteArray>("sent");
+
+    auto row = [](const char *name, int w, int h, const char *sent) {
+        QTest::newRow(name) << w << h << transcript::decode(sent);
+    };
+    row("no 255", 80, 24, "%FF%FA%1F%00P%00%18%FF%F0");
+    row("low byte 255", 255, 24, "%FF%FA%1F%00%FF%FF%00%18%FF%F0");
+    row("high byte 255", 0xff00, 24, "%FF%FA%1F%FF%FF%00%00%18%FF%F0");
+    row("every byte 255", 0xffff, 0xffff, "%FF%FA%1F%FF%FF%FF%FF%FF%FF%FF%FF%FF%F0");
+}
+
+void TestTelnetEngine::windowSizeDoublesIac()
+{
+    // A 255 inside subnegotiation data would end it early on the other side.
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QByteArray, sent);
+
+    Recorder rec;
+    TelnetEngine engine(rec);
+    engine.setWindowSize(width, height);
+    feed(engine, transcript::decode("%FF%FD%1F"), 10);
+    QCOMPARE(rec.events, (QStringList{receivecases::send("%FF%FB%1F"),
+                                      QStringLiteral("send ") + transcript::encode(sent)}));
+
+    // What we sent reads back as the same four bytes through a receive machine.
+    Recorder peer;
+    TelnetEngine reader(peer);
+    QCOMPARE(feed(reader, sent.left(sent.size() - 2), 100), QByteArray());
+    const auto &sb = reader.sbBuffer();
+    QCOMPARE(reader.sbOption(), 31);
+    const char size[4] = {char(width >> 8), char(width & 0xff), char(height >> 8), char(height & 0xff)};
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(sb.data()), int(sb.size())), QByteArray(size, 4));
 }
 
 QTEST_GUILESS_MAIN(TestTelnetEngine)

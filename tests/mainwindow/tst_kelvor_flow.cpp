@@ -1,0 +1,241 @@
+// The main window against heavy and unfriendly servers: a command typed during a flood goes
+// out before the flood is over, text comes before the close, an attempt nobody answers ends,
+// a refused echo keeps typed lines visible, and the connection message stays in the status bar.
+
+#include "KelvorFixture.h"
+#include "QCmdWidget.h"
+#include "QTelnet.h"
+#include "SilentPort.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusTipEvent>
+
+using namespace fixture;
+
+namespace
+{
+
+QByteArray floodLine(int i)
+{
+    return "\x1b[1;3" + QByteArray::number(i % 8) + "mZeile " + QByteArray::number(i) +
+           " der Flut\x1b[0m\r\n";
+}
+
+QByteArray flood(int lines)
+{
+    QByteArray out;
+    for (int i = 0; i < lines; ++i)
+        out += floodLine(i);
+    return out;
+}
+
+// The flood line numbers in the console, in the order shown. A line break the window
+// inserts for a typed command may split a line, so the breaks are ignored.
+QList<int> shownLines(Kelvor *w)
+{
+    const QString text = consoleText(w).remove(QLatin1Char('\n'));
+    QList<int> numbers;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("Zeile (\\d+) der Flut")).globalMatch(text);
+    while (it.hasNext())
+        numbers << it.next().captured(1).toInt();
+    return numbers;
+}
+
+bool inOrder(const QList<int> &numbers, int count)
+{
+    if (numbers.size() != count)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (numbers.at(i) != i)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestKelvorFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ConfigFile::reset(); }
+
+    void commandGoesOutDuringFlood()
+    {
+        GameServer server;
+        auto w = makeWindow();
+        QVERIFY(connectWindow(w.get(), server));
+        const int lines = 20000;
+        const QString last = QStringLiteral("Zeile %1 der Flut").arg(lines - 1);
+        // Whether the flood was all shown when the command arrived.
+        int sawCommand = -1;
+        QObject::connect(server.client, &QTcpSocket::readyRead, w.get(), [&] {
+            if (sawCommand < 0 && server.received.contains("schau\r\n"))
+                sawCommand = consoleText(w.get()).contains(last) ? 1 : 0;
+        });
+        // The player types as soon as the first text of the flood shows, through the event
+        // loop like a real key press.
+        auto *cmd = child<QCmdWidget>(w.get(), "cbCmd");
+        QTelnet *socket = w->findChild<QTelnet *>();
+        QVERIFY(socket);
+        QObject typing;
+        QObject::connect(socket, &QTelnet::newData, &typing, [&] {
+            QObject::disconnect(socket, &QTelnet::newData, &typing, nullptr);
+            QMetaObject::invokeMethod(
+                &typing,
+                [cmd] {
+                    QTest::keyClicks(cmd, QStringLiteral("schau"));
+                    QTest::keyClick(cmd, Qt::Key_Return);
+                },
+                Qt::QueuedConnection);
+        });
+        // All of it at once: the socket has far more to read than one turn's portion.
+        server.send(flood(lines));
+        QTRY_VERIFY_WITH_TIMEOUT(sawCommand >= 0, 60000);
+        QCOMPARE(sawCommand, 0);
+
+        // The flood arrives whole and in order.
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(w.get()).contains(last), 120000);
+        QVERIFY(inOrder(shownLines(w.get()), lines));
+    }
+
+    void textComesBeforeTheClose()
+    {
+        GameServer server;
+        auto w = makeWindow();
+        QVERIFY(connectWindow(w.get(), server));
+        const int lines = 20000;
+        server.send(flood(lines));
+        server.drop();
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(w.get()) == QStringLiteral("Getrennt"), 60000);
+        const QString text = consoleText(w.get());
+        const QString lastLine = QStringLiteral("Zeile %1 der Flut\n").arg(lines - 1);
+        QVERIFY2(
+            text.endsWith(lastLine + QStringLiteral("\n<Kelvor> Trenne Verbindung\n\n<Kelvor> Getrennt\n")),
+            qPrintable(text.right(200)));
+        QVERIFY(inOrder(shownLines(w.get()), lines));
+    }
+
+    void unansweredConnectEnds()
+    {
+        SilentPort silent;
+        QVERIFY(silent.port());
+        auto w = makeWindow();
+        const int before = QTelnet::attemptTimeout();
+        QTelnet::setAttemptTimeout(300);
+        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>(w.get(), "sbPort")->setValue(silent.port());
+        QTest::mouseClick(child<QPushButton>(w.get(), "btConnect"), Qt::LeftButton);
+        QTelnet::setAttemptTimeout(before);
+        QCOMPARE(child<QPushButton>(w.get(), "btConnect")->text(), QStringLiteral("Abbrechen"));
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(w.get()), QStringLiteral("Getrennt"), 10000);
+        // Only the state messages: no reason, no error text.
+        QCOMPARE(consoleText(w.get()),
+                 QStringLiteral("\n<Kelvor> DNS Auflösung 127.0.0.1\n\n<Kelvor> Getrennt\n"));
+        QCOMPARE(child<QPushButton>(w.get(), "btConnect")->text(), QStringLiteral("Verbinde"));
+    }
+
+    void secretModeFollowsServerEcho_data()
+    {
+        QTest::addColumn<QByteArray>("negotiation");
+        QTest::addColumn<bool>("secret");
+
+        QTest::newRow("WILL ECHO") << QByteArray("\xff\xfb\x01") << true;
+        QTest::newRow("WILL ECHO then WONT ECHO") << QByteArray("\xff\xfb\x01\xff\xfc\x01") << false;
+        QTest::newRow("DONT ECHO") << QByteArray("\xff\xfe\x01") << false;
+        QTest::newRow("DO ECHO then DONT ECHO") << QByteArray("\xff\xfd\x01\xff\xfe\x01") << false;
+        QTest::newRow("WILL ECHO then DONT ECHO") << QByteArray("\xff\xfb\x01\xff\xfe\x01") << true;
+        QTest::newRow("DO ECHO") << QByteArray("\xff\xfd\x01") << false;
+    }
+
+    void secretModeFollowsServerEcho()
+    {
+        QFETCH(QByteArray, negotiation);
+        QFETCH(bool, secret);
+
+        GameServer server;
+        auto w = makeWindow();
+        QVERIFY(connectWindow(w.get(), server));
+        server.send(negotiation + "bereit\r\n");
+        QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("bereit")));
+
+        auto *cmd = child<QCmdWidget>(w.get(), "cbCmd");
+        QCOMPARE(cmd->isSecret(), secret);
+        QTest::keyClicks(cmd, QStringLiteral("sag hallo"));
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QTRY_VERIFY(server.received.endsWith("sag hallo\r\n"));
+        // A secret line is kept out of the history; an ordinary one is there to recall.
+        QCOMPARE(cmd->findText(QStringLiteral("sag hallo")) >= 0, !secret);
+
+        // The end of the connection ends the server's echo.
+        server.drop();
+        QTRY_COMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
+        QVERIFY(!cmd->isSecret());
+    }
+
+    void commandLineHasFocusWhenConnected()
+    {
+        GameServer server;
+        auto w = makeWindow(true);
+        QLineEdit *addr = child<QLineEdit>(w.get(), "txtAddr");
+        addr->setFocus();
+        QTRY_VERIFY(addr->hasFocus());
+        addr->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>(w.get(), "sbPort")->setValue(server.port());
+        child<QCheckBox>(w.get(), "cbTLS")->setChecked(false);
+        QTest::keyClick(addr, Qt::Key_Return);
+        QTRY_VERIFY(statusText(w.get()).startsWith(QStringLiteral("Verbunden zu")));
+        QTRY_VERIFY(child<QComboBox>(w.get(), "cbCmd")->hasFocus());
+
+        // Typing now reaches the game, not the address field.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("gast"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(server.received.endsWith("gast\r\n"));
+        QCOMPARE(addr->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    void statusTipsLeaveConnectionMessage_data()
+    {
+        QTest::addColumn<bool>("hoverItem");
+        QTest::newRow("a menu item hovered") << true;
+        QTest::newRow("an empty status tip at the menu bar") << false;
+    }
+
+    void statusTipsLeaveConnectionMessage()
+    {
+        QFETCH(bool, hoverItem);
+
+        GameServer server;
+        auto w = makeWindow(true);
+        QVERIFY(connectWindow(w.get(), server));
+        const QString message = statusText(w.get());
+        QVERIFY(message.startsWith(QStringLiteral("Verbunden zu")));
+
+        QMenuBar *bar = w->menuBar();
+        QVERIFY(!bar->actions().isEmpty());
+        if (hoverItem) {
+            // What a menu does when the mouse passes over one of its items.
+            QMenu *menu = bar->actions().first()->menu();
+            QVERIFY(menu && !menu->actions().isEmpty());
+            menu->actions().first()->showStatusText(bar);
+        } else {
+            QStatusTipEvent tip{QString()};
+            QApplication::sendEvent(bar, &tip);
+        }
+        QApplication::processEvents();
+        QCOMPARE(statusText(w.get()), message);
+
+        // The next connection message replaces it as before.
+        server.drop();
+        QTRY_COMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
+    }
+};
+
+QTEST_MAIN(TestKelvorFlow)
+#include "tst_kelvor_flow.moc"

@@ -1,0 +1,212 @@
+// The session log when writing fails: the player is told once per failure, logging stays on,
+// and the text that could not be written follows as soon as writing works again, so the file
+// reads as if nothing had happened. New log files are private to their owner.
+
+#include "KelvorFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace fixture;
+
+class TestKelvorLog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString home;
+    rlimit fileLimit{};
+
+    QString logsDir() const { return QDir::currentPath() + QStringLiteral("/logs"); }
+
+    QString onlyLog() const
+    {
+        const QStringList files =
+            QDir(logsDir()).entryList(QStringList{QStringLiteral("*.log")}, QDir::Files | QDir::System);
+        return files.size() == 1 ? logsDir() + QLatin1Char('/') + files.first() : QString();
+    }
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+    static void feed(Kelvor *w, const QByteArray &chunk) { w->addText(chunk.constData(), chunk.size()); }
+
+    static std::unique_ptr<Kelvor> loggingWindow()
+    {
+        auto w = makeWindow();
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        return w;
+    }
+
+    // The message as the status bar shows it; the console has it after "<Kelvor> ".
+    static QString told(const char *reason)
+    {
+        return QStringLiteral("Log kann nicht geschrieben werden: ") + QString::fromUtf8(reason);
+    }
+
+    static int timesTold(Kelvor *w, const char *reason)
+    {
+        return consoleText(w).count(QStringLiteral("<Kelvor> ") + told(reason));
+    }
+
+    // logs/ replaced by a regular file: nothing can be created below it, not even by root.
+    void breakLogsDir()
+    {
+        QVERIFY(QDir().rename(logsDir(), logsDir() + QStringLiteral(".away")));
+        QFile blocker(logsDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    void repairLogsDir()
+    {
+        QVERIFY(QFile::remove(logsDir()));
+        QVERIFY(QDir().rename(logsDir() + QStringLiteral(".away"), logsDir()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home = QDir::currentPath();
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &fileLimit) == 0);
+        // Past the file size limit write() is to fail with EFBIG, not to kill the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+
+    void init()
+    {
+        ConfigFile::reset();
+        tmp.reset(new QTemporaryDir);
+        QVERIFY(tmp->isValid());
+        QVERIFY(QDir::setCurrent(tmp->path()));
+        QVERIFY(QDir().mkpath(logsDir()));
+    }
+
+    void cleanup()
+    {
+        setrlimit(RLIMIT_FSIZE, &fileLimit);
+        QDir::setCurrent(home);
+        tmp.reset();
+    }
+
+    // Created 0600 from the start, whatever the umask would allow.
+    void newLogIsPrivate()
+    {
+        const mode_t oldMask = ::umask(0);
+        auto w = loggingWindow();
+        feed(w.get(), "Mira fluestert dir zu: geheim\n");
+        ::umask(oldMask);
+        const QString path = onlyLog();
+        QVERIFY(!path.isEmpty());
+        struct stat st {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(fileBytes(path), QByteArray("Mira fluestert dir zu: geheim\n"));
+    }
+
+    // logs/ unusable from the first write on: told once in console and status bar, the box
+    // stays ticked, and once logs/ is back everything arrives in order. A second failure is a
+    // new episode and is told again.
+    void unusableLogsDir()
+    {
+        breakLogsDir();
+        auto w = loggingWindow();
+        feed(w.get(), "eins\n");
+        QCOMPARE(timesTold(w.get(), "Ordner logs nicht vorhanden"), 1);
+        QCOMPARE(statusText(w.get()), told("Ordner logs nicht vorhanden"));
+        feed(w.get(), "zwei\n");
+        QCOMPARE(timesTold(w.get(), "Ordner logs nicht vorhanden"), 1);
+        QVERIFY(child<QCheckBox>(w.get(), "cbLog")->isChecked());
+
+        repairLogsDir();
+        feed(w.get(), "drei\n");
+        QCOMPARE(fileBytes(onlyLog()), QByteArray("eins\nzwei\ndrei\n"));
+
+        breakLogsDir();
+        feed(w.get(), "vier\n");
+        QCOMPARE(timesTold(w.get(), "Ordner logs nicht vorhanden"), 2);
+        repairLogsDir();
+        feed(w.get(), "fuenf\n");
+        QCOMPARE(fileBytes(onlyLog()), QByteArray("eins\nzwei\ndrei\nvier\nfuenf\n"));
+        // The failure message itself is shown, never logged.
+        QVERIFY(!fileBytes(onlyLog()).contains("Log kann nicht"));
+    }
+
+    // The log file turned into the full device: every write fails with "no space".
+    void fullDisk()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full on this system");
+        auto w = loggingWindow();
+        feed(w.get(), "eins\n");
+        const QString path = onlyLog();
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".kept")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+
+        feed(w.get(), "zwei\n");
+        feed(w.get(), "drei\n");
+        QCOMPARE(timesTold(w.get(), "Datenträger voll"), 1);
+        QCOMPARE(statusText(w.get()), told("Datenträger voll"));
+        QVERIFY(child<QCheckBox>(w.get(), "cbLog")->isChecked());
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + QStringLiteral(".kept"), path));
+        feed(w.get(), "vier\n");
+        QCOMPARE(fileBytes(path), QByteArray("eins\nzwei\ndrei\nvier\n"));
+    }
+
+    // A write cut short (the file size limit stands in for a disk that fills up mid-write):
+    // the rest of the cut text is written where it stopped, never a later text glued onto the
+    // cut line.
+    void shortWriteResumesWhereItStopped()
+    {
+        auto w = loggingWindow();
+        feed(w.get(), "Zeile eins\n");
+        const QString path = onlyLog();
+        QVERIFY(!path.isEmpty());
+        rlimit small = fileLimit;
+        small.rlim_cur = 16; // room for "Zeile" of the next line only
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        feed(w.get(), "Zeile zwei\n");
+        QCOMPARE(fileBytes(path), QByteArray("Zeile eins\nZeile"));
+        feed(w.get(), "Zeile drei\n");
+        QCOMPARE(timesTold(w.get(), "Datei zu groß"), 1);
+
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &fileLimit), 0);
+        feed(w.get(), "Zeile vier\n");
+        QCOMPARE(fileBytes(path), QByteArray("Zeile eins\nZeile zwei\nZeile drei\nZeile vier\n"));
+    }
+
+    // A failure that outlasts what can be kept in memory: the text is dropped, and the log
+    // says so on a line of its own where it is missing.
+    void longFailureLeavesANote()
+    {
+        auto w = loggingWindow();
+        feed(w.get(), "anfang");
+        const QString path = onlyLog();
+        QVERIFY(!path.isEmpty());
+        breakLogsDir();
+        const QByteArray block(700 * 1024, 'x');
+        feed(w.get(), block);
+        feed(w.get(), block);
+        repairLogsDir();
+        feed(w.get(), "ende\n");
+        QCOMPARE(
+            fileBytes(path),
+            QByteArray("anfang\n<Kelvor> Hier fehlt Text: das Log konnte nicht geschrieben werden\nende\n"));
+    }
+};
+
+QTEST_MAIN(TestKelvorLog)
+#include "tst_kelvor_log.moc"
