@@ -110,6 +110,7 @@ private slots:
     void topLineStaysWhileTextArrives();
     void topLineStaysWhenOldLinesAreDropped_data();
     void topLineStaysWhenOldLinesAreDropped();
+    void topLineStaysWhenTheConsoleDropsItsOldestLines();
     void scrollingThePaneToItsEndClosesIt();
     void pageKeys();
     void copyGivesPlainText_data();
@@ -277,6 +278,25 @@ void TestReadingPane::topLineStaysWhenOldLinesAreDropped()
     QVERIFY(a.pane->isOpen());
 }
 
+// The console's own bound: past MaxLines paragraphs it drops a batch at the start.
+void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
+{
+    Area a;
+    a.add(QTextConsole::MaxLines - 20000);
+    a.pane->openAt(a.yOf(100000));
+    QCOMPARE(Area::top(a.pane), lineText(100000));
+    QSignalSpy dropped(a.console, &QTextConsole::linesDropped);
+    for (int i = 0; i < 6 && dropped.isEmpty(); ++i) {
+        a.add(5000);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!dropped.isEmpty());
+    QVERIFY(a.console->document()->firstBlock().text() != lineText(0));
+    QTRY_COMPARE(Area::top(a.pane), lineText(100000));
+    QVERIFY(a.pane->isOpen());
+    QCOMPARE(Area::bottom(a.console), lineText(a.lines - 1));
+}
+
 void TestReadingPane::scrollingThePaneToItsEndClosesIt()
 {
     Area a;
@@ -333,6 +353,9 @@ void TestReadingPane::copyGivesPlainText_data()
     QTest::newRow("sequences shown as text")
         << QStringLiteral("a\x1b[2Jb\x1b[mc\x1b[1;2Hd") << QStringLiteral("abcd");
     QTest::newRow("bell") << QStringLiteral("ding\a dong") << QStringLiteral("ding dong");
+    const QString longLine = QStringLiteral("lang ").repeated(QTextConsole::MaxParagraphLength / 2);
+    QTest::newRow("a long line in several paragraphs is one line")
+        << longLine + QStringLiteral("\nkurz") << longLine + QStringLiteral("\nkurz");
     QTest::newRow("tabs and umlauts stay")
         << QStringLiteral("Größe:\t3\nÄrger") << QStringLiteral("Größe:\t3\nÄrger");
 }
@@ -351,9 +374,15 @@ void TestReadingPane::copyGivesPlainText()
     a.pane->openAt(a.yOf(95));
     QTextCursor selection(a.pane->document());
     selection.setPosition(start);
-    QTextBlock last = a.console->document()->findBlock(start);
+    // The last paragraph of a line: a long line goes on in continuation paragraphs.
+    auto lineEnd = [](QTextBlock b) {
+        while (b.next().isValid() && b.next().userState() == QTextConsole::ContinuationState)
+            b = b.next();
+        return b;
+    };
+    QTextBlock last = lineEnd(a.console->document()->findBlock(start));
     for (int i = 0; i < copied.count(QLatin1Char('\n')); ++i)
-        last = last.next();
+        last = lineEnd(last.next());
     selection.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     a.pane->setTextCursor(selection);
 
