@@ -11,11 +11,13 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -115,6 +117,7 @@ private slots:
     void pageKeys();
     void copyGivesPlainText_data();
     void copyGivesPlainText();
+    void contextMenuCopies();
     void find_data();
     void find();
     void findBarKeys_data();
@@ -393,6 +396,49 @@ void TestReadingPane::copyGivesPlainText()
     const QMimeData *data = QApplication::clipboard()->mimeData();
     QVERIFY(data);
     QVERIFY(!data->hasHtml());
+}
+
+// The context menu's "Kopieren" copies like Ctrl+C; without a selection it is disabled.
+void TestReadingPane::contextMenuCopies()
+{
+    Area a;
+    a.add(100, QStringLiteral(" \x1b[35mlila\x1b[0m"));
+    a.pane->openAt(a.yOf(40));
+    QTextCursor selection(a.pane->document()->findBlockByNumber(42));
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+
+    QStringList texts;
+    bool copyEnabled = true;
+    auto useMenu = [&](bool trigger) {
+        QTimer::singleShot(0, [&, trigger] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            texts.clear();
+            for (QAction *action : menu->actions()) {
+                texts << action->text();
+                if (action->text() == QLatin1String("Kopieren")) {
+                    copyEnabled = action->isEnabled();
+                    if (trigger && action->isEnabled())
+                        action->trigger();
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                a.pane->viewport()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(a.pane->viewport(), &event);
+    };
+
+    useMenu(false);
+    QCOMPARE(texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
+    QVERIFY(!copyEnabled);
+
+    a.pane->setTextCursor(selection);
+    QApplication::clipboard()->clear();
+    useMenu(true);
+    QVERIFY(copyEnabled);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Zeile 42 lila"));
 }
 
 void TestReadingPane::find_data()

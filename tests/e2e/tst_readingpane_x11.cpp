@@ -7,6 +7,7 @@
 #include "KelvorFixture.h"
 #include "QFindBar.h"
 #include "QReadingPane.h"
+#include "Themes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -112,6 +113,8 @@ private slots:
     void shiftPageKeysOpenAndClose_data();
     void shiftPageKeysOpenAndClose();
     void keysKeepTheirMeaning_data();
+    void themes_data();
+    void themes();
     void keysKeepTheirMeaning();
 
 private:
@@ -398,6 +401,42 @@ void TestReadingPaneX11::keysKeepTheirMeaning()
     // Nothing of this closed the pane or the find bar.
     QVERIFY(bar->isVisible());
     QVERIFY(pane->isVisible());
+}
+
+void TestReadingPaneX11::themes_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode < 4; ++mode)
+        QTest::newRow(qPrintable(Theme::names().at(mode))) << mode;
+}
+
+// The pane and the find bar take the theme's colours like the console, and the pane keeps
+// the console's width (one document is laid out at one width).
+void TestReadingPaneX11::themes()
+{
+    QFETCH(int, mode);
+    ConfigFile::writeMode(QString::number(mode));
+    window = makeWindow(true);
+    pane = window->findChild<QReadingPane *>();
+    bar = window->findChild<QFindBar *>();
+    view = console(window.get());
+    Theme::Colors c;
+    QVERIFY(Theme::colors(mode, &c));
+    QCOMPARE(pane->styleSheet(), Theme::readingPaneSheet(c));
+    QCOMPARE(bar->styleSheet(), Theme::findBarSheet(c));
+    QCOMPARE(bar->field()->styleSheet(), Theme::selectionSheet(c));
+    QCOMPARE(view->styleSheet(), Theme::thinBorderSheet(c));
+
+    QVERIFY(connectAndShow(lines(0, 300), QStringLiteral("Zeile 299")));
+    QVERIFY(key(QStringLiteral("shift+Prior")));
+    QTRY_VERIFY(pane->isVisible());
+    QCOMPARE(pane->viewport()->width(), view->viewport()->width());
+    QCOMPARE(pane->frameWidth(), view->frameWidth());
+    QVERIFY(key(QStringLiteral("ctrl+f")));
+    QTRY_VERIFY(bar->isVisible());
+    // The base colours come from the window sheet, as for the console.
+    QCOMPARE(pane->palette().color(QPalette::Base), view->palette().color(QPalette::Base));
+    QCOMPARE(pane->palette().color(QPalette::Text), view->palette().color(QPalette::Text));
 }
 
 QTEST_MAIN(TestReadingPaneX11)
