@@ -68,6 +68,11 @@ void QReadingPane::openAt(int y)
 {
     setOpen(true);
     scrollTo(y);
+    // A line cut at the top shows whole.
+    if (anchorOffset > 0) {
+        anchorOffset = 0;
+        restoreTop();
+    }
 }
 
 void QReadingPane::close()

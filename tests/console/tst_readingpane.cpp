@@ -213,6 +213,8 @@ void TestReadingPane::scrollingTheConsoleUpOpensThePane()
         // Scrolled up from where the console was, by at most a page.
         QVERIFY2(paneTop < topBefore, qPrintable(QStringLiteral("%1 %2").arg(paneTop).arg(topBefore)));
         QVERIFY(paneTop > topBefore - 60);
+        // The top line shows whole, not cut in the middle.
+        QCOMPARE(a.pane->verticalScrollBar()->value(), a.yOf(paneTop));
     }
 }
 
