@@ -286,10 +286,13 @@ void TestReadingPane::topLineStaysWhenOldLinesAreDropped()
 // The console's own bound: past MaxLines paragraphs it drops a batch at the start.
 void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
 {
+    // A line that survives the batch: the drop takes LineDropBatch lines and the few
+    // beyond MaxLines.
+    const int kept = QTextConsole::LineDropBatch + 20000;
     Area a;
     a.add(QTextConsole::MaxLines - 20000);
-    a.pane->openAt(a.yOf(100000));
-    QCOMPARE(Area::top(a.pane), lineText(100000));
+    a.pane->openAt(a.yOf(kept));
+    QCOMPARE(Area::top(a.pane), lineText(kept));
     QSignalSpy dropped(a.console, &QTextConsole::linesDropped);
     for (int i = 0; i < 6 && dropped.isEmpty(); ++i) {
         a.add(5000);
@@ -297,7 +300,7 @@ void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
     }
     QVERIFY(!dropped.isEmpty());
     QVERIFY(a.console->document()->firstBlock().text() != lineText(0));
-    QTRY_COMPARE(Area::top(a.pane), lineText(100000));
+    QTRY_COMPARE(Area::top(a.pane), lineText(kept));
     QVERIFY(a.pane->isOpen());
     QCOMPARE(Area::bottom(a.console), lineText(a.lines - 1));
 }
