@@ -54,7 +54,7 @@ void Kelvor::TelnetCommand(QString cmd, bool typed)
         WriteLog(cmd + QLatin1Char('\n'));
     telnet->sendData(cmd.toUtf8());
     telnet->sendData(QByteArray(1, '\n'));
-    ui->txtConsole->insertPlainText(QStringLiteral("\n"));
+    ui->txtConsole->appendPlainText(QStringLiteral("\n"));
 }
 
 void Kelvor::onCommand(QString cmd)

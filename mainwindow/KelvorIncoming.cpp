@@ -24,9 +24,6 @@
 namespace
 {
 
-// Far beyond any real document height; the scroll bar clamps it to its maximum.
-constexpr int ScrollToBottom = 268435455;
-
 // Text that could not be written is kept for the next write up to this size; beyond it, it is
 // dropped and the log gets a note where text is missing.
 constexpr int MaxPendingLog = 1 << 20;
@@ -108,7 +105,7 @@ void Kelvor::addText(const char *msg, int count)
     autoLogin(text);
 
     ui->txtConsole->insertAnsiText(text);
-    ui->txtConsole->verticalScrollBar()->setValue(ScrollToBottom);
+    ui->txtConsole->scrollToBottom();
 }
 
 void Kelvor::autoLogin(const QString &text)
@@ -153,7 +150,10 @@ void Kelvor::autoLogin(const QString &text)
 
 void Kelvor::moveCursorToEnd()
 {
+    // A selection the player made stays: our texts go to the end of the document anyway.
     QTextCursor cursor = ui->txtConsole->textCursor();
+    if (cursor.hasSelection())
+        return;
     cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
     ui->txtConsole->setTextCursor(cursor);
 }

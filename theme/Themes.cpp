@@ -140,9 +140,9 @@ QString readingPaneSheet(const Colors &c)
                 c.foreground, c.background);
 }
 
-QString findFieldSheet(const Colors &c)
+QString findBarSheet(const Colors &c)
 {
-    return portBoxSheet(c);
+    return fill("QLineEdit{border: 1px solid; border-color: %1;}", c.foreground);
 }
 
 } // namespace Theme
