@@ -83,6 +83,11 @@ QString path(const FullKey &key)
 
 } // namespace
 
+bool contains(const QSettings *settings, const FullKey &key)
+{
+    return settings->contains(path(key));
+}
+
 QString text(const QSettings *settings, const FullKey &key)
 {
     return settings->value(path(key)).toString();
@@ -111,15 +116,24 @@ QString filePath()
 void protectFile()
 {
     const QByteArray path = QFile::encodeName(filePath());
-    // Created with 0600 from the start, so there is no moment in which the file is readable
-    // by others. QSettings later replaces the file atomically and keeps these permissions.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // A missing file is created with 0600 from the start, so there is no moment in which it
+    // is readable by others. QSettings later replaces the file atomically and keeps its mode.
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        ::fchmod(fd, 0600);
         ::close(fd);
-    } else {
-        QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
+        return;
     }
+    // An existing file only loses the rights of group and others. The owner's rights stay as
+    // the player set them (a file made read-only stays read-only), and whatever is not a
+    // regular file (a directory, a link, a pipe) is left alone. The check and the change go
+    // through one descriptor, so the file cannot be swapped in between.
+    fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)))
+        ::fchmod(fd, st.st_mode & 07700);
+    ::close(fd);
 }
 
 QSettings *open()

@@ -49,6 +49,8 @@ FullKey userKey(const char *name); // a key of group "User", e.g. userKey(Config
 FullKey buttonText(int n);
 FullKey buttonCmd(int n);
 
+// Whether the key is in the file at all (with any value, the empty one included).
+bool contains(const QSettings *settings, const FullKey &key);
 // The stored value as text; a missing key reads as the empty text.
 QString text(const QSettings *settings, const FullKey &key);
 // The stored value converted to an integer; a missing or non-numeric value reads as 0.
@@ -65,7 +67,8 @@ QString filePath();
 // writable by its owner only.
 QSettings *open();
 
-// Creates the file with mode 0600 if it is missing, and narrows its mode to 0600 if not.
+// Creates the file with mode 0600 if it is missing. An existing regular file loses the rights
+// of group and others and keeps its owner's; anything else at that path is left alone.
 void protectFile();
 
 } // namespace Config

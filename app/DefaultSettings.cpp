@@ -14,6 +14,11 @@ void DefaultSettings()
         const Config::FullKey key{entry.group, entry.name};
         if (Config::text(settings.get(), key) != QString())
             continue;
+        // A key that is there with an empty value and an empty default needs no write: a
+        // complete file is left as it is (a file the player made read-only stays unwritten).
+        if (entry.defaultValue.isEmpty() && entry.name != QLatin1String(Config::Key) &&
+            Config::contains(settings.get(), key))
+            continue;
         QString value = entry.defaultValue;
         if (entry.name == QLatin1String(Config::Key)) {
             value = QUuid::createUuid().toString();

@@ -1,6 +1,7 @@
 #pragma once
 
-// Interface agreed between the modules; the crypto module owns and completes this file.
+// The password vault: the stored password as seed characters and AES-256-CBC ciphertext in
+// Base64, with the key derived from the configuration's "key" value.
 
 #include <QByteArray>
 #include <QString>

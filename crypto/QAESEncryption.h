@@ -1,6 +1,7 @@
 #pragma once
 
-// Interface agreed between the modules; the crypto module owns and completes this file.
+// AES (FIPS-197) with 128, 192 and 256-bit keys in the ECB, CBC, CFB and OFB modes, and the
+// zero, PKCS#7 and ISO/IEC 7816-4 paddings; no widgets, no outside crypto library.
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Interface agreed between the modules; the dialogs module owns and completes this file.
+// The about dialog: the logo, the title and the version and build line, in the chosen theme.
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Interface agreed between the modules; the dialogs module owns and completes this file.
+// The settings dialog: character name, password, macro buttons and theme, each saved to the
+// configuration file as soon as it is edited.
 
 #include <QDialog>
 

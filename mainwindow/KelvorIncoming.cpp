@@ -110,8 +110,8 @@ void Kelvor::addText(const char *msg, int count)
 
 void Kelvor::autoLogin(const QString &text)
 {
-    // Runs inside the group "User"; the values are read afresh for every chunk, so a change
-    // in the settings dialog counts from the next chunk on.
+    // The values are read afresh for every chunk, so a change in the settings dialog counts
+    // from the next chunk on.
     if (Config::number(config, Config::userKey(Config::Autologin)) != 1)
         return;
     if (Config::text(config, Config::userKey(Config::Login)).isEmpty())

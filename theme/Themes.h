@@ -1,6 +1,7 @@
 #pragma once
 
-// Interface agreed between the modules; the theme module owns and completes this file.
+// The four colour themes: their numbers as stored under "mode", their colours, and the style
+// sheet templates that every window fills with them.
 
 #include <QObject>
 #include <QString>

@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -51,6 +53,14 @@ mode_t fileMode()
     return st.st_mode & 07777;
 }
 
+// Whatever a test left at the configuration path: a file, a link or a directory.
+void removeConfigPath()
+{
+    const QByteArray path = QFile::encodeName(Config::filePath());
+    if (::unlink(path.constData()) != 0)
+        ::rmdir(path.constData());
+}
+
 } // namespace
 
 class TestDefaultSettings : public QObject
@@ -58,8 +68,9 @@ class TestDefaultSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QFile::remove(Config::filePath()); }
-    void cleanupTestCase() { QFile::remove(Config::filePath()); }
+    void init() { removeConfigPath(); }
+    void cleanup() { removeConfigPath(); }
+    void cleanupTestCase() { removeConfigPath(); }
 
     void keyTable();
     void completesFile_data();
@@ -68,6 +79,8 @@ private slots:
     void keyIsKeptAndRegeneratedWhenRemoved();
     void fileIsPrivate_data();
     void fileIsPrivate();
+    void notARegularFileIsLeftAlone_data();
+    void notARegularFileIsLeftAlone();
     void umlautsStoredAsUtf8();
     void damagedFileGetsDefaults();
     void fileFormat();
@@ -184,29 +197,90 @@ void TestDefaultSettings::keyIsKeptAndRegeneratedWhenRemoved()
 void TestDefaultSettings::fileIsPrivate_data()
 {
     QTest::addColumn<int>("existingMode"); // 0: no file yet
-    QTest::newRow("new file") << 0;
-    QTest::newRow("existing 0644") << 0644;
-    QTest::newRow("existing 0666") << 0666;
+    QTest::addColumn<int>("expectedMode");
+    QTest::newRow("new file") << 0 << 0600;
+    QTest::newRow("existing 0644") << 0644 << 0600;
+    QTest::newRow("existing 0666") << 0666 << 0600;
+    QTest::newRow("existing 0640") << 0640 << 0600;
+    QTest::newRow("already 0600") << 0600 << 0600;
+    // the owner's own rights are the player's business: none is added, none is taken
+    QTest::newRow("read-only 0400 stays read-only") << 0400 << 0400;
+    QTest::newRow("read-only 0444 keeps the owner's read") << 0444 << 0400;
+    QTest::newRow("0755 keeps the owner's bits") << 0755 << 0700;
 }
 
 void TestDefaultSettings::fileIsPrivate()
 {
     QFETCH(int, existingMode);
+    QFETCH(int, expectedMode);
+    QByteArray before;
     if (existingMode) {
         DefaultSettings();
         QCOMPARE(::chmod(QFile::encodeName(Config::filePath()).constData(), mode_t(existingMode)), 0);
         QCOMPARE(fileMode(), mode_t(existingMode));
+        QFile f(Config::filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
     }
     DefaultSettings();
-    QCOMPARE(fileMode(), mode_t(0600));
+    QCOMPARE(fileMode(), mode_t(expectedMode));
+    if (existingMode) {
+        // a complete file is not rewritten
+        QFile f(Config::filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+    if (!(expectedMode & 0200))
+        return;
 
     // a later write through another settings object keeps the mode
     {
         std::unique_ptr<QSettings> s(Config::open());
         s->setValue(QStringLiteral("User/login"), QStringLiteral("Alrik"));
     }
-    QCOMPARE(fileMode(), mode_t(0600));
+    QCOMPARE(fileMode(), mode_t(expectedMode));
     QCOMPARE(readFile().value("User/login"), QStringLiteral("Alrik"));
+}
+
+void TestDefaultSettings::notARegularFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("link to a file") << QStringLiteral("link");
+}
+
+void TestDefaultSettings::notARegularFileIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    const QByteArray path = QFile::encodeName(Config::filePath());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QByteArray target = QFile::encodeName(elsewhere.filePath(QStringLiteral("target")));
+    if (kind == QLatin1String("directory")) {
+        QCOMPARE(::mkdir(path.constData(), 0755), 0);
+    } else {
+        QFile t(QString::fromLocal8Bit(target));
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("[User]\nlogin=Alrik\n");
+        t.close();
+        QCOMPARE(::chmod(target.constData(), 0644), 0);
+        QCOMPARE(::symlink(target.constData(), path.constData()), 0);
+    }
+
+    Config::protectFile();
+    std::unique_ptr<QSettings> s(Config::open());
+    s.reset();
+
+    struct stat st;
+    QCOMPARE(::lstat(path.constData(), &st), 0);
+    if (kind == QLatin1String("directory")) {
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0755));
+    } else {
+        QVERIFY(S_ISLNK(st.st_mode));
+        QCOMPARE(::stat(target.constData(), &st), 0);
+        QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0644));
+    }
 }
 
 void TestDefaultSettings::umlautsStoredAsUtf8()
