@@ -151,7 +151,8 @@ bool TestQTelnet::roundTrip()
     const int before = wire.size();
     peer->write(kProbe);
     return QTest::qWaitFor(
-        [&] { return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer); }, 5000);
+        [&] { return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer); },
+        60000); // generous: a flood ahead of the probe takes long in a sanitizer build
 }
 
 void TestQTelnet::receiveWhole()
