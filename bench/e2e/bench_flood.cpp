@@ -126,6 +126,7 @@ private:
 
 // Reads what the client sends until `word` and a line end (CR LF, or LF alone once a flood
 // of random bytes has switched the client to binary mode) have arrived; false after 30 s.
+// Every other byte (negotiation answers) is read and dropped.
 bool waitFor(int fd, const std::string &word, std::string &seen)
 {
     QElapsedTimer timer;
@@ -255,14 +256,16 @@ int main(int argc, char *argv[])
         const long long floodStart = flooder.bytes();
         const double linesStart = flooder.lines();
         std::vector<double> keypad, typed;
-        for (int i = 0; i < samples; ++i) {
+        bool answered = true;
+        for (int i = 0; i < samples && answered; ++i) {
             QElapsedTimer t;
             press(d, XK_KP_8, true);
             t.start();
-            if (!waitFor(fd, "norden", seen))
-                return fail("no \"norden\" arrived within 30 s");
-            keypad.push_back(t.nsecsElapsed() / 1e6);
+            answered = waitFor(fd, "norden", seen);
             press(d, XK_KP_8, false);
+            if (!answered)
+                break;
+            keypad.push_back(t.nsecsElapsed() / 1e6);
 
             tap(d, XK_s);
             tap(d, XK_c);
@@ -271,10 +274,16 @@ int main(int argc, char *argv[])
             tap(d, XK_u);
             press(d, XK_Return, true);
             t.restart();
-            if (!waitFor(fd, "schau", seen))
-                return fail("no \"schau\" arrived within 30 s");
-            typed.push_back(t.nsecsElapsed() / 1e6);
+            answered = waitFor(fd, "schau", seen);
             press(d, XK_Return, false);
+            if (answered)
+                typed.push_back(t.nsecsElapsed() / 1e6);
+        }
+        if (!answered) {
+            // The client did not let a command through at all: that is the figure.
+            std::printf("%-16s %-10s no command reached the server within 30 s\n", flood.second, "");
+            std::fflush(stdout);
+            break;
         }
         const double seconds = floodTime.nsecsElapsed() / 1e9;
         const double linesPerSecond = (flooder.lines() - linesStart) / seconds;

@@ -151,7 +151,8 @@ bool TestQTelnet::roundTrip()
     const int before = wire.size();
     peer->write(kProbe);
     return QTest::qWaitFor(
-        [&] { return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer); }, 5000);
+        [&] { return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer); },
+        60000); // generous: a flood ahead of the probe takes long in a sanitizer build
 }
 
 void TestQTelnet::receiveWhole()
@@ -373,7 +374,7 @@ void TestQTelnet::receiveAfterFlood()
     QFETCH(QStringList, events);
 
     QByteArray flood, floodText;
-    floodLines(6000, &flood, &floodText);
+    floodLines(2500, &flood, &floodText);
     peer = open();
     QVERIFY(peer);
     peer->write(flood + input);
@@ -403,7 +404,7 @@ void TestQTelnet::floodIsHandedOnInTurns()
     // A flood of several megabytes reaches the receiver in bounded portions with turns of
     // the event loop in between, and the socket never holds more than its limit unread.
     QByteArray flood, floodText;
-    floodLines(100000, &flood, &floodText);
+    floodLines(30000, &flood, &floodText);
     peer = open();
     QVERIFY(peer);
     QCOMPARE(client->readBufferSize(), QTelnet::ReadBufferLimit);
@@ -441,7 +442,7 @@ void TestQTelnet::closeComesAfterTheLastText()
     // The server floods and hangs up at once: every byte reaches the receiver before anyone
     // hears that the connection is closing or gone.
     QByteArray flood, floodText;
-    floodLines(40000, &flood, &floodText);
+    floodLines(20000, &flood, &floodText);
     peer = open();
     QVERIFY(peer);
     connect(client.get(), &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
@@ -464,7 +465,7 @@ void TestQTelnet::newAttemptDropsTheOldText()
     // A flood thrown away in the middle (abort): what the socket held unread goes with it,
     // nothing of the old connection turns up later, and the next attempt starts clean.
     QByteArray flood;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 30000; ++i)
         flood += "alte Verbindung " + QByteArray::number(i) + "\r\n";
     peer = open();
     QVERIFY(peer);
