@@ -164,7 +164,8 @@ void Kelvor::placeReadingPane()
     // open) and the console, which keeps following the live output below it.
     auto *area = new QWidget(ui->centralWidget);
     area->setObjectName(QStringLiteral("consoleArea"));
-    ui->gridLayout_2->replaceWidget(ui->txtConsole, area);
+    // replaceWidget hands back the console's old layout item, which is ours to delete.
+    delete ui->gridLayout_2->replaceWidget(ui->txtConsole, area);
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     findBar = new QFindBar(area);
