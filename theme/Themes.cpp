@@ -59,11 +59,8 @@ int storedMode(QSettings *config)
 {
     if (!config)
         return 0;
-    config->beginGroup(QString::fromLatin1(Config::GroupUser));
-    // toInt() gives 0 for a missing or non-numeric value, which selects the dark theme.
-    const int mode = config->value(QString::fromLatin1(Config::Mode)).toInt();
-    config->endGroup();
-    return mode;
+    // A missing or non-numeric value reads as 0, which selects the dark theme.
+    return Config::number(config, Config::userKey(Config::Mode));
 }
 
 QStringList names()

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 class SilentNewsServer : public QTcpServer
@@ -19,6 +20,13 @@ public:
     {
         if (!listen(QHostAddress::LocalHost))
             qFatal("silent news server: %s", qPrintable(errorString()));
+        // Every connection is taken and kept open: left pending, they would fill the accept
+        // queue after a few dozen windows, and a later window's request would then time out
+        // and print its failure line in the middle of a test.
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
     }
 
     QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/kelvor/news").arg(serverPort())); }

@@ -120,8 +120,11 @@ void TestJourney::initTestCase()
 
     outDir = qEnvironmentVariable("KELVOR_JOURNEY_OUTPUT",
                                   QCoreApplication::applicationDirPath() + QStringLiteral("/journey"));
-    QDir(outDir).removeRecursively();
     QVERIFY(QDir().mkpath(outDir));
+    // Only the screenshots of an earlier run go: the directory may be one of the caller's.
+    QDir out(outDir);
+    for (const QString &old : out.entryList({QStringLiteral("[0-9][0-9]-*.png")}, QDir::Files))
+        QVERIFY(out.remove(old));
     qInfo("screenshots go to %s", qPrintable(outDir));
 
     // The binary gets a directory of its own, so its Kelvor.kv is private to this run.

@@ -4,6 +4,7 @@
 #include "EventLoopGuard.h"
 #include "KelvorFixture.h"
 #include "ScratchDir.h"
+#include "SilentPort.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,51 +13,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace fixture;
 
 namespace
 {
-
-// A listener on 127.0.0.1 whose accept queue is full: further connection attempts hang in
-// the connecting state, which is how a slow server looks from here.
-class StuckListener
-{
-public:
-    StuckListener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(fd, 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-        for (int i = 0; i < 3; ++i) {
-            QTcpSocket *s = new QTcpSocket;
-            s->connectToHost(QHostAddress::LocalHost, port);
-            fillers.append(s);
-        }
-        // The first filler takes the only place in the queue; the real attempt comes later.
-        ready = QTest::qWaitFor(
-            [this] { return fillers.first()->state() == QAbstractSocket::ConnectedState; }, 5000);
-    }
-    ~StuckListener()
-    {
-        qDeleteAll(fillers);
-        ::close(fd);
-    }
-    int fd;
-    quint16 port;
-    bool ready = false;
-    QList<QTcpSocket *> fillers;
-};
 
 QString connectedLine(quint16 port)
 {
@@ -174,12 +134,12 @@ private slots:
     // "Abbrechen" abandons a hanging attempt and starts a new one to what the fields say now.
     void cancelWhileConnecting()
     {
-        StuckListener stuck;
-        QVERIFY(stuck.ready);
+        SilentPort stuck; // the attempt hangs in the connecting state, as with a slow server
+        QVERIFY(stuck.port());
         GameServer server;
         auto w = makeWindow();
         child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("127.0.0.1"));
-        child<QSpinBox>(w.get(), "sbPort")->setValue(stuck.port);
+        child<QSpinBox>(w.get(), "sbPort")->setValue(stuck.port());
         QTest::mouseClick(connectButton(w.get()), Qt::LeftButton);
         QCOMPARE(connectButton(w.get())->text(), QStringLiteral("Abbrechen"));
         QCOMPARE(consoleText(w.get()), lookupLocal);

@@ -139,8 +139,9 @@ void TestMenusTheme::themedWindow()
     QVERIFY(portEdit);
     QCOMPARE(portEdit->styleSheet(), fill(SelectionTpl, fg, bg));
 
+    // The find bar's field has a theme sheet of its own, checked with the find bar.
     for (QLineEdit *edit : w.findChildren<QLineEdit *>()) {
-        if (edit != addr)
+        if (edit != addr && edit->objectName() != QLatin1String("leFind"))
             QCOMPARE(edit->styleSheet(), fill(SelectionTpl, fg, bg));
     }
 }
