@@ -66,6 +66,11 @@ int storedMode(QSettings *config)
     return mode;
 }
 
+bool storedColors(QSettings *config, Colors *out)
+{
+    return colors(storedMode(config), out);
+}
+
 QStringList names()
 {
     QStringList list;
