@@ -11,6 +11,8 @@
 #include "Crypto.h"
 #include "DefaultSettings.h"
 #include "Kelvor.h"
+#include "MudStream.h"
+#include "ProcessMeter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,60 +35,6 @@
 
 namespace
 {
-
-constexpr int ChunkSize = 1500;
-
-// A deterministic stream that looks like a MUD session: room texts, coloured exits, chat,
-// fights and prompts, with umlauts, cut into socket-sized chunks wherever the cut falls.
-QByteArray makeStream(int lines)
-{
-    static const char *const words[] = {
-        "Du",      "stehst",   "auf",      "einer",   "Lichtung", "im",     "dunklen", "Wald",
-        "von",     "Skarvenn", "Ein",      "kalter",  "Wind",     "weht",   "über",    "die",
-        "Hügel",   "Nebel",    "Schwert",  "Rüstung", "Händler",  "Zwerg",  "Elfe",    "Ork",
-        "schlägt", "trifft",   "verfehlt", "ruft",    "flüstert", "Gold",   "Brücke",  "Fluss",
-        "Turm",    "Tür",      "Straße",   "Markt",   "Taverne",  "Krieger"};
-    static const char *const colours[] = {"\x1b[0m",  "\x1b[1;31m", "\x1b[32m", "\x1b[1;33m",
-                                          "\x1b[34m", "\x1b[0;35m", "\x1b[36m", "\x1b[1;37m"};
-    const int nWords = int(sizeof words / sizeof *words);
-    quint32 seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    QByteArray out;
-    out.reserve(lines * 80);
-    for (int i = 0; i < lines; ++i) {
-        const int kind = next() % 10;
-        if (kind == 0) {
-            out += "\x1b[1;32mAusgänge: \x1b[0;32mnorden, osten, süden\x1b[0m\n";
-            continue;
-        }
-        if (kind == 1) {
-            out += "\x1b[1;37m[LP: 120/130 MP: 45/80]\x1b[0m > \n";
-            continue;
-        }
-        out += colours[next() % 8];
-        const int n = 6 + int(next() % 8);
-        for (int k = 0; k < n; ++k) {
-            if (next() % 5 == 0)
-                out += colours[next() % 8];
-            out += words[next() % nWords];
-            out += ' ';
-        }
-        out += "\x1b[0m\n";
-    }
-    return out;
-}
-
-qint64 rssBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
 
 // The naive way: decode each chunk, then one insertText per segment between SGR sequences,
 // with the format kept in a variable, and scroll after each chunk.
@@ -126,7 +74,7 @@ private:
 
 int runMode(const QString &mode, int lines)
 {
-    const QByteArray stream = makeStream(lines);
+    const QByteArray stream = MudStream::lines(lines);
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Consolas.ttf"));
 
     QFile::remove(Config::filePath());
@@ -162,13 +110,13 @@ int runMode(const QString &mode, int lines)
     while (settle.elapsed() < 300)
         QCoreApplication::processEvents();
 
-    const qint64 rssBefore = rssBytes();
+    const qint64 rssBefore = ProcessMeter::rssBytes();
     std::vector<qint64> costs;
-    costs.reserve(stream.size() / ChunkSize + 1);
+    costs.reserve(stream.size() / MudStream::ChunkSize + 1);
     QElapsedTimer total;
     total.start();
-    for (int at = 0; at < stream.size(); at += ChunkSize) {
-        const int len = std::min(ChunkSize, int(stream.size()) - at);
+    for (int at = 0; at < stream.size(); at += MudStream::ChunkSize) {
+        const int len = std::min(MudStream::ChunkSize, int(stream.size()) - at);
         QElapsedTimer t;
         t.start();
         if (naive)
@@ -181,7 +129,7 @@ int runMode(const QString &mode, int lines)
             QCoreApplication::processEvents();
     }
     const double seconds = total.nsecsElapsed() / 1e9;
-    const qint64 rssAfter = rssBytes();
+    const qint64 rssAfter = ProcessMeter::rssBytes();
 
     const size_t tenth = std::max<size_t>(1, costs.size() / 10);
     double first = 0, last = 0;
@@ -246,7 +194,7 @@ int main(int argc, char *argv[])
     if (mi >= 0)
         return runMode(args.value(mi + 1), lines);
 
-    std::printf("Incoming pipeline, %d lines in %d-byte chunks (offscreen)\n", lines, ChunkSize);
+    std::printf("Incoming pipeline, %d lines in %d-byte chunks (offscreen)\n", lines, MudStream::ChunkSize);
     QMap<QString, Result> results;
     for (const QString &mode :
          {QStringLiteral("kelvor"), QStringLiteral("kelvor-log-autologin"), QStringLiteral("baseline")}) {
