@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Config {
+namespace Config
+{
 
 const std::array<Entry, 28> &entries()
 {
@@ -55,6 +56,51 @@ QString buttonTextKey(int n)
 QString buttonCmdKey(int n)
 {
     return QStringLiteral("button%1cmd").arg(n);
+}
+
+FullKey userKey(const char *name)
+{
+    return FullKey{GroupUser, QString::fromLatin1(name)};
+}
+
+FullKey buttonText(int n)
+{
+    return FullKey{GroupButtons, buttonTextKey(n)};
+}
+
+FullKey buttonCmd(int n)
+{
+    return FullKey{GroupButtons, buttonCmdKey(n)};
+}
+
+namespace
+{
+
+QString path(const FullKey &key)
+{
+    return QString::fromLatin1(key.group) + QLatin1Char('/') + key.name;
+}
+
+} // namespace
+
+QString text(const QSettings *settings, const FullKey &key)
+{
+    return settings->value(path(key)).toString();
+}
+
+int number(const QSettings *settings, const FullKey &key)
+{
+    return settings->value(path(key)).toInt();
+}
+
+void setText(QSettings *settings, const FullKey &key, const QString &value)
+{
+    settings->setValue(path(key), value);
+}
+
+void setNumber(QSettings *settings, const FullKey &key, int value)
+{
+    settings->setValue(path(key), value);
 }
 
 QString filePath()

@@ -9,7 +9,8 @@ class QSettings;
 // The configuration file "Kelvor.kv" beside the executable: one INI file with the groups
 // "User" and "Buttons". Every component opens its own QSettings on it through open(); all
 // key names come from here.
-namespace Config {
+namespace Config
+{
 
 inline constexpr char GroupUser[] = "User";
 inline constexpr char GroupButtons[] = "Buttons";
@@ -35,6 +36,26 @@ const std::array<Entry, 28> &entries();
 // "button<n>text" and "button<n>cmd", n from 1 to 10.
 QString buttonTextKey(int n);
 QString buttonCmdKey(int n);
+
+// A key by its full name: group and name. Reads and writes go through the accessors below,
+// which address the key by its full path; no settings object of the program ever has a group
+// open, so no caller depends on, or disturbs, another's group.
+struct FullKey {
+    const char *group;
+    QString name;
+};
+
+FullKey userKey(const char *name); // a key of group "User", e.g. userKey(Config::Mode)
+FullKey buttonText(int n);
+FullKey buttonCmd(int n);
+
+// The stored value as text; a missing key reads as the empty text.
+QString text(const QSettings *settings, const FullKey &key);
+// The stored value converted to an integer; a missing or non-numeric value reads as 0.
+int number(const QSettings *settings, const FullKey &key);
+void setText(QSettings *settings, const FullKey &key, const QString &value);
+// Stored as an integer; in the file it is the same decimal text.
+void setNumber(QSettings *settings, const FullKey &key, int value);
 
 // applicationDirPath() + "/Kelvor.kv"
 QString filePath();

@@ -10,23 +10,15 @@
 void DefaultSettings()
 {
     std::unique_ptr<QSettings> settings(Config::open());
-    const char *group = nullptr;
     for (const Config::Entry &entry : Config::entries()) {
-        if (group != entry.group) {
-            if (group)
-                settings->endGroup();
-            group = entry.group;
-            settings->beginGroup(QString::fromLatin1(group));
-        }
-        if (settings->value(entry.name).toString() != QString())
+        const Config::FullKey key{entry.group, entry.name};
+        if (Config::text(settings.get(), key) != QString())
             continue;
         QString value = entry.defaultValue;
         if (entry.name == QLatin1String(Config::Key)) {
             value = QUuid::createUuid().toString();
             value.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('-'));
         }
-        settings->setValue(entry.name, value);
+        Config::setText(settings.get(), key, value);
     }
-    if (group)
-        settings->endGroup();
 }

@@ -68,6 +68,11 @@ void QReadingPane::openAt(int y)
 {
     setOpen(true);
     scrollTo(y);
+    // A line cut at the top shows whole.
+    if (anchorOffset > 0) {
+        anchorOffset = 0;
+        restoreTop();
+    }
 }
 
 void QReadingPane::close()
@@ -306,8 +311,24 @@ QString QReadingPane::plainCopy(const QString &selected)
 
 QMimeData *QReadingPane::createMimeDataFromSelection() const
 {
+    // Paragraphs that continue a long line are joined again, so the line reads as it was
+    // received; every other paragraph ends with a line break.
+    const QTextCursor selection = textCursor();
+    const int from = selection.selectionStart();
+    const int to = selection.selectionEnd();
+    QString text;
+    bool first = true;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int start = qMax(from, block.position());
+        const int stop = qMin(to, block.position() + block.length() - 1);
+        if (!first && block.userState() != QTextConsole::ContinuationState)
+            text += QLatin1Char('\n');
+        text += block.text().mid(start - block.position(), stop - start);
+        first = false;
+    }
     auto *data = new QMimeData;
-    data->setText(plainCopy(textCursor().selection().toPlainText()));
+    data->setText(plainCopy(text));
     return data;
 }
 

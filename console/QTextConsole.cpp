@@ -250,7 +250,7 @@ void QTextConsole::dropOldLines()
     if (blocks > MaxLines)
         drop = blocks - MaxLines + LineDropBatch;
     else if (blocks > 1 && doc->documentLayout()->documentSize().height() > MaxDocumentHeight)
-        drop = qMax(1, blocks / 10);
+        drop = qMax(1, int(qint64(blocks) * LineDropBatch / MaxLines));
     drop = qMin(drop, blocks - 1);
     if (drop <= 0)
         return;

@@ -31,7 +31,7 @@ class QTextCursor;
 //   and the autologin never see the view and get the text unchanged.
 // - Once the view holds more than MaxLines paragraphs, or its laid-out height passes
 //   MaxDocumentHeight pixels, the oldest paragraphs are dropped in one batch (LineDropBatch
-//   paragraphs, or a tenth of them for the height rule). Toolkit text layout stops
+//   paragraphs, or the same share of them for the height rule). Toolkit text layout stops
 //   painting a document taller than about 2^23 pixels (its fixed-point coordinates run
 //   out), and the cost per chunk would otherwise grow with the session. The session log
 //   keeps everything.
@@ -79,12 +79,15 @@ public:
     // Block user state of a paragraph that continues the line of the paragraph before it.
     static constexpr int ContinuationState = 0x4b43;
 
-    // Paragraphs kept in the view; more make it drop the oldest LineDropBatch at once.
+    // Paragraphs kept in the view; more make it drop the oldest LineDropBatch at once. A
+    // drop makes the layout move every remaining paragraph (about half a second for
+    // 150,000), so batches are large and rare: their share of the cost per received line
+    // stays small.
     static constexpr int MaxLines = 250000;
-    static constexpr int LineDropBatch = 25000;
+    static constexpr int LineDropBatch = 100000;
     // Laid-out height in pixels the view stays below (half the toolkit's painting limit),
     // for wrapped lines and large fonts that reach it before MaxLines.
-    static constexpr qreal MaxDocumentHeight = 4000000;
+    static constexpr qreal MaxDocumentHeight = 6000000;
 
 signals:
     // The oldest `paragraphs` blocks were removed from the start of the document.

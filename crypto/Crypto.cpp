@@ -72,9 +72,7 @@ QString Crypto::DecryptBase64(QString stored)
 // changed key takes effect at once. A missing key reads as the empty text.
 QByteArray Crypto::userKey() const
 {
-    settings->beginGroup(QLatin1String(Config::GroupUser));
-    const QString keyText = settings->value(QLatin1String(Config::Key)).toString();
-    settings->endGroup();
+    const QString keyText = Config::text(settings, Config::userKey(Config::Key));
     return QCryptographicHash::hash(keyText.toUtf8(), QCryptographicHash::Sha256);
 }
 

@@ -53,16 +53,13 @@ Settings::~Settings()
 
 void Settings::LoadSettings()
 {
-    config->beginGroup(QString::fromLatin1(Config::GroupUser));
     // A number outside the four themes leaves the choice without a current item.
-    ui->cmbTheme->setCurrentIndex(config->value(QString::fromLatin1(Config::Mode)).toInt());
-    ui->leChar->setText(config->value(QString::fromLatin1(Config::Login)).toString());
-    const QString stored = config->value(QString::fromLatin1(Config::Pass)).toString();
+    ui->cmbTheme->setCurrentIndex(Config::number(config, Config::userKey(Config::Mode)));
+    ui->leChar->setText(Config::text(config, Config::userKey(Config::Login)));
+    const QString stored = Config::text(config, Config::userKey(Config::Pass));
     if (!stored.isEmpty())
         ui->lePW->setText(crypto->DecryptBase64(stored));
-    config->endGroup();
 
-    config->beginGroup(QString::fromLatin1(Config::GroupButtons));
     const std::array<QLineEdit *, 10> texts = {
         ui->leButtonText1, ui->leButtonText2, ui->leButtonText3, ui->leButtonText4, ui->leButtonText5,
         ui->leButtonText6, ui->leButtonText7, ui->leButtonText8, ui->leButtonText9, ui->leButtonText10,
@@ -72,10 +69,9 @@ void Settings::LoadSettings()
         ui->leCMD6, ui->leCMD7, ui->leCMD8, ui->leCMD9, ui->leCMD10,
     };
     for (int n = 1; n <= 10; ++n) {
-        texts[std::size_t(n - 1)]->setText(config->value(Config::buttonTextKey(n)).toString());
-        commands[std::size_t(n - 1)]->setText(config->value(Config::buttonCmdKey(n)).toString());
+        texts[std::size_t(n - 1)]->setText(Config::text(config, Config::buttonText(n)));
+        commands[std::size_t(n - 1)]->setText(Config::text(config, Config::buttonCmd(n)));
     }
-    config->endGroup();
 }
 
 void Settings::Connects()
@@ -102,13 +98,6 @@ void Settings::Connects()
         connect(field.first, &QLineEdit::textChanged, this, field.second);
 }
 
-void Settings::writeValue(const char *group, const QString &key, const QVariant &value)
-{
-    config->beginGroup(QString::fromLatin1(group));
-    config->setValue(key, value);
-    config->endGroup();
-}
-
 void Settings::btnClose()
 {
     // Only hides the dialog; the main window keeps the instance for the next opening.
@@ -117,99 +106,99 @@ void Settings::btnClose()
 
 void Settings::UserChanged(QString txt)
 {
-    writeValue(Config::GroupUser, QString::fromLatin1(Config::Login), txt);
+    Config::setText(config, Config::userKey(Config::Login), txt);
 }
 
 void Settings::PasswordChanged(QString txt)
 {
     // Never stored as typed: every change is encrypted anew by the dialog's vault.
-    writeValue(Config::GroupUser, QString::fromLatin1(Config::Pass), crypto->EncryptBase64(txt));
+    Config::setText(config, Config::userKey(Config::Pass), crypto->EncryptBase64(txt));
 }
 
 void Settings::Button1TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(1), txt);
+    Config::setText(config, Config::buttonText(1), txt);
 }
 void Settings::Button1CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(1), txt);
+    Config::setText(config, Config::buttonCmd(1), txt);
 }
 void Settings::Button2TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(2), txt);
+    Config::setText(config, Config::buttonText(2), txt);
 }
 void Settings::Button2CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(2), txt);
+    Config::setText(config, Config::buttonCmd(2), txt);
 }
 void Settings::Button3TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(3), txt);
+    Config::setText(config, Config::buttonText(3), txt);
 }
 void Settings::Button3CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(3), txt);
+    Config::setText(config, Config::buttonCmd(3), txt);
 }
 void Settings::Button4TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(4), txt);
+    Config::setText(config, Config::buttonText(4), txt);
 }
 void Settings::Button4CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(4), txt);
+    Config::setText(config, Config::buttonCmd(4), txt);
 }
 void Settings::Button5TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(5), txt);
+    Config::setText(config, Config::buttonText(5), txt);
 }
 void Settings::Button5CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(5), txt);
+    Config::setText(config, Config::buttonCmd(5), txt);
 }
 void Settings::Button6TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(6), txt);
+    Config::setText(config, Config::buttonText(6), txt);
 }
 void Settings::Button6CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(6), txt);
+    Config::setText(config, Config::buttonCmd(6), txt);
 }
 void Settings::Button7TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(7), txt);
+    Config::setText(config, Config::buttonText(7), txt);
 }
 void Settings::Button7CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(7), txt);
+    Config::setText(config, Config::buttonCmd(7), txt);
 }
 void Settings::Button8TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(8), txt);
+    Config::setText(config, Config::buttonText(8), txt);
 }
 void Settings::Button8CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(8), txt);
+    Config::setText(config, Config::buttonCmd(8), txt);
 }
 void Settings::Button9TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(9), txt);
+    Config::setText(config, Config::buttonText(9), txt);
 }
 void Settings::Button9CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(9), txt);
+    Config::setText(config, Config::buttonCmd(9), txt);
 }
 void Settings::Button10TextChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonTextKey(10), txt);
+    Config::setText(config, Config::buttonText(10), txt);
 }
 void Settings::Button10CMDChanged(QString txt)
 {
-    writeValue(Config::GroupButtons, Config::buttonCmdKey(10), txt);
+    Config::setText(config, Config::buttonCmd(10), txt);
 }
 
 void Settings::ThemeChanged(int idx)
 {
-    writeValue(Config::GroupUser, QString::fromLatin1(Config::Mode), idx);
+    Config::setNumber(config, Config::userKey(Config::Mode), idx);
     // Only this dialog follows at once; the main window re-themes when the dialog closes.
     SetMode();
 }

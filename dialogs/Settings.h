@@ -58,7 +58,6 @@ private:
     void Connects();
     void SetMode();
     void SetColors(QString foreground, QString background);
-    void writeValue(const char *group, const QString &key, const QVariant &value);
 
     Ui::Settings *ui;
     QSettings *config;

@@ -164,7 +164,7 @@ void Kelvor::placeReadingPane()
     // open) and the console, which keeps following the live output below it.
     auto *area = new QWidget(ui->centralWidget);
     area->setObjectName(QStringLiteral("consoleArea"));
-    ui->gridLayout_2->replaceWidget(ui->txtConsole, area);
+    delete ui->gridLayout_2->replaceWidget(ui->txtConsole, area); // the console's old layout item
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     findBar = new QFindBar(area);
@@ -191,23 +191,21 @@ void Kelvor::placeReadingPane()
 
 void Kelvor::LoadValues()
 {
-    config->beginGroup(QLatin1String(Config::GroupUser));
-    ui->txtAddr->setText(config->value(QLatin1String(Config::Address)).toString());
-    ui->sbPort->setValue(config->value(QLatin1String(Config::Port)).toInt());
+    ui->txtAddr->setText(Config::text(config, Config::userKey(Config::Address)));
+    ui->sbPort->setValue(Config::number(config, Config::userKey(Config::Port)));
 
     // Only "1" and "0" mean something; any other stored value leaves the box as it is.
-    const int tls = config->value(QLatin1String(Config::Tls)).toInt();
+    const int tls = Config::number(config, Config::userKey(Config::Tls));
     if (tls == 1)
         ui->cbTLS->setChecked(true);
     else if (tls == 0)
         ui->cbTLS->setChecked(false);
 
-    const int autologin = config->value(QLatin1String(Config::Autologin)).toInt();
+    const int autologin = Config::number(config, Config::userKey(Config::Autologin));
     if (autologin == 1)
         ui->cbAutologin->setChecked(true);
     else if (autologin == 0)
         ui->cbAutologin->setChecked(false);
-    config->endGroup();
 }
 
 void Kelvor::Connects()

@@ -54,7 +54,7 @@ void Kelvor::TelnetCommand(QString cmd, bool typed)
         WriteLog(cmd + QLatin1Char('\n'));
     telnet->sendData(cmd.toUtf8());
     telnet->sendData(QByteArray(1, '\n'));
-    ui->txtConsole->insertPlainText(QStringLiteral("\n"));
+    ui->txtConsole->appendPlainText(QStringLiteral("\n"));
 }
 
 void Kelvor::onCommand(QString cmd)
@@ -65,10 +65,8 @@ void Kelvor::onCommand(QString cmd)
 
 void Kelvor::runButton(int n)
 {
-    config->beginGroup(QLatin1String(Config::GroupButtons));
-    const QString stored = config->value(Config::buttonCmdKey(n)).toString();
-    config->endGroup();
-    // Read before sending: a status message on the way must not find the group still open.
+    // Read before sending: each piece sent may bring a status message or a login step.
+    const QString stored = Config::text(config, Config::buttonCmd(n));
     const QStringList pieces = stored.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (const QString &piece : pieces)
         TelnetCommand(piece);
@@ -119,12 +117,8 @@ void Kelvor::LoadButtonTexts()
 {
     QPushButton *const buttons[10] = {ui->btn1, ui->btn2, ui->btn3, ui->btn4, ui->btn5,
                                       ui->btn6, ui->btn7, ui->btn8, ui->btn9, ui->btn10};
-    config->beginGroup(QLatin1String(Config::GroupButtons));
-    for (int n = 1; n <= 10; ++n) {
-        buttons[n - 1]->setText(QStringLiteral("F%1: ").arg(n) +
-                                config->value(Config::buttonTextKey(n)).toString());
-    }
-    config->endGroup();
+    for (int n = 1; n <= 10; ++n)
+        buttons[n - 1]->setText(QStringLiteral("F%1: ").arg(n) + Config::text(config, Config::buttonText(n)));
 }
 
 void Kelvor::handleNumPadEvent(QKeyEvent *event)

@@ -52,16 +52,12 @@ void Kelvor::btnClose()
 
 void Kelvor::addressChanged(QString txt)
 {
-    config->beginGroup(QLatin1String(Config::GroupUser));
-    config->setValue(QLatin1String(Config::Address), txt);
-    config->endGroup();
+    Config::setText(config, Config::userKey(Config::Address), txt);
 }
 
 void Kelvor::portChanged(int val)
 {
-    config->beginGroup(QLatin1String(Config::GroupUser));
-    config->setValue(QLatin1String(Config::Port), val);
-    config->endGroup();
+    Config::setNumber(config, Config::userKey(Config::Port), val);
 }
 
 namespace
@@ -73,9 +69,8 @@ void storeCheckState(QSettings *config, const char *key, int val)
 {
     if (val != Qt::Checked && val != Qt::Unchecked)
         return;
-    config->beginGroup(QLatin1String(Config::GroupUser));
-    config->setValue(QLatin1String(key), val == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
-    config->endGroup();
+    Config::setText(config, Config::userKey(key),
+                    val == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 } // namespace

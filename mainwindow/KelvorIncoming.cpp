@@ -24,9 +24,6 @@
 namespace
 {
 
-// Far beyond any real document height; the scroll bar clamps it to its maximum.
-constexpr int ScrollToBottom = 268435455;
-
 // Text that could not be written is kept for the next write up to this size; beyond it, it is
 // dropped and the log gets a note where text is missing.
 constexpr int MaxPendingLog = 1 << 20;
@@ -105,23 +102,21 @@ void Kelvor::addText(const char *msg, int count)
     if (logging)
         WriteLog(text);
 
-    config->beginGroup(QLatin1String(Config::GroupUser));
     autoLogin(text);
-    config->endGroup();
 
     ui->txtConsole->insertAnsiText(text);
-    ui->txtConsole->verticalScrollBar()->setValue(ScrollToBottom);
+    ui->txtConsole->scrollToBottom();
 }
 
 void Kelvor::autoLogin(const QString &text)
 {
     // Runs inside the group "User"; the values are read afresh for every chunk, so a change
     // in the settings dialog counts from the next chunk on.
-    if (config->value(QLatin1String(Config::Autologin)).toInt() != 1)
+    if (Config::number(config, Config::userKey(Config::Autologin)) != 1)
         return;
-    if (config->value(QLatin1String(Config::Login)).toString().isEmpty())
+    if (Config::text(config, Config::userKey(Config::Login)).isEmpty())
         return;
-    if (config->value(QLatin1String(Config::Pass)).toString().isEmpty())
+    if (Config::text(config, Config::userKey(Config::Pass)).isEmpty())
         return;
 
     // The password answers a prompt only after our own name has gone out on this connection,
@@ -132,7 +127,7 @@ void Kelvor::autoLogin(const QString &text)
         const int at = text.indexOf(namePrompt());
         if (at >= 0) {
             nameSent = true;
-            TelnetCommand(config->value(QLatin1String(Config::Login)).toString());
+            TelnetCommand(Config::text(config, Config::userKey(Config::Login)));
             if (telnet->isConnected()) {
                 loginPending = true;
                 passwordFrom = at + namePrompt().size();
@@ -145,7 +140,7 @@ void Kelvor::autoLogin(const QString &text)
         passwordSent = true;
         loginPending = false;
         // Straight to the socket: the password is never logged, shown or kept.
-        const QString stored = config->value(QLatin1String(Config::Pass)).toString();
+        const QString stored = Config::text(config, Config::userKey(Config::Pass));
         QByteArray bytes = crypto->DecryptBase64(stored).toUtf8();
         telnet->sendData(bytes);
         telnet->sendData(QByteArray(1, '\n'));
@@ -155,7 +150,10 @@ void Kelvor::autoLogin(const QString &text)
 
 void Kelvor::moveCursorToEnd()
 {
+    // A selection the player made stays: our texts go to the end of the document anyway.
     QTextCursor cursor = ui->txtConsole->textCursor();
+    if (cursor.hasSelection())
+        return;
     cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
     ui->txtConsole->setTextCursor(cursor);
 }

@@ -8,7 +8,6 @@
 #include "Info.h"
 #include "Settings.h"
 
-#include <QScrollBar>
 #include <QStringList>
 
 namespace
@@ -90,9 +89,6 @@ const QStringList &navigationLines()
 
 // clang-format on
 
-// Far beyond any real document height; the scroll bar clamps it to its maximum.
-constexpr int ScrollToBottom = 0x0FFFFFFF;
-
 } // namespace
 
 void Kelvor::openInfo()
@@ -101,22 +97,22 @@ void Kelvor::openInfo()
     const QString line = QStringLiteral("\n<Kelvor> Skarvenn Kelvor Version %1 %2\n\n")
                              .arg(QString::fromUtf8(BuildInfo::Version))
                              .arg(QString::fromUtf8(BuildInfo::Description));
-    ui->txtConsole->insertPlainText(line);
+    ui->txtConsole->appendPlainText(line);
     moveCursorToEnd();
     info->exec();
 }
 
 void Kelvor::openFunktionen()
 {
-    ui->txtConsole->insertPlainText(funktionenLines().join(QLatin1Char('\n')));
-    ui->txtConsole->verticalScrollBar()->setValue(ScrollToBottom);
+    ui->txtConsole->appendPlainText(funktionenLines().join(QLatin1Char('\n')));
+    ui->txtConsole->scrollToBottom();
     moveCursorToEnd();
 }
 
 void Kelvor::openNavigation()
 {
-    ui->txtConsole->insertPlainText(navigationLines().join(QLatin1Char('\n')));
-    ui->txtConsole->verticalScrollBar()->setValue(ScrollToBottom);
+    ui->txtConsole->appendPlainText(navigationLines().join(QLatin1Char('\n')));
+    ui->txtConsole->scrollToBottom();
     moveCursorToEnd();
 }
 

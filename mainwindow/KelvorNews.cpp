@@ -46,14 +46,14 @@ void Kelvor::GetNews()
 
     connect(manager, &QNetworkAccessManager::finished, this, [this, manager](QNetworkReply *reply) {
         if (reply->error() != QNetworkReply::NoError) {
-            ui->txtConsole->insertPlainText(QStringLiteral("<Kelvor> News nicht erreichbar!"));
+            ui->txtConsole->appendPlainText(QStringLiteral("<Kelvor> News nicht erreichbar!"));
         } else {
             QByteArray body = reply->readAll();
             const int nul = body.indexOf('\0');
             if (nul >= 0)
                 body.truncate(nul);
             // Shown raw: neither ANSI-rendered nor logged, and the view is left where it is.
-            ui->txtConsole->insertPlainText(QString::fromUtf8(body));
+            ui->txtConsole->appendPlainText(QString::fromUtf8(body));
         }
         reply->deleteLater();
         manager->deleteLater();

@@ -45,5 +45,5 @@ void Kelvor::SetColors(QString foreground, QString background)
     ui->sbPort->setStyleSheet(Theme::portBoxSheet(c));
     // The reading pane and the find bar beside the console.
     readingPane->setStyleSheet(Theme::readingPaneSheet(c));
-    findBar->field()->setStyleSheet(Theme::findFieldSheet(c));
+    findBar->setStyleSheet(Theme::findBarSheet(c));
 }

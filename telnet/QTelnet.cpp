@@ -1,5 +1,6 @@
 #include "QTelnet.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSslConfiguration>
 
@@ -10,6 +11,7 @@ int QTelnet::_attemptTimeoutMs = 20000;
 
 constexpr int QTelnet::BufferSize;
 constexpr int QTelnet::TurnBudget;
+constexpr int QTelnet::TurnMilliseconds;
 constexpr qint64 QTelnet::ReadBufferLimit;
 constexpr qint64 QTelnet::PendingWriteLimit;
 
@@ -181,10 +183,12 @@ void QTelnet::drain(qint64 budget)
     }
     _draining = true;
     qint64 done = 0;
+    QElapsedTimer turn;
+    turn.start();
     // A receiver of newData() may close the socket; a closed socket has nothing left to read.
     while (isOpen()) {
         const bool all = budget < 0 || _drainRest;
-        if (!all && done >= budget)
+        if (!all && (done >= budget || turn.elapsed() >= TurnMilliseconds))
             break;
         if (!all && bytesToWrite() > PendingWriteLimit) {
             _waitingForWrite = true;

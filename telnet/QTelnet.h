@@ -47,6 +47,9 @@ public:
     // unread: a flood is taken in portions so that keys and painting get their turns.
     static constexpr int BufferSize = 1500;
     static constexpr int TurnBudget = 32 * BufferSize;
+    // ... and at most about this long: text that is costly to show (random bytes, escape
+    // sequences) gets fewer bytes per turn.
+    static constexpr int TurnMilliseconds = 8;
     static constexpr qint64 ReadBufferLimit = 64 * 1024;
     // Replies not yet taken by a server that does not read: past this, reading pauses.
     static constexpr qint64 PendingWriteLimit = 256 * 1024;

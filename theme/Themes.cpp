@@ -59,11 +59,8 @@ int storedMode(QSettings *config)
 {
     if (!config)
         return 0;
-    config->beginGroup(QString::fromLatin1(Config::GroupUser));
-    // toInt() gives 0 for a missing or non-numeric value, which selects the dark theme.
-    const int mode = config->value(QString::fromLatin1(Config::Mode)).toInt();
-    config->endGroup();
-    return mode;
+    // A missing or non-numeric value reads as 0, which selects the dark theme.
+    return Config::number(config, Config::userKey(Config::Mode));
 }
 
 bool storedColors(QSettings *config, Colors *out)
@@ -148,9 +145,9 @@ QString readingPaneSheet(const Colors &c)
                 c.foreground, c.background);
 }
 
-QString findFieldSheet(const Colors &c)
+QString findBarSheet(const Colors &c)
 {
-    return portBoxSheet(c);
+    return fill("QLineEdit{border: 1px solid; border-color: %1;}", c.foreground);
 }
 
 } // namespace Theme

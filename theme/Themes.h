@@ -50,7 +50,8 @@ QString thickBorderSheet(const Colors &c);
 // The reading pane: the console's thin border, so both views are equally wide, and the
 // inverted selection colours of the fields.
 QString readingPaneSheet(const Colors &c);
-// The find bar's text field: like the port box.
-QString findFieldSheet(const Colors &c);
+// The find bar: a border round its text field, which keeps the selection sheet every line
+// edit of the main window has.
+QString findBarSheet(const Colors &c);
 
 } // namespace Theme

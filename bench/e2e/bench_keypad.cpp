@@ -88,11 +88,11 @@ int main(int argc, char *argv[])
 
     // Up puts the focus into the command line, Tab into the address field, Return connects.
     QTcpSocket *peer = nullptr;
-    for (int attempt = 0; attempt < 50 && !peer; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !peer; ++attempt) {
         tap(d, XK_Up);
         tap(d, XK_Tab);
         tap(d, XK_Return);
-        if (server.waitForNewConnection(200))
+        if (server.waitForNewConnection(3000))
             peer = server.nextPendingConnection();
     }
     if (!peer)

@@ -4,6 +4,12 @@
 //
 //   bench_kelvor_pipeline [--lines N]          runs every mode in a child process and compares
 //   bench_kelvor_pipeline --mode M [--lines N] one mode: kelvor, kelvor-log-autologin, baseline
+//   bench_kelvor_pipeline --long [KB ...]      one line without line end per size, through
+//                                              addText, against the naive view (small sizes)
+//   bench_kelvor_pipeline --player [KB ...]    the real window connected to a loopback server
+//                                              that sends one long line; a command is typed
+//                                              as the line starts to arrive (run under xvfb-run
+//                                              with QT_QPA_PLATFORM=xcb for real painting)
 //
 // Each mode runs in its own process so that its memory figure is not blurred by another's.
 
@@ -14,21 +20,35 @@
 #include "MudStream.h"
 #include "ProcessMeter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 
+#include "QTextConsole.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +92,225 @@ private:
     QTextCharFormat format;
 };
 
+// One line without line end: words of letters, now and then a coloured one. With
+// "digits", an SGR sequence that never ends: ESC [ and digits only.
+QByteArray makeLongLine(qint64 bytes, bool digits)
+{
+    QByteArray out;
+    out.reserve(int(bytes));
+    if (digits) {
+        out = "\x1b[";
+        out += QByteArray(int(bytes) - 2, '7');
+        return out;
+    }
+    quint32 seed = 777;
+    while (out.size() < bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        if ((seed >> 8) % 16 == 0)
+            out += "\x1b[1;33mgold\x1b[0m ";
+        else
+            out += QByteArray("Skarvenn" + ((seed >> 12) % 6)) + ' ';
+    }
+    out.truncate(int(bytes));
+    return out;
+}
+
+// True if the console's viewport shows ink in the row of the document's newest line.
+bool newestLinePainted(QTextConsole *console)
+{
+    console->scrollToBottom();
+    QCoreApplication::processEvents();
+    // The newest line with text: the stream usually ends with a line end.
+    QTextBlock block = console->document()->lastBlock();
+    while (block.isValid() && block.text().trimmed().isEmpty())
+        block = block.previous();
+    QTextCursor last(block);
+    const QRect line = console->cursorRect(last);
+    const QImage shot = console->viewport()->grab().toImage();
+    if (!shot.rect().contains(line.center()))
+        return false;
+    const QRgb background = shot.pixel(shot.width() - 1, qBound(0, line.top() - 2, shot.height() - 1));
+    int ink = 0;
+    for (int y = qMax(0, line.top()); y <= qMin(shot.height() - 1, line.bottom()); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ink += shot.pixel(x, y) != background;
+    return ink > 10;
+}
+
+Kelvor *makeWindow()
+{
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Consolas.ttf"));
+    QFile::remove(Config::filePath());
+    DefaultSettings();
+    Kelvor::setNewsUrl(QUrl(QStringLiteral("https://127.0.0.1:1/kelvor/news")));
+    auto *window = new Kelvor;
+    window->show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents();
+    return window;
+}
+
+// One long line through addText (or the naive view), CPU time of the whole run.
+int runLongLine(qint64 bytes, bool naiveView, bool digits)
+{
+    const QByteArray line = makeLongLine(bytes, digits);
+    std::unique_ptr<Kelvor> window;
+    std::unique_ptr<QTextBrowser> browser;
+    std::unique_ptr<NaiveConsole> naive;
+    if (naiveView) {
+        browser.reset(new QTextBrowser);
+        browser->resize(1400, 900);
+        browser->show();
+        naive.reset(new NaiveConsole(browser.get()));
+    } else {
+        window.reset(makeWindow());
+    }
+    const qint64 cpuStart = ProcessMeter::cpuNs();
+    QElapsedTimer wall;
+    wall.start();
+    int chunks = 0;
+    for (int at = 0; at < line.size(); at += MudStream::ChunkSize) {
+        const int len = std::min(MudStream::ChunkSize, int(line.size()) - at);
+        if (naive)
+            naive->add(line.constData() + at, len);
+        else
+            window->addText(line.constData() + at, len);
+        if (++chunks % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const double cpu = (ProcessMeter::cpuNs() - cpuStart) / 1e9;
+    bool painted = true;
+    if (window)
+        painted = newestLinePainted(window->findChild<QTextConsole *>(QStringLiteral("txtConsole")));
+    std::printf("RESULT bytes=%lld cpu_seconds=%.3f wall_seconds=%.3f cpu_s_per_mb=%.3f painted=%d\n", bytes,
+                cpu, wall.nsecsElapsed() / 1e9, cpu / (bytes / 1048576.0), painted ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The stand-in game server: sends one line of the given size at once, then waits for the
+// command and tells how long after its own last byte the command came.
+int runServer(qint64 bytes)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    std::printf("PORT %d\n", server.serverPort());
+    std::fflush(stdout);
+    if (!server.waitForNewConnection(60000))
+        return 1;
+    QTcpSocket *s = server.nextPendingConnection();
+    const QByteArray line = makeLongLine(bytes, false);
+    s->write("Willkommen in Skarvenn!\n");
+    s->waitForBytesWritten(5000);
+    QElapsedTimer clock;
+    clock.start();
+    s->write(line);
+    while (s->bytesToWrite() > 0)
+        s->waitForBytesWritten(60000);
+    const qint64 lastByte = clock.nsecsElapsed();
+    QByteArray received;
+    while (!received.contains('\n') && s->state() == QAbstractSocket::ConnectedState) {
+        if (s->waitForReadyRead(120000))
+            received += s->readAll();
+        else
+            break;
+    }
+    const qint64 command = clock.nsecsElapsed();
+    std::printf("RESULT bytes=%lld send_seconds=%.3f command_after_last_byte_s=%.3f command=%s\n", bytes,
+                lastByte / 1e9, (command - lastByte) / 1e9, received.trimmed().constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+// The player: the real window connects to the server child, and a command is typed into the
+// command line as soon as the long line starts to show.
+int runPlayer(qint64 bytes)
+{
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--mode"), QStringLiteral("serve"), QStringLiteral("--bytes"),
+                  QString::number(bytes)});
+    server.waitForReadyRead(10000);
+    const QByteArray first = server.readLine();
+    const int port = first.mid(5).trimmed().toInt();
+
+    std::unique_ptr<Kelvor> window(makeWindow());
+    auto *console = window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
+    auto *cmd = window->findChild<QComboBox *>(QStringLiteral("cbCmd"));
+    window->findChild<QLineEdit *>(QStringLiteral("txtAddr"))->setText(QStringLiteral("127.0.0.1"));
+    window->findChild<QSpinBox *>(QStringLiteral("sbPort"))->setValue(port);
+    window->findChild<QCheckBox *>(QStringLiteral("cbTLS"))->setChecked(false);
+    window->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+
+    bool typed = false;
+    QObject::connect(console->document(), &QTextDocument::contentsChanged, cmd, [&] {
+        if (typed || !console->toPlainText().contains(QLatin1String("Skarvenn Skarvenn")))
+            return;
+        typed = true;
+        // Keys as the window system would deliver them: queued behind the socket reads.
+        cmd->setFocus();
+        for (const QChar c : QStringLiteral("schau")) {
+            QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+            QCoreApplication::postEvent(cmd,
+                                        new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+        }
+        QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+    });
+    const qint64 cpuStart = ProcessMeter::cpuNs();
+    while (server.state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QByteArray out = server.readAllStandardOutput();
+    // Let the rest of the line arrive and show before the figures of the window are taken.
+    QElapsedTimer drain;
+    drain.start();
+    while (console->document()->characterCount() < bytes && drain.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("%s", out.constData());
+    std::printf("RESULT client_cpu_seconds=%.3f shown_characters=%d painted=%d\n",
+                (ProcessMeter::cpuNs() - cpuStart) / 1e9, console->document()->characterCount(),
+                newestLinePainted(console) ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+QByteArray runChild(const QStringList &args)
+{
+    QTemporaryDir work; // logs land here, not in the caller's directory
+    QProcess child;
+    child.setWorkingDirectory(work.path());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput();
+}
+
+double field(const QByteArray &out, const char *key)
+{
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        for (const QByteArray &kv : line.split(' ')) {
+            const int eq = kv.indexOf('=');
+            if (eq > 0 && kv.left(eq) == key)
+                return kv.mid(eq + 1).toDouble();
+        }
+    }
+    return -1;
+}
+
+QList<qint64> sizesFrom(const QStringList &args, int at, const QList<qint64> &defaults)
+{
+    QList<qint64> sizes;
+    for (int i = at + 1; i < args.size() && !args.at(i).startsWith(QLatin1String("--")); ++i)
+        sizes << args.at(i).toLongLong() * 1024;
+    return sizes.isEmpty() ? defaults : sizes;
+}
+
 int runMode(const QString &mode, int lines)
 {
     const QByteArray stream = MudStream::lines(lines);
@@ -111,6 +350,8 @@ int runMode(const QString &mode, int lines)
         QCoreApplication::processEvents();
 
     const qint64 rssBefore = ProcessMeter::rssBytes();
+    std::vector<qint64> cpuCosts;
+    cpuCosts.reserve(stream.size() / MudStream::ChunkSize + 1);
     std::vector<qint64> costs;
     costs.reserve(stream.size() / MudStream::ChunkSize + 1);
     QElapsedTimer total;
@@ -119,36 +360,61 @@ int runMode(const QString &mode, int lines)
         const int len = std::min(MudStream::ChunkSize, int(stream.size()) - at);
         QElapsedTimer t;
         t.start();
+        const qint64 cpuBefore = ProcessMeter::cpuNs();
         if (naive)
             naive->add(stream.constData() + at, len);
         else
             window->addText(stream.constData() + at, len);
-        costs.push_back(t.nsecsElapsed());
         // Let the view paint now and then, as the event loop would between reads.
-        if (costs.size() % 64 == 0)
+        if (costs.size() % 64 == 63)
             QCoreApplication::processEvents();
+        costs.push_back(t.nsecsElapsed());
+        cpuCosts.push_back(ProcessMeter::cpuNs() - cpuBefore);
     }
     const double seconds = total.nsecsElapsed() / 1e9;
     const qint64 rssAfter = ProcessMeter::rssBytes();
 
     const size_t tenth = std::max<size_t>(1, costs.size() / 10);
-    double first = 0, last = 0;
+    double first = 0, last = 0, cpuFirst = 0, cpuLast = 0;
     for (size_t i = 0; i < tenth; ++i) {
         first += costs[i];
         last += costs[costs.size() - 1 - i];
+        cpuFirst += cpuCosts[i];
+        cpuLast += cpuCosts[cpuCosts.size() - 1 - i];
     }
     first /= tenth * 1e3;
     last /= tenth * 1e3;
+    cpuFirst /= tenth * 1e3;
+    cpuLast /= tenth * 1e3;
+    // The median shows the steady cost of a chunk, the maximum the chunk that dropped old
+    // lines (or any other stall).
+    auto median = [](std::vector<qint64> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2] / 1e3;
+    };
+    const std::vector<qint64> firstTenth(cpuCosts.begin(), cpuCosts.begin() + tenth);
+    const std::vector<qint64> lastTenth(cpuCosts.end() - tenth, cpuCosts.end());
+    const double cpuMax = *std::max_element(cpuCosts.begin(), cpuCosts.end()) / 1e3;
+    QTextBrowser *view =
+        browser ? browser.get() : window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
+    const int blocks = view->document()->blockCount();
+    bool painted = true;
+    if (window)
+        painted = newestLinePainted(static_cast<QTextConsole *>(view));
     std::printf("RESULT %s lines=%d chunks=%zu seconds=%.3f lines_per_s=%.0f first_us=%.1f "
-                "last_us=%.1f rss_per_line=%.1f\n",
-                qPrintable(mode), lines, costs.size(), seconds, lines / seconds, first, last,
-                double(rssAfter - rssBefore) / lines);
+                "last_us=%.1f cpu_first_us=%.1f cpu_last_us=%.1f cpu_median_first_us=%.1f "
+                "cpu_median_last_us=%.1f cpu_max_us=%.0f rss_per_line=%.1f rss_mb=%.1f "
+                "blocks=%d height=%.0f painted=%d\n",
+                qPrintable(mode), lines, costs.size(), seconds, lines / seconds, first, last, cpuFirst,
+                cpuLast, median(firstTenth), median(lastTenth), cpuMax, double(rssAfter - rssBefore) / lines,
+                (rssAfter - rssBefore) / 1048576.0, blocks,
+                view->document()->documentLayout()->documentSize().height(), painted ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
 
 struct Result {
-    double linesPerS = 0, first = 0, last = 0, rssPerLine = 0, seconds = 0;
+    double linesPerS = 0, first = 0, last = 0, rssPerLine = 0, seconds = 0, cpuFirst = 0, cpuLast = 0;
 };
 
 Result parse(const QByteArray &out)
@@ -173,6 +439,10 @@ Result parse(const QByteArray &out)
                 r.rssPerLine = v;
             else if (k == "seconds")
                 r.seconds = v;
+            else if (k == "cpu_first_us")
+                r.cpuFirst = v;
+            else if (k == "cpu_last_us")
+                r.cpuLast = v;
         }
     }
     return r;
@@ -191,8 +461,67 @@ int main(int argc, char *argv[])
     if (li >= 0)
         lines = args.value(li + 1).toInt();
     const int mi = args.indexOf(QStringLiteral("--mode"));
-    if (mi >= 0)
-        return runMode(args.value(mi + 1), lines);
+    const int bi = args.indexOf(QStringLiteral("--bytes"));
+    const qint64 bytes = bi >= 0 ? args.value(bi + 1).toLongLong() : 0;
+    if (mi >= 0) {
+        const QString mode = args.value(mi + 1);
+        if (mode == QLatin1String("longline") || mode == QLatin1String("longline-naive") ||
+            mode == QLatin1String("longline-digits"))
+            return runLongLine(bytes, mode.endsWith(QLatin1String("naive")),
+                               mode.endsWith(QLatin1String("digits")));
+        if (mode == QLatin1String("serve"))
+            return runServer(bytes);
+        if (mode == QLatin1String("player"))
+            return runPlayer(bytes);
+        return runMode(mode, lines);
+    }
+
+    const int longAt = args.indexOf(QStringLiteral("--long"));
+    if (longAt >= 0) {
+        // Linear means the same CPU seconds per MB at every size; the naive view is run only
+        // where it finishes in reasonable time.
+        const QList<qint64> sizes =
+            sizesFrom(args, longAt, {100 * 1024, 500 * 1024, 2048 * 1024, 51200 * 1024});
+        std::printf("One line without line end in %d-byte chunks through addText (CPU seconds)\n",
+                    MudStream::ChunkSize);
+        std::printf("%-12s %12s %12s %10s %14s %14s %8s\n", "size KB", "Kelvor s", "s per MB", "painted",
+                    "naive s", "naive s/MB", "digits s");
+        for (const qint64 size : sizes) {
+            const QString n = QString::number(size);
+            const QByteArray ours = runChild(
+                {QStringLiteral("--mode"), QStringLiteral("longline"), QStringLiteral("--bytes"), n});
+            const QByteArray digits = runChild(
+                {QStringLiteral("--mode"), QStringLiteral("longline-digits"), QStringLiteral("--bytes"), n});
+            QByteArray naive;
+            if (size <= 200 * 1024)
+                naive = runChild({QStringLiteral("--mode"), QStringLiteral("longline-naive"),
+                                  QStringLiteral("--bytes"), n});
+            std::printf("%-12lld %12.3f %12.3f %10.0f %14.3f %14.3f %8.3f\n", size / 1024,
+                        field(ours, "cpu_seconds"), field(ours, "cpu_s_per_mb"), field(ours, "painted"),
+                        field(naive, "cpu_seconds"), field(naive, "cpu_s_per_mb"),
+                        field(digits, "cpu_seconds"));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+    const int playerAt = args.indexOf(QStringLiteral("--player"));
+    if (playerAt >= 0) {
+        const QList<qint64> sizes = sizesFrom(args, playerAt, {100 * 1024, 2048 * 1024, 20480 * 1024});
+        std::printf(
+            "The real window, a loopback server sending one long line, a command typed as it arrives\n");
+        std::printf("%-12s %16s %22s %14s %8s\n", "size KB", "server send s", "command after last byte s",
+                    "client CPU s", "painted");
+        for (const qint64 size : sizes) {
+            const QByteArray out = runChild({QStringLiteral("--mode"), QStringLiteral("player"),
+                                             QStringLiteral("--bytes"), QString::number(size)});
+            std::printf("%-12lld %16.3f %22.3f %14.3f %8.0f\n", size / 1024, field(out, "send_seconds"),
+                        field(out, "command_after_last_byte_s"), field(out, "client_cpu_seconds"),
+                        field(out, "painted"));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
 
     std::printf("Incoming pipeline, %d lines in %d-byte chunks (offscreen)\n", lines, MudStream::ChunkSize);
     QMap<QString, Result> results;
@@ -223,6 +552,8 @@ int main(int argc, char *argv[])
                     "%.0f bytes/line (goal <= 1024)\n",
                     qPrintable(mode), base.linesPerS > 0 ? r.linesPerS / base.linesPerS : 0.0,
                     r.first > 0 ? r.last / r.first : 0.0, r.rssPerLine);
+        std::printf("%s CPU per chunk: first 10%% %.1f us, last 10%% %.1f us, last/first %.2f\n",
+                    qPrintable(mode), r.cpuFirst, r.cpuLast, r.cpuFirst > 0 ? r.cpuLast / r.cpuFirst : 0.0);
     }
     return 0;
 }

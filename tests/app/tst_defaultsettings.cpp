@@ -12,7 +12,8 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 using Values = QMap<QString, QString>; // "Group/key" -> raw value to store before start
 
@@ -43,7 +44,8 @@ Values readFile()
 
 mode_t fileMode()
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(Config::filePath()).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
@@ -68,6 +70,10 @@ private slots:
     void fileIsPrivate();
     void umlautsStoredAsUtf8();
     void damagedFileGetsDefaults();
+    void fileFormat();
+    void accessorsRead_data();
+    void accessorsRead();
+    void accessorsWrite();
 };
 
 void TestDefaultSettings::keyTable()
@@ -81,7 +87,8 @@ void TestDefaultSettings::keyTable()
                             QStringLiteral("User/autologin"), QStringLiteral("User/login"),
                             QStringLiteral("User/pass"),      QStringLiteral("User/key")};
     for (int n = 1; n <= 10; ++n)
-        expected << QStringLiteral("Buttons/button%1text").arg(n) << QStringLiteral("Buttons/button%1cmd").arg(n);
+        expected << QStringLiteral("Buttons/button%1text").arg(n)
+                 << QStringLiteral("Buttons/button%1cmd").arg(n);
     QCOMPARE(names, expected);
 }
 
@@ -92,22 +99,26 @@ void TestDefaultSettings::completesFile_data()
     QTest::addColumn<Values>("after"); // expected values; keys not named here have their default
 
     QTest::newRow("missing file") << Values{} << QStringList{} << Values{};
-    QTest::newRow("empty values get defaults")
-        << Values{{"User/port", ""}, {"User/mode", ""}, {"Buttons/button1text", ""}, {"Buttons/button2cmd", ""}}
-        << QStringList{} << Values{};
+    QTest::newRow("empty values get defaults") << Values{{"User/port", ""},
+                                                         {"User/mode", ""},
+                                                         {"Buttons/button1text", ""},
+                                                         {"Buttons/button2cmd", ""}}
+                                               << QStringList{} << Values{};
     QTest::newRow("kept: tls 0, port 23, a single blank")
         << Values{{"User/tls", "0"}, {"User/port", "23"}, {"Buttons/button3text", " "}} << QStringList{}
         << Values{{"User/tls", "0"}, {"User/port", "23"}, {"Buttons/button3text", " "}};
-    QTest::newRow("a stored tls 1 stays 1") << Values{{"User/tls", "1"}} << QStringList{}
-                                            << Values{{"User/tls", "1"}};
+    QTest::newRow("a stored tls 1 stays 1")
+        << Values{{"User/tls", "1"}} << QStringList{} << Values{{"User/tls", "1"}};
     QTest::newRow("kept: login, pass, commands")
         << Values{{"User/login", "Alrik"}, {"User/pass", "x"}, {"Buttons/button6cmd", "sag a;sag b"}}
-        << QStringList{} << Values{{"User/login", "Alrik"}, {"User/pass", "x"}, {"Buttons/button6cmd", "sag a;sag b"}};
+        << QStringList{}
+        << Values{{"User/login", "Alrik"}, {"User/pass", "x"}, {"Buttons/button6cmd", "sag a;sag b"}};
     QTest::newRow("non-numeric values are text, kept")
         << Values{{"User/port", "abc"}, {"User/mode", "7"}} << QStringList{}
         << Values{{"User/port", "abc"}, {"User/mode", "7"}};
     QTest::newRow("removed keys come back")
-        << Values{{"User/port", "23"}} << QStringList{QStringLiteral("User/address"), QStringLiteral("Buttons/button10text")}
+        << Values{{"User/port", "23"}}
+        << QStringList{QStringLiteral("User/address"), QStringLiteral("Buttons/button10text")}
         << Values{{"User/port", "23"}};
 }
 
@@ -224,3 +235,102 @@ void TestDefaultSettings::damagedFileGetsDefaults()
 
 QTEST_GUILESS_MAIN(TestDefaultSettings)
 #include "tst_defaultsettings.moc"
+
+// The file as the program writes it, byte for byte: two groups, 28 keys, UTF-8 text.
+void TestDefaultSettings::fileFormat()
+{
+    writeFile(Values{{"User/key", "0123456789abcdef0123456789abcdef"}});
+    DefaultSettings();
+    QFile file(Config::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray expected = "[Buttons]\n";
+    const char *const buttons[] = {
+        "button10cmd=",
+        "button10text=freier Button 5",
+        "button1cmd=i",
+        "button1text=Inventar",
+        "button2cmd=ausruestung",
+        "button2text=Ausr\xC3\xBCstung",
+        "button3cmd=info",
+        "button3text=Attribute",
+        "button4cmd=liste",
+        "button4text=Quests",
+        "button5cmd=fertigkeiten",
+        "button5text=Fertigkeiten",
+        "button6cmd=",
+        "button6text=freier Button 1",
+        "button7cmd=",
+        "button7text=freier Button 2",
+        "button8cmd=",
+        "button8text=freier Button 3",
+        "button9cmd=",
+        "button9text=freier Button 4",
+    };
+    for (const char *line : buttons)
+        expected += QByteArray(line) + '\n';
+    expected +=
+        "\n[User]\naddress=" + QString::fromUtf8(Config::entries()[1].defaultValue.toUtf8()).toUtf8() +
+        "\nautologin=0\nkey=0123456789abcdef0123456789abcdef\nlogin=\nmode=0\npass=\nport=4712\ntls=0\n";
+    QCOMPARE(file.readAll(), expected);
+}
+
+// Typed reads by the full key, from a file written by another settings object.
+void TestDefaultSettings::accessorsRead_data()
+{
+    QTest::addColumn<QString>("stored"); // null: the key is not in the file
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::newRow("missing") << QString() << QString() << 0;
+    QTest::newRow("empty") << QStringLiteral("") << QString() << 0;
+    QTest::newRow("number") << QStringLiteral("23") << QStringLiteral("23") << 23;
+    QTest::newRow("negative number") << QStringLiteral("-1") << QStringLiteral("-1") << -1;
+    QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("abc") << 0;
+    QTest::newRow("a single blank") << QStringLiteral(" ") << QStringLiteral(" ") << 0;
+    QTest::newRow("umlauts") << QStringLiteral("Ausrüstung") << QStringLiteral("Ausrüstung") << 0;
+}
+
+void TestDefaultSettings::accessorsRead()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    const Config::FullKey keys[] = {Config::userKey(Config::Port), Config::buttonCmd(10)};
+    for (const Config::FullKey &key : keys) {
+        const QString path = QString::fromLatin1(key.group) + QLatin1Char('/') + key.name;
+        if (stored.isNull())
+            writeFile({}, {path});
+        else
+            writeFile({{path, stored}});
+        std::unique_ptr<QSettings> s(Config::open());
+        QCOMPARE(Config::text(s.get(), key), text);
+        QCOMPARE(Config::number(s.get(), key), number);
+        // The same name in the other group is another key.
+        const Config::FullKey other{key.group == Config::GroupUser ? Config::GroupButtons : Config::GroupUser,
+                                    key.name};
+        QCOMPARE(Config::text(s.get(), other), QString());
+        QVERIFY(s->group().isEmpty());
+    }
+}
+
+// Writes by the full key reach another settings object at once and the file as text, and
+// leave no group open behind them.
+void TestDefaultSettings::accessorsWrite()
+{
+    DefaultSettings();
+    std::unique_ptr<QSettings> writer(Config::open());
+    std::unique_ptr<QSettings> reader(Config::open());
+    Config::setNumber(writer.get(), Config::userKey(Config::Mode), 3);
+    Config::setText(writer.get(), Config::userKey(Config::Login), QStringLiteral("Jörg"));
+    Config::setText(writer.get(), Config::buttonText(7), QStringLiteral("sag a;sag b"));
+    QVERIFY(writer->group().isEmpty());
+    QCOMPARE(Config::number(reader.get(), Config::userKey(Config::Mode)), 3);
+    QCOMPARE(Config::text(reader.get(), Config::userKey(Config::Login)), QStringLiteral("Jörg"));
+    QCOMPARE(Config::text(reader.get(), Config::buttonText(7)), QStringLiteral("sag a;sag b"));
+    writer.reset();
+    reader.reset();
+    const Values file = readFile();
+    QCOMPARE(file.size(), 28);
+    QCOMPARE(file.value("User/mode"), QStringLiteral("3"));
+    QCOMPARE(file.value("User/login"), QStringLiteral("Jörg"));
+    QCOMPARE(file.value("Buttons/button7text"), QStringLiteral("sag a;sag b"));
+}

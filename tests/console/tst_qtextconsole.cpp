@@ -1,7 +1,13 @@
 #include "QTextConsole.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -117,6 +123,14 @@ private slots:
     void chunkingDoesNotChangeResult_data();
     void chunkingDoesNotChangeResult();
     void hostileCharacters();
+    void longLineInParagraphs_data();
+    void longLineInParagraphs();
+    void longLineCopiedWhole();
+    void selectionKept_data();
+    void selectionKept();
+    void appendPlainTextFormat();
+    void dropOldLinesByCount();
+    void dropOldLinesByHeight();
 };
 
 void TestQTextConsole::colourTable_data()
@@ -717,6 +731,233 @@ void TestQTextConsole::hostileCharacters()
     QCOMPARE(console.toPlainText().count(QLatin1Char('b')), 50);
     QCOMPARE(fgName(formatOfLast(console, QLatin1Char('X'))), QStringLiteral("#bbbb00"));
     QCOMPARE(console.document()->rootFrame()->childFrames().size(), 0);
+}
+
+void TestQTextConsole::longLineInParagraphs_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("chunkSize");
+
+    QTest::newRow("just fits") << "x" << int(QTextConsole::MaxParagraphLength) << 1500;
+    QTest::newRow("one more") << "x" << int(QTextConsole::MaxParagraphLength) + 1 << 1500;
+    QTest::newRow("100 KB in reads") << "abcdefg" << 100000 << 1500;
+    QTest::newRow("100 KB at once") << "abcdefg" << 100000 << 100000;
+    QTest::newRow("coloured") << "ESC[31mab ESC[0m" << 60000 << 1500;
+    QTest::newRow("surrogate pairs") << QString::fromUtf8("\xF0\x9F\x90\x89") << 30000 << 1501;
+    QTest::newRow("parameter digits") << "0" << 100000 << 1500;
+}
+
+void TestQTextConsole::longLineInParagraphs()
+{
+    // A line without end is shown in paragraphs of at most MaxParagraphLength characters;
+    // the stream's text is unchanged, colours and pairs included, and the next line starts
+    // a paragraph of its own.
+    QFETCH(QString, unit);
+    QFETCH(int, length);
+    QFETCH(int, chunkSize);
+
+    QString line = unit == QLatin1String("0") ? esc(QStringLiteral("ESC[")) : QString();
+    while (line.size() < length)
+        line += esc(unit);
+    line.truncate(length);
+    if (line.at(line.size() - 1).isHighSurrogate())
+        line.chop(1);
+    const QString stream = QStringLiteral("vorher\n") + line + QStringLiteral("\nnachher");
+
+    QTextConsole console;
+    for (int pos = 0; pos < stream.size(); pos += chunkSize)
+        console.insertAnsiText(stream.mid(pos, chunkSize));
+
+    QString expected = stream;
+    expected.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+    QCOMPARE(console.streamText(), expected);
+
+    int continued = 0;
+    for (QTextBlock b = console.document()->firstBlock(); b.isValid(); b = b.next()) {
+        QVERIFY(b.length() - 1 <= QTextConsole::MaxParagraphLength);
+        QVERIFY(!b.text().isEmpty() && !b.text().at(0).isLowSurrogate());
+        if (b.userState() == QTextConsole::ContinuationState)
+            ++continued;
+    }
+    const int shownLength = expected.size() - 15;
+    QCOMPARE(continued, (shownLength - 1) / QTextConsole::MaxParagraphLength);
+    QCOMPARE(console.document()->firstBlock().text(), QStringLiteral("vorher"));
+    QCOMPARE(console.document()->lastBlock().text(), QStringLiteral("nachher"));
+    QVERIFY(console.document()->lastBlock().userState() != QTextConsole::ContinuationState);
+    if (unit.contains(QLatin1String("31m")))
+        QCOMPARE(fgName(formatOfLast(console, QLatin1Char('b'))), QStringLiteral("#bb0000"));
+}
+
+void TestQTextConsole::longLineCopiedWhole()
+{
+    // Copying shows the line as it was received, without the breaks of the view.
+    QTextConsole console;
+    const QString line(3 * QTextConsole::MaxParagraphLength + 10, QLatin1Char('w'));
+    console.insertAnsiText(QStringLiteral("kurz\n") + line + QStringLiteral("\nEnde"));
+    console.selectAll();
+    console.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("kurz\n") + line + QStringLiteral("\nEnde"));
+
+    // A selection without a continuation copies as the base view does, colours included.
+    console.insertAnsiText(esc(QStringLiteral("\nESC[31mrot")));
+    QTextCursor red(console.document());
+    red.setPosition(console.document()->characterCount() - 4);
+    red.setPosition(console.document()->characterCount() - 1, QTextCursor::KeepAnchor);
+    console.setTextCursor(red);
+    console.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("rot"));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasHtml());
+}
+
+void TestQTextConsole::selectionKept_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("reverse");
+
+    const char *ways[] = {"insertAnsiText", "appendPlainText", "long line"};
+    for (int how = 0; how < 3; ++how) {
+        QTest::newRow(ways[how]) << how << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, selected backwards").arg(QLatin1String(ways[how]))))
+            << how << true;
+    }
+}
+
+void TestQTextConsole::selectionKept()
+{
+    // Select All, then more text: it goes to the end, nothing is replaced, and the
+    // selection still covers exactly what the player selected.
+    QFETCH(int, how);
+    QFETCH(bool, reverse);
+
+    QTextConsole console;
+    console.insertAnsiText(esc(QStringLiteral("erste Zeile\nESC[32mzweite")));
+    const int end = console.document()->characterCount() - 1;
+    QTextCursor all(console.document());
+    all.setPosition(reverse ? end : 0);
+    all.setPosition(reverse ? 0 : end, QTextCursor::KeepAnchor);
+    console.setTextCursor(all);
+
+    const QString more =
+        how == 2 ? QString(2 * QTextConsole::MaxParagraphLength, QLatin1Char('z')) : QStringLiteral("\nmehr");
+    if (how == 1)
+        console.appendPlainText(more);
+    else
+        console.insertAnsiText(more);
+
+    QCOMPARE(console.streamText(), QStringLiteral("erste Zeile\nzweite") + more);
+    QCOMPARE(console.textCursor().anchor(), reverse ? end : 0);
+    QCOMPARE(console.textCursor().position(), reverse ? 0 : end);
+    QCOMPARE(console.textCursor().selectedText(),
+             QStringLiteral("erste Zeile") + QChar(0x2029) + QStringLiteral("zweite"));
+    // The appended text takes the stream's rendition in force at the end.
+    QCOMPARE(fgName(formatAt(console, console.document()->characterCount() - 2)), QStringLiteral("#00bb00"));
+}
+
+void TestQTextConsole::appendPlainTextFormat()
+{
+    // Without a selection, appendPlainText is the base view's plain insertion at its
+    // cursor: the stream's rendition, or a format set on purpose, applies.
+    QTextConsole console;
+    console.insertAnsiText(esc(QStringLiteral("aESC[33m")));
+    console.appendPlainText(QStringLiteral("H"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('H'))), QStringLiteral("#bbbb00"));
+    console.setTextColor(QColor(0, 0, 255));
+    console.appendPlainText(QStringLiteral("B"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('B'))), QStringLiteral("#0000ff"));
+    console.insertAnsiText(QStringLiteral("Y"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('Y'))), QStringLiteral("#bbbb00"));
+    QCOMPARE(console.toPlainText(), QStringLiteral("aHBY"));
+    QVERIFY(console.textCursor().atEnd());
+}
+
+void TestQTextConsole::dropOldLinesByCount()
+{
+    // Past MaxLines paragraphs the oldest LineDropBatch-and-more go in one removal at the
+    // start; other views learn it from contentsChange and linesDropped. The newest lines
+    // stay, and the view still shows them.
+    QWidget window;
+    auto *console = new QTextConsole(&window);
+    window.resize(500, 300);
+    console->resize(500, 300);
+    QFont font = console->font();
+    font.setPixelSize(10);
+    console->setFont(font);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QSignalSpy dropped(console, &QTextConsole::linesDropped);
+    QList<int> removals;
+    connect(console->document(), &QTextDocument::contentsChange, console,
+            [&removals](int from, int removed, int added) {
+                if (removed > 0) {
+                    QCOMPARE(from, 0);
+                    QCOMPARE(added, 0);
+                    removals << removed;
+                }
+            });
+
+    // Exactly MaxLines paragraphs, the last one without its line end yet.
+    int line = 0;
+    while (line < QTextConsole::MaxLines) {
+        QString chunk;
+        for (int i = 0; i < 1000; ++i, ++line)
+            chunk += QStringLiteral("%1Zeile %2").arg(line ? QStringLiteral("\n") : QString()).arg(line);
+        console->insertAnsiText(chunk);
+    }
+    QCOMPARE(dropped.count(), 0);
+    QCOMPARE(console->document()->blockCount(), QTextConsole::MaxLines);
+    console->insertAnsiText(QStringLiteral("\nZeile %1\nZeile %2").arg(line).arg(line + 1));
+    line += 2;
+
+    QCOMPARE(dropped.count(), 1);
+    const int gone = dropped.at(0).at(0).toInt();
+    QCOMPARE(gone, QTextConsole::LineDropBatch + 2);
+    QCOMPARE(removals.size(), 1);
+    QCOMPARE(console->document()->blockCount(), QTextConsole::MaxLines - QTextConsole::LineDropBatch);
+    QCOMPARE(console->document()->firstBlock().text(), QStringLiteral("Zeile %1").arg(gone));
+    QCOMPARE(console->document()->lastBlock().text(), QStringLiteral("Zeile %1").arg(line - 1));
+    QVERIFY(console->textCursor().atEnd());
+
+    console->scrollToBottom();
+    QTextCursor last(console->document()->lastBlock());
+    const QRect lastLine = console->cursorRect(last);
+    QVERIFY(console->viewport()->rect().contains(lastLine.center()));
+    // The newest line is painted: its row of the viewport holds more than one colour.
+    const QImage shot = console->viewport()->grab().toImage();
+    const QRgb background = shot.pixel(shot.width() - 1, lastLine.center().y());
+    int ink = 0;
+    for (int y = lastLine.top(); y <= lastLine.bottom(); ++y)
+        for (int x = 0; x < shot.width() / 2; ++x)
+            ink += shot.pixel(x, y) != background;
+    QVERIFY(ink > 10);
+}
+
+void TestQTextConsole::dropOldLinesByHeight()
+{
+    // A large font reaches the height bound long before MaxLines: the view drops a share
+    // of its paragraphs at a time and stays below MaxDocumentHeight.
+    QTextConsole console;
+    console.resize(400, 300);
+    QFont font = console.font();
+    font.setPixelSize(1000);
+    console.setFont(font);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QSignalSpy dropped(&console, &QTextConsole::linesDropped);
+    int line = 0;
+    for (int chunk = 0; chunk < 30; ++chunk) {
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("%1\n").arg(line++);
+        console.insertAnsiText(text);
+        QVERIFY(console.document()->documentLayout()->documentSize().height() <=
+                QTextConsole::MaxDocumentHeight + 200 * 1500);
+    }
+    QVERIFY(dropped.count() > 0);
+    QCOMPARE(console.document()->lastBlock().previous().text(), QString::number(line - 1));
+    QVERIFY(console.document()->blockCount() < line);
 }
 
 QTEST_MAIN(TestQTextConsole)

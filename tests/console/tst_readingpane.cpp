@@ -11,11 +11,13 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -110,10 +112,12 @@ private slots:
     void topLineStaysWhileTextArrives();
     void topLineStaysWhenOldLinesAreDropped_data();
     void topLineStaysWhenOldLinesAreDropped();
+    void topLineStaysWhenTheConsoleDropsItsOldestLines();
     void scrollingThePaneToItsEndClosesIt();
     void pageKeys();
     void copyGivesPlainText_data();
     void copyGivesPlainText();
+    void contextMenuCopies();
     void find_data();
     void find();
     void findBarKeys_data();
@@ -209,6 +213,8 @@ void TestReadingPane::scrollingTheConsoleUpOpensThePane()
         // Scrolled up from where the console was, by at most a page.
         QVERIFY2(paneTop < topBefore, qPrintable(QStringLiteral("%1 %2").arg(paneTop).arg(topBefore)));
         QVERIFY(paneTop > topBefore - 60);
+        // The top line shows whole, not cut in the middle.
+        QCOMPARE(a.pane->verticalScrollBar()->value(), a.yOf(paneTop));
     }
 }
 
@@ -277,6 +283,25 @@ void TestReadingPane::topLineStaysWhenOldLinesAreDropped()
     QVERIFY(a.pane->isOpen());
 }
 
+// The console's own bound: past MaxLines paragraphs it drops a batch at the start.
+void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
+{
+    Area a;
+    a.add(QTextConsole::MaxLines - 20000);
+    a.pane->openAt(a.yOf(100000));
+    QCOMPARE(Area::top(a.pane), lineText(100000));
+    QSignalSpy dropped(a.console, &QTextConsole::linesDropped);
+    for (int i = 0; i < 6 && dropped.isEmpty(); ++i) {
+        a.add(5000);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!dropped.isEmpty());
+    QVERIFY(a.console->document()->firstBlock().text() != lineText(0));
+    QTRY_COMPARE(Area::top(a.pane), lineText(100000));
+    QVERIFY(a.pane->isOpen());
+    QCOMPARE(Area::bottom(a.console), lineText(a.lines - 1));
+}
+
 void TestReadingPane::scrollingThePaneToItsEndClosesIt()
 {
     Area a;
@@ -333,6 +358,9 @@ void TestReadingPane::copyGivesPlainText_data()
     QTest::newRow("sequences shown as text")
         << QStringLiteral("a\x1b[2Jb\x1b[mc\x1b[1;2Hd") << QStringLiteral("abcd");
     QTest::newRow("bell") << QStringLiteral("ding\a dong") << QStringLiteral("ding dong");
+    const QString longLine = QStringLiteral("lang ").repeated(QTextConsole::MaxParagraphLength / 2);
+    QTest::newRow("a long line in several paragraphs is one line")
+        << longLine + QStringLiteral("\nkurz") << longLine + QStringLiteral("\nkurz");
     QTest::newRow("tabs and umlauts stay")
         << QStringLiteral("Größe:\t3\nÄrger") << QStringLiteral("Größe:\t3\nÄrger");
 }
@@ -351,9 +379,15 @@ void TestReadingPane::copyGivesPlainText()
     a.pane->openAt(a.yOf(95));
     QTextCursor selection(a.pane->document());
     selection.setPosition(start);
-    QTextBlock last = a.console->document()->findBlock(start);
+    // The last paragraph of a line: a long line goes on in continuation paragraphs.
+    auto lineEnd = [](QTextBlock b) {
+        while (b.next().isValid() && b.next().userState() == QTextConsole::ContinuationState)
+            b = b.next();
+        return b;
+    };
+    QTextBlock last = lineEnd(a.console->document()->findBlock(start));
     for (int i = 0; i < copied.count(QLatin1Char('\n')); ++i)
-        last = last.next();
+        last = lineEnd(last.next());
     selection.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     a.pane->setTextCursor(selection);
 
@@ -364,6 +398,49 @@ void TestReadingPane::copyGivesPlainText()
     const QMimeData *data = QApplication::clipboard()->mimeData();
     QVERIFY(data);
     QVERIFY(!data->hasHtml());
+}
+
+// The context menu's "Kopieren" copies like Ctrl+C; without a selection it is disabled.
+void TestReadingPane::contextMenuCopies()
+{
+    Area a;
+    a.add(100, QStringLiteral(" \x1b[35mlila\x1b[0m"));
+    a.pane->openAt(a.yOf(40));
+    QTextCursor selection(a.pane->document()->findBlockByNumber(42));
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+
+    QStringList texts;
+    bool copyEnabled = true;
+    auto useMenu = [&](bool trigger) {
+        QTimer::singleShot(0, [&, trigger] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            texts.clear();
+            for (QAction *action : menu->actions()) {
+                texts << action->text();
+                if (action->text() == QLatin1String("Kopieren")) {
+                    copyEnabled = action->isEnabled();
+                    if (trigger && action->isEnabled())
+                        action->trigger();
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                a.pane->viewport()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(a.pane->viewport(), &event);
+    };
+
+    useMenu(false);
+    QCOMPARE(texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
+    QVERIFY(!copyEnabled);
+
+    a.pane->setTextCursor(selection);
+    QApplication::clipboard()->clear();
+    useMenu(true);
+    QVERIFY(copyEnabled);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Zeile 42 lila"));
 }
 
 void TestReadingPane::find_data()

@@ -459,6 +459,9 @@ void TestDemoWorld::commands_data()
     QTest::newRow("schau") << QByteArray("schau") << QByteArray(Market);
     QTest::newRow("l") << QByteArray("l") << QByteArray("Sichtbare Ausgänge: norden, nordosten");
     QTest::newRow("hilfe") << QByteArray("hilfe") << QByteArray("Befehle: schau (l), i, ausruestung");
+    QTest::newRow("chronik, far back")
+        << QByteArray("chronik") << QByteArray("Zwerge fanden den \x1b[1;33mDrachenhort");
+    QTest::newRow("chronik, to its end") << QByteArray("chronik") << QByteArray("Jahr 400: ");
     QTest::newRow("case is ignored") << QByteArray("SCHAU") << QByteArray(Market);
     QTest::newRow("unknown") << QByteArray("tanzen") << QByteArray("Wie bitte?\r\n");
     QTest::newRow("empty line") << QByteArray("") << QByteArray("> ");

@@ -27,6 +27,7 @@ struct Recorder : telnet::TelnetEvents {
     }
     void endOfRecord() override { log += 'R'; }
     void echoLocal(bool echo) override { log += echo ? 'E' : 'e'; }
+    void serverEcho(bool on) override { log += on ? 'V' : 'v'; }
     bool linkUp() const override { return true; }
 };
 

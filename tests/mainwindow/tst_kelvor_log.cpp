@@ -3,11 +3,11 @@
 // reads as if nothing had happened. New log files are private to their owner.
 
 #include "KelvorFixture.h"
+#include "ScratchDir.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -20,8 +20,7 @@ class TestKelvorLog : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    QString home;
+    std::unique_ptr<ScratchDir> scratch; // each test starts in an empty working directory
     rlimit fileLimit{};
 
     QString logsDir() const { return QDir::currentPath() + QStringLiteral("/logs"); }
@@ -76,7 +75,6 @@ class TestKelvorLog : public QObject
 private slots:
     void initTestCase()
     {
-        home = QDir::currentPath();
         QVERIFY(getrlimit(RLIMIT_FSIZE, &fileLimit) == 0);
         // Past the file size limit write() is to fail with EFBIG, not to kill the process.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -85,17 +83,15 @@ private slots:
     void init()
     {
         ConfigFile::reset();
-        tmp.reset(new QTemporaryDir);
-        QVERIFY(tmp->isValid());
-        QVERIFY(QDir::setCurrent(tmp->path()));
+        scratch.reset(new ScratchDir);
+        QVERIFY(scratch->isValid());
         QVERIFY(QDir().mkpath(logsDir()));
     }
 
     void cleanup()
     {
         setrlimit(RLIMIT_FSIZE, &fileLimit);
-        QDir::setCurrent(home);
-        tmp.reset();
+        scratch.reset();
     }
 
     // Created 0600 from the start, whatever the umask would allow.

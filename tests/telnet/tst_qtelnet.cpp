@@ -39,6 +39,7 @@ private slots:
     void closeComesAfterTheLastText();
     void newAttemptDropsTheOldText();
     void unansweredConnectEnds();
+    void repliesWaitForAServerThatDoesNotRead();
 
 private:
     // Connects `client` to `server` and returns the server's side of the connection.
@@ -516,6 +517,43 @@ void TestQTelnet::unansweredConnectEnds()
     QSignalSpy later(client.get(), &QAbstractSocket::stateChanged);
     QVERIFY(!later.wait(800));
     QVERIFY(client->isConnected());
+}
+
+void TestQTelnet::repliesWaitForAServerThatDoesNotRead()
+{
+    // Every IAC DO 31 is answered. A server that asks endlessly and never reads must not
+    // grow our unsent replies without end: we stop reading until it takes them.
+    peer = open();
+    QVERIFY(peer);
+    disconnect(peer, &QTcpSocket::readyRead, this, nullptr);
+    peer->setReadBufferSize(1);
+    // Small kernel buffers on the way back, so the backlog shows in our own buffer soon.
+    peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    const int requests = 200000;
+    QByteArray asks;
+    for (int i = 0; i < requests; ++i)
+        asks += kProbe;
+
+    qint64 mostPending = 0;
+    QObject scope; // the handler below uses this function's locals
+    QTimer sample;
+    connect(&sample, &QTimer::timeout, &scope,
+            [&] { mostPending = qMax(mostPending, client->bytesToWrite()); });
+    sample.start(0);
+    peer->write(asks);
+    // Stalled: the client holds its limit of replies and reads no more.
+    QTRY_VERIFY_WITH_TIMEOUT(client->bytesToWrite() >= QTelnet::PendingWriteLimit, 30000);
+
+    // Once the server reads, every request gets its answer, in full.
+    peer->setReadBufferSize(0);
+    qint64 answered = 0;
+    connect(peer, &QTcpSocket::readyRead, &scope, [&] { answered += peer->readAll().size(); });
+    answered += peer->readAll().size();
+    QTRY_COMPARE_WITH_TIMEOUT(answered, qint64(requests) * kProbeAnswer.size(), 60000);
+    QVERIFY2(mostPending <=
+                 QTelnet::PendingWriteLimit + QTelnet::TurnBudget * kProbeAnswer.size() / kProbe.size(),
+             qPrintable(QString::number(mostPending)));
 }
 
 QTEST_GUILESS_MAIN(TestQTelnet)

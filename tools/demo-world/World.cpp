@@ -153,6 +153,31 @@ QString World::info(const Player &player) const
                .arg(player.terminal.isEmpty() ? QStringLiteral("unbekannt") : player.terminal);
 }
 
+QString World::chronicle()
+{
+    // Four hundred years of the town's history: enough text to read back and search in.
+    static const char *const events[] = {
+        "ein strenger Winter ließ den Fluss zufrieren",
+        "die Schmiede am Markt brannte nieder und wurde neu gebaut",
+        "Händler aus dem Süden brachten Safran und Seide",
+        "die Kräuterfrau heilte das Fieber im Hafenviertel",
+        "ein Sturm riss das Dach vom Wachturm",
+        "die Gewölbe unter der Stadt wurden vermessen",
+        "der Rat beschloss eine neue Mauer",
+    };
+    QString text = HeadColour + QStringLiteral("Die Chronik von Skarvenn") + Reset + QStringLiteral("\n");
+    for (int year = 1; year <= 400; ++year) {
+        text += QStringLiteral("Jahr %1: ").arg(year, 3);
+        if (year == 37)
+            text += QStringLiteral("Zwerge fanden den ") + TitleColour + QStringLiteral("Drachenhort") +
+                    Reset + QStringLiteral(" unter dem Graufels.");
+        else
+            text += QString::fromUtf8(events[year % 7]) + QLatin1Char('.');
+        text += QLatin1Char('\n');
+    }
+    return text + QStringLiteral("Hier endet die Chronik.\n");
+}
+
 World::Result World::command(Player &player, const QString &line) const
 {
     const QString trimmed = line.trimmed();
@@ -197,14 +222,20 @@ World::Result World::command(Player &player, const QString &line) const
                                "  Schwimmen        gut\n"
                                "  Kräuterkunde     Anfänger\n"
                                "  Schleichen       miserabel\n")};
+    if (verb == QLatin1String("chronik"))
+        return {chronicle()};
     if (verb == QLatin1String("hilfe"))
         return {HeadColour + QStringLiteral("Hilfe") + Reset +
                 QStringLiteral("\nBefehle: schau (l), i, ausruestung, info, liste, fertigkeiten, "
-                               "sag <Text>, hilfe, ende.\n"
+                               "sag <Text>, chronik, hilfe, ende.\n"
                                "Gehen: norden, nordosten, osten, suedosten, sueden, suedwesten, "
                                "westen, nordwesten,\n"
                                "dazu jeweils ...unten und ...oben (z.B. nordunten, suedostoben) "
-                               "sowie unten und oben.\n")};
+                               "sowie unten und oben.\n"
+                               "Die Chronik ist lang: Mausrad nach oben oder Shift+Bild auf liest "
+                               "zurück, während das Spiel weitergeht,\n"
+                               "Strg+F sucht darin (z.B. nach 'Drachenhort'), die Maus markiert, "
+                               "Strg+C kopiert.\n")};
     if (verb == QLatin1String("ende"))
         return {QStringLiteral("Auf Wiedersehen, %1! Skarvenn wartet auf Deine Rückkehr.\n").arg(player.name),
                 true};

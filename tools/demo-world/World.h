@@ -50,6 +50,8 @@ private:
 
     QString walk(Player &player, const QString &direction) const;
     QString info(const Player &player) const;
+    // A long text for trying the reading pane and the search.
+    static QString chronicle();
 
     std::vector<Room> m_rooms;
 };

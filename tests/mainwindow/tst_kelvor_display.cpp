@@ -1,0 +1,174 @@
+// The console as the main window uses it: everything written into it goes to the end and
+// leaves the player's selection alone, and long lines reach log and view unchanged.
+
+#include "KelvorFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace fixture;
+
+class TestKelvorDisplay : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir; // the working directory: session logs land here
+    QString startDir;
+    std::unique_ptr<Kelvor> w;
+    std::unique_ptr<GameServer> server;
+
+    QTextConsole *con() { return console(w.get()); }
+
+    void typeCommand(const QString &text)
+    {
+        auto *cmd = child<QComboBox>(w.get(), "cbCmd");
+        cmd->setFocus();
+        QTest::keyClicks(cmd, text);
+        QTest::keyClick(cmd, Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        startDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(startDir); }
+
+    void init()
+    {
+        ConfigFile::reset();
+        QDir logs(QStringLiteral("logs"));
+        for (const QString &name : logs.entryList(QDir::Files))
+            QVERIFY(logs.remove(name));
+        w = makeWindow(true);
+        server.reset(new GameServer);
+        QVERIFY(connectWindow(w.get(), *server));
+        con()->clear();
+    }
+
+    void cleanup()
+    {
+        w.reset();
+        server.reset();
+    }
+
+    void selectAllThenMore_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<QString>("added");
+
+        QTest::newRow("a command's line break") << 0 << "\n";
+        QTest::newRow("the Funktionen help") << 1 << "<Kelvor> Funktionen: ";
+        QTest::newRow("the Navigation help") << 2 << "<Kelvor> => Alt + 4 = westoben";
+        QTest::newRow("a status message") << 3 << "<Kelvor> Getrennt";
+        QTest::newRow("incoming text") << 4 << "neue Zeile vom Server";
+        QTest::newRow("an incoming long line")
+            << 5 << QString(3 * QTextConsole::MaxParagraphLength, QLatin1Char('w'));
+    }
+
+    // Select All from the context menu, then something is written into the console: it
+    // goes to the end, nothing of the session is lost, and the selection stays as it was.
+    void selectAllThenMore()
+    {
+        QFETCH(int, what);
+        QFETCH(QString, added);
+
+        server->send("\x1b[32mErste Zeile\nZweite Zeile\n> ");
+        QTRY_VERIFY(con()->toPlainText().endsWith(QLatin1String("> ")));
+        const QString before = con()->toPlainText();
+        con()->selectAll();
+        const int anchor = con()->textCursor().anchor();
+        const int position = con()->textCursor().position();
+        const QString selectedText = con()->textCursor().selectedText();
+        QVERIFY(position > anchor);
+
+        switch (what) {
+        case 0:
+            typeCommand(QStringLiteral("schau"));
+            QTRY_VERIFY(server->received.endsWith("schau\r\n"));
+            break;
+        case 1:
+            child<QAction>(w.get(), "actionFunktionen")->trigger();
+            break;
+        case 2:
+            child<QAction>(w.get(), "actionNavigation")->trigger();
+            break;
+        case 3:
+            server->drop();
+            QTRY_VERIFY(statusText(w.get()) == QLatin1String("Getrennt"));
+            break;
+        case 4:
+        case 5:
+            server->send(added.toUtf8());
+            break;
+        }
+
+        QTRY_VERIFY(con()->streamText().contains(added));
+        const QString after = con()->streamText();
+        QVERIFY2(after.startsWith(before), qPrintable(after.left(200)));
+        QVERIFY(after.indexOf(added, before.size()) >= before.size());
+        QCOMPARE(con()->textCursor().anchor(), anchor);
+        QCOMPARE(con()->textCursor().position(), position);
+        QCOMPARE(con()->textCursor().selectedText(), selectedText);
+    }
+
+    // Without a selection, the help text moves the insertion point to the end as before.
+    void helpTextMovesCursorToEnd()
+    {
+        server->send("Text\n");
+        QTRY_VERIFY(con()->toPlainText().endsWith(QLatin1String("Text\n")));
+        child<QAction>(w.get(), "actionFunktionen")->trigger();
+        QVERIFY(!con()->textCursor().hasSelection());
+        QVERIFY(con()->textCursor().atEnd());
+        QVERIFY2(con()->toPlainText().endsWith(QStringLiteral("Z.B. für Backups wichtig.")),
+                 qPrintable(con()->toPlainText().right(100)));
+    }
+
+    void longLineReachesLogAndView_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("colour");
+
+        QTest::newRow("300 KB") << 300 * 1024 << false;
+        QTest::newRow("300 KB coloured, umlauts") << 300 * 1024 << true;
+    }
+
+    // A line of hundreds of kilobytes from the server arrives whole in the session log and
+    // in the console's text, and the next line starts a line of its own.
+    void longLineReachesLogAndView()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, colour);
+
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        QByteArray line;
+        while (line.size() < length)
+            line += colour ? QByteArray("\x1b[1;33mGrün\x1b[0m über ") : QByteArray("Skarvenn ");
+        const QByteArray stream = "Anfang\n" + line + "\nnächste Zeile\n";
+        server->send(stream);
+        QTRY_VERIFY_WITH_TIMEOUT(con()->toPlainText().endsWith(QStringLiteral("nächste Zeile\n")), 60000);
+
+        QString shown = QString::fromUtf8(stream);
+        shown.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+        QCOMPARE(con()->streamText(), shown);
+        for (QTextBlock b = con()->document()->firstBlock(); b.isValid(); b = b.next())
+            QVERIFY(b.length() - 1 <= QTextConsole::MaxParagraphLength);
+
+        const QStringList logs = QDir(QStringLiteral("logs")).entryList(QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(QStringLiteral("logs/") + logs.first());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains(stream));
+    }
+};
+
+QTEST_MAIN(TestKelvorDisplay)
+#include "tst_kelvor_display.moc"
