@@ -3,6 +3,7 @@
 
 #include "BuildInfo.h"
 #include "Config.h"
+#include "DialogKeys.h"
 #include "Themes.h"
 
 #include <QKeyEvent>
@@ -47,12 +48,7 @@ void Info::btnClose()
 
 void Info::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    // Any other key that reaches the dialog itself does nothing.
-    event->accept();
+    DialogKeys::keyPress(this, event);
 }
 
 void Info::showEvent(QShowEvent *)
@@ -63,7 +59,7 @@ void Info::showEvent(QShowEvent *)
 void Info::SetMode()
 {
     Theme::Colors c;
-    if (Theme::colors(Theme::storedMode(config), &c))
+    if (Theme::storedColors(config, &c))
         SetColors(c.foreground, c.background);
 }
 

@@ -3,6 +3,7 @@
 
 #include "Config.h"
 #include "Crypto.h"
+#include "DialogKeys.h"
 #include "Themes.h"
 
 #include <QKeyEvent>
@@ -204,13 +205,7 @@ void Settings::ThemeChanged(int idx)
 
 void Settings::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    // Swallowed on purpose: the standard dialog handling would let Return in a field
-    // "click" the close button.
-    event->accept();
+    DialogKeys::keyPress(this, event);
 }
 
 void Settings::showEvent(QShowEvent *)
@@ -225,7 +220,7 @@ void Settings::showEvent(QShowEvent *)
 void Settings::SetMode()
 {
     Theme::Colors c;
-    if (Theme::colors(Theme::storedMode(config), &c))
+    if (Theme::storedColors(config, &c))
         SetColors(c.foreground, c.background);
 }
 

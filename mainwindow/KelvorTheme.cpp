@@ -18,7 +18,7 @@ void Kelvor::SetMode()
 {
     // The number is read afresh each time; an unknown theme leaves the current sheets alone.
     Theme::Colors c;
-    if (Theme::colors(Theme::storedMode(config), &c))
+    if (Theme::storedColors(config, &c))
         SetColors(c.foreground, c.background);
 }
 

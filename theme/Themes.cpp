@@ -63,6 +63,11 @@ int storedMode(QSettings *config)
     return Config::number(config, Config::userKey(Config::Mode));
 }
 
+bool storedColors(QSettings *config, Colors *out)
+{
+    return colors(storedMode(config), out);
+}
+
 QStringList names()
 {
     QStringList list;

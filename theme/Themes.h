@@ -31,6 +31,10 @@ bool colors(int mode, Colors *out);
 // The stored theme number: "mode" of group "User" as an integer (missing or non-numeric: 0).
 int storedMode(QSettings *config);
 
+// The colour pair of the stored theme, the one lookup behind every window's colours; false
+// (and `out` untouched) when the stored number names no theme.
+bool storedColors(QSettings *config, Colors *out);
+
 // The names shown in the settings dialog's theme choice, in the order of Enums::Themes.
 QStringList names();
 

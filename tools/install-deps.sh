@@ -10,6 +10,7 @@ fonts-dejavu-core
 openssl libssl-dev ca-certificates
 xvfb xauth xdotool x11-utils x11-xserver-utils numlockx libxtst-dev imagemagick openbox xclip
 clang libclang-rt-14-dev
+python3
 "
 
 missing=""

@@ -6,6 +6,8 @@
 // Each variant runs in a child process of its own so that its memory growth is measured
 // from a clean heap; the parent prints both side by side.
 
+#include "MudStream.h"
+#include "ProcessMeter.h"
 #include "QTextConsole.h"
 
 #include <QApplication>
@@ -20,107 +22,10 @@
 #include <QTextDocument>
 
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-
-constexpr int ChunkSize = 1500;
-
-// Deterministic generator: both variants (and every run) see the same stream.
-struct Lcg {
-    quint32 state = 12345;
-    quint32 next(quint32 bound)
-    {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % bound;
-    }
-};
-
-const char *const Words[] = {
-    "Bäume", "rauschen",  "über",     "dir",      "ein",      "schmaler", "Pfad",       "führt",
-    "nach",  "Süden",     "zwischen", "moosigen", "Steinen",  "hindurch", "das",        "Wasser",
-    "des",   "Mühlbachs", "glitzert", "im",       "Licht",    "der",      "Abendsonne", "Grüne",
-    "Farne", "säumen",    "Ufer",     "und",      "irgendwo", "krächzt",  "eine",       "Krähe",
-    "alte",  "Brücke",    "knarrt",   "leise",    "Wind",     "weht",     "kühl"};
-const char *const Titles[] = {"Auf der Lichtung am Mühlbach",
-                              "Vor dem Tor der Stadt Skarvenn",
-                              "Im dunklen Tannenwald",
-                              "Auf der alten Brücke",
-                              "Am Marktplatz",
-                              "In der Schänke Zum Grünen Krug"};
-const char *const Creatures[] = {"Ein Ork", "Eine Wölfin", "Ein betrunkener Zwerg", "Ein Händler",
-                                 "Eine Krähe"};
-const char *const Exits[] = {"norden, süden und westen", "osten und nordosten", "süden",
-                             "norden, oben und unten", "westen, osten und südwesten"};
-
-// A coloured MUD stream: room titles, descriptions with coloured words, creatures,
-// exits, combat lines and prompts.
-QByteArray makeStream(int lines)
-{
-    QByteArray out;
-    out.reserve(lines * 80);
-    Lcg rng;
-    int produced = 0;
-    auto line = [&](const QByteArray &text) {
-        out += text;
-        out += '\n';
-        ++produced;
-    };
-    while (produced < lines) {
-        line(QByteArray("\x1b[1;33m") + Titles[rng.next(6)] + "\x1b[0m");
-        const int descLines = 3 + rng.next(4);
-        for (int d = 0; d < descLines; ++d) {
-            QByteArray text;
-            while (text.size() < 70) {
-                const char *w = Words[rng.next(sizeof(Words) / sizeof(Words[0]))];
-                if (rng.next(8) == 0)
-                    text += QByteArray("\x1b[32m") + w + "\x1b[0m ";
-                else
-                    text += QByteArray(w) + ' ';
-            }
-            line(text);
-        }
-        if (rng.next(2) == 0)
-            line(QByteArray("\x1b[31m") + Creatures[rng.next(5)] + "\x1b[0m steht hier.");
-        line(QByteArray("\x1b[36mDie einzigen sichtbaren Ausgänge sind ") + Exits[rng.next(5)] + ".\x1b[0m");
-        if (rng.next(3) == 0) {
-            line(
-                "Du schlägst den Ork \x1b[1;31msehr hart\x1b[0m. Der Ork trifft dich \x1b[33mleicht\x1b[0m.");
-            line("Der Ork ist \x1b[4mschwer verletzt\x1b[24m und taumelt.");
-        }
-        line("\x1b[1;32mLP: 112/140\x1b[0m \x1b[1;34mKP: 80/95\x1b[0m > ");
-    }
-    return out;
-}
-
-std::vector<QByteArray> cutIntoChunks(const QByteArray &stream)
-{
-    std::vector<QByteArray> chunks;
-    for (int pos = 0; pos < stream.size(); pos += ChunkSize)
-        chunks.push_back(stream.mid(pos, ChunkSize));
-    return chunks;
-}
-
-// CPU time of the process: the machine is shared, and wall time per chunk also counts the
-// time other processes hold the cores.
-qint64 cpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 // The baseline: the plain algorithm with nothing of the console's optimisations.
 class NaiveConsole : public QTextBrowser
@@ -190,7 +95,7 @@ private:
 
 template <typename View> int runVariant(const char *name, int lines)
 {
-    const std::vector<QByteArray> chunks = cutIntoChunks(makeStream(lines));
+    const std::vector<QByteArray> chunks = MudStream::chunks(MudStream::lines(lines));
 
     View view;
     view.resize(1000, 700);
@@ -205,15 +110,15 @@ template <typename View> int runVariant(const char *name, int lines)
     cpuCost.reserve(chunks.size());
     linesBefore.reserve(chunks.size());
 
-    const long rssBefore = rssKiB();
+    const long rssBefore = ProcessMeter::rssBytes() / 1024;
     int received = 0;
     QElapsedTimer total;
     total.start();
-    const qint64 cpuStart = cpuNs();
+    const qint64 cpuStart = ProcessMeter::cpuNs();
     QElapsedTimer t;
     qint64 insertNs = 0, scrollNs = 0, eventsNs = 0;
     for (const QByteArray &chunk : chunks) {
-        const qint64 cpuBefore = cpuNs();
+        const qint64 cpuBefore = ProcessMeter::cpuNs();
         t.start();
         // What the main window does per chunk: decode, render, scroll to the bottom; then
         // the event loop runs (deferred layout, painting) before the next read.
@@ -227,13 +132,13 @@ template <typename View> int runVariant(const char *name, int lines)
         scrollNs += scrolled - inserted;
         eventsNs += done - scrolled;
         cost.push_back(done);
-        cpuCost.push_back(cpuNs() - cpuBefore);
+        cpuCost.push_back(ProcessMeter::cpuNs() - cpuBefore);
         linesBefore.push_back(received);
         received += chunk.count('\n');
     }
     const double seconds = total.nsecsElapsed() / 1e9;
-    const double cpuSeconds = (cpuNs() - cpuStart) / 1e9;
-    const long rssAfter = rssKiB();
+    const double cpuSeconds = (ProcessMeter::cpuNs() - cpuStart) / 1e9;
+    const long rssAfter = ProcessMeter::rssBytes() / 1024;
 
     double first = 0, last = 0, cpuFirst = 0, cpuLast = 0;
     int nFirst = 0, nLast = 0;
@@ -319,7 +224,7 @@ int main(int argc, char **argv)
 
     std::printf("console benchmark: %d lines in %.0f chunks of up to %d bytes, scroll to bottom and "
                 "event loop after each chunk\n",
-                int(num(ours, "lines")), num(ours, "chunks"), ChunkSize);
+                int(num(ours, "lines")), num(ours, "chunks"), MudStream::ChunkSize);
     std::printf("%-28s %14s %14s\n", "", "baseline", "QTextConsole");
     std::printf("%-28s %14.0f %14.0f\n", "lines/s", num(base, "lines_per_s"), num(ours, "lines_per_s"));
     std::printf("%-28s %14.3f %14.3f\n", "total seconds", num(base, "seconds"), num(ours, "seconds"));

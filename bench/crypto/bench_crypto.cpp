@@ -3,6 +3,7 @@
 //
 // Usage: bench_crypto [megabytes per measurement, default 4]
 
+#include "BestOf.h"
 #include "Config.h"
 #include "Crypto.h"
 #include "QAESEncryption.h"
@@ -27,19 +28,6 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-// Best of three runs, so that one disturbed run does not decide the figure.
-template <typename F> double bestSeconds(F &&work)
-{
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,9 +47,9 @@ int main(int argc, char **argv)
             QAESEncryption engine(QAESEncryption::Aes(level), QAESEncryption::Mode(mode),
                                   QAESEncryption::ZeroPadding);
             QByteArray cipher;
-            const double enc = bestSeconds([&] { cipher = engine.encode(text, key, iv); });
+            const double enc = bestSeconds(3, [&] { cipher = engine.encode(text, key, iv); });
             QByteArray plain;
-            const double dec = bestSeconds([&] { plain = engine.decode(cipher, key, iv); });
+            const double dec = bestSeconds(3, [&] { plain = engine.decode(cipher, key, iv); });
             if (plain != text) {
                 std::fprintf(stderr, "round trip failed: %s %s\n", levelNames[level], modeNames[mode]);
                 return 1;
@@ -81,12 +69,12 @@ int main(int argc, char **argv)
     const QString password = QStringLiteral("Grüße aus Skarvenn");
     const int calls = 2000;
     QString stored;
-    const double enc = bestSeconds([&] {
+    const double enc = bestSeconds(3, [&] {
         for (int i = 0; i < calls; ++i)
             stored = vault.EncryptBase64(password);
     });
     QString back;
-    const double dec = bestSeconds([&] {
+    const double dec = bestSeconds(3, [&] {
         for (int i = 0; i < calls; ++i)
             back = vault.DecryptBase64(stored);
     });

@@ -13,6 +13,7 @@
 #include "Config.h"
 #include "DefaultSettings.h"
 #include "Kelvor.h"
+#include "ProcessMeter.h"
 #include "QCmdWidget.h"
 #include "QReadingPane.h"
 #include "QTextConsole.h"
@@ -48,18 +49,6 @@ QByteArray floodLine(int i)
 {
     return "\x1b[32mFlut " + QByteArray::number(i).rightJustified(7, '0') +
            "\x1b[0m: Wellen schlagen ans Ufer und tragen \x1b[1;33mTreibholz\x1b[0m herein\r\n";
-}
-
-qint64 rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // The flooding server: 3,000 lines at connection, then `lines` lines and the end marker
@@ -168,7 +157,7 @@ int runCase(bool open, quint16 port)
     }
     // Let painting settle before the measurement starts.
     wait([] { return false; }, 300);
-    const qint64 rssBefore = rssKb();
+    const qint64 rssBefore = ProcessMeter::rssBytes() / 1024;
 
     QElapsedTimer timer;
     timer.start();
@@ -179,7 +168,7 @@ int runCase(bool open, quint16 port)
         return 1;
     }
     const qint64 ms = timer.elapsed();
-    const qint64 rssAfter = rssKb();
+    const qint64 rssAfter = ProcessMeter::rssBytes() / 1024;
     const bool kept = !open || (pane->isOpen() && topLine(pane) == top);
     std::printf("%lld %lld %lld %d\n", static_cast<long long>(ms),
                 static_cast<long long>(rssAfter - rssBefore), static_cast<long long>(rssAfter), kept ? 1 : 0);

@@ -17,6 +17,8 @@
 #include "Crypto.h"
 #include "DefaultSettings.h"
 #include "Kelvor.h"
+#include "MudStream.h"
+#include "ProcessMeter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -56,60 +58,6 @@
 namespace
 {
 
-constexpr int ChunkSize = 1500;
-
-// A deterministic stream that looks like a MUD session: room texts, coloured exits, chat,
-// fights and prompts, with umlauts, cut into socket-sized chunks wherever the cut falls.
-QByteArray makeStream(int lines)
-{
-    static const char *const words[] = {
-        "Du",      "stehst",   "auf",      "einer",   "Lichtung", "im",     "dunklen", "Wald",
-        "von",     "Skarvenn", "Ein",      "kalter",  "Wind",     "weht",   "über",    "die",
-        "Hügel",   "Nebel",    "Schwert",  "Rüstung", "Händler",  "Zwerg",  "Elfe",    "Ork",
-        "schlägt", "trifft",   "verfehlt", "ruft",    "flüstert", "Gold",   "Brücke",  "Fluss",
-        "Turm",    "Tür",      "Straße",   "Markt",   "Taverne",  "Krieger"};
-    static const char *const colours[] = {"\x1b[0m",  "\x1b[1;31m", "\x1b[32m", "\x1b[1;33m",
-                                          "\x1b[34m", "\x1b[0;35m", "\x1b[36m", "\x1b[1;37m"};
-    const int nWords = int(sizeof words / sizeof *words);
-    quint32 seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    QByteArray out;
-    out.reserve(lines * 80);
-    for (int i = 0; i < lines; ++i) {
-        const int kind = next() % 10;
-        if (kind == 0) {
-            out += "\x1b[1;32mAusgänge: \x1b[0;32mnorden, osten, süden\x1b[0m\n";
-            continue;
-        }
-        if (kind == 1) {
-            out += "\x1b[1;37m[LP: 120/130 MP: 45/80]\x1b[0m > \n";
-            continue;
-        }
-        out += colours[next() % 8];
-        const int n = 6 + int(next() % 8);
-        for (int k = 0; k < n; ++k) {
-            if (next() % 5 == 0)
-                out += colours[next() % 8];
-            out += words[next() % nWords];
-            out += ' ';
-        }
-        out += "\x1b[0m\n";
-    }
-    return out;
-}
-
-qint64 rssBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
 // The naive way: decode each chunk, then one insertText per segment between SGR sequences,
 // with the format kept in a variable, and scroll after each chunk.
 class NaiveConsole
@@ -145,13 +93,6 @@ private:
     QRegularExpression sgr;
     QTextCharFormat format;
 };
-
-qint64 cpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // One line without line end: words of letters, now and then a coloured one. With
 // "digits", an SGR sequence that never ends: ESC [ and digits only.
@@ -229,12 +170,12 @@ int runLongLine(qint64 bytes, bool naiveView, bool digits)
     } else {
         window.reset(makeWindow());
     }
-    const qint64 cpuStart = cpuNs();
+    const qint64 cpuStart = ProcessMeter::cpuNs();
     QElapsedTimer wall;
     wall.start();
     int chunks = 0;
-    for (int at = 0; at < line.size(); at += ChunkSize) {
-        const int len = std::min(ChunkSize, int(line.size()) - at);
+    for (int at = 0; at < line.size(); at += MudStream::ChunkSize) {
+        const int len = std::min(MudStream::ChunkSize, int(line.size()) - at);
         if (naive)
             naive->add(line.constData() + at, len);
         else
@@ -243,7 +184,7 @@ int runLongLine(qint64 bytes, bool naiveView, bool digits)
             QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    const double cpu = (cpuNs() - cpuStart) / 1e9;
+    const double cpu = (ProcessMeter::cpuNs() - cpuStart) / 1e9;
     bool painted = true;
     if (window)
         painted = newestLinePainted(window->findChild<QTextConsole *>(QStringLiteral("txtConsole")));
@@ -331,7 +272,7 @@ int runPlayer(qint64 bytes)
         QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
     });
-    const qint64 cpuStart = cpuNs();
+    const qint64 cpuStart = ProcessMeter::cpuNs();
     while (server.state() != QProcess::NotRunning)
         waitForEvents(50);
     const QByteArray out = server.readAllStandardOutput();
@@ -341,8 +282,9 @@ int runPlayer(qint64 bytes)
     while (console->document()->characterCount() < bytes && drain.elapsed() < 120000)
         waitForEvents(50);
     std::printf("%s", out.constData());
-    std::printf("RESULT client_cpu_seconds=%.3f shown_characters=%d painted=%d\n", (cpuNs() - cpuStart) / 1e9,
-                console->document()->characterCount(), newestLinePainted(console) ? 1 : 0);
+    std::printf("RESULT client_cpu_seconds=%.3f shown_characters=%d painted=%d\n",
+                (ProcessMeter::cpuNs() - cpuStart) / 1e9, console->document()->characterCount(),
+                newestLinePainted(console) ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
@@ -382,7 +324,7 @@ QList<qint64> sizesFrom(const QStringList &args, int at, const QList<qint64> &de
 
 int runMode(const QString &mode, int lines)
 {
-    const QByteArray stream = makeStream(lines);
+    const QByteArray stream = MudStream::lines(lines);
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Consolas.ttf"));
 
     QFile::remove(Config::filePath());
@@ -418,18 +360,18 @@ int runMode(const QString &mode, int lines)
     while (settle.elapsed() < 300)
         QCoreApplication::processEvents();
 
-    const qint64 rssBefore = rssBytes();
+    const qint64 rssBefore = ProcessMeter::rssBytes();
     std::vector<qint64> cpuCosts;
-    cpuCosts.reserve(stream.size() / ChunkSize + 1);
+    cpuCosts.reserve(stream.size() / MudStream::ChunkSize + 1);
     std::vector<qint64> costs;
-    costs.reserve(stream.size() / ChunkSize + 1);
+    costs.reserve(stream.size() / MudStream::ChunkSize + 1);
     QElapsedTimer total;
     total.start();
-    for (int at = 0; at < stream.size(); at += ChunkSize) {
-        const int len = std::min(ChunkSize, int(stream.size()) - at);
+    for (int at = 0; at < stream.size(); at += MudStream::ChunkSize) {
+        const int len = std::min(MudStream::ChunkSize, int(stream.size()) - at);
         QElapsedTimer t;
         t.start();
-        const qint64 cpuBefore = cpuNs();
+        const qint64 cpuBefore = ProcessMeter::cpuNs();
         if (naive)
             naive->add(stream.constData() + at, len);
         else
@@ -438,10 +380,10 @@ int runMode(const QString &mode, int lines)
         if (costs.size() % 64 == 63)
             QCoreApplication::processEvents();
         costs.push_back(t.nsecsElapsed());
-        cpuCosts.push_back(cpuNs() - cpuBefore);
+        cpuCosts.push_back(ProcessMeter::cpuNs() - cpuBefore);
     }
     const double seconds = total.nsecsElapsed() / 1e9;
-    const qint64 rssAfter = rssBytes();
+    const qint64 rssAfter = ProcessMeter::rssBytes();
 
     const size_t tenth = std::max<size_t>(1, costs.size() / 10);
     double first = 0, last = 0, cpuFirst = 0, cpuLast = 0;
@@ -552,7 +494,8 @@ int main(int argc, char *argv[])
         // where it finishes in reasonable time.
         const QList<qint64> sizes =
             sizesFrom(args, longAt, {100 * 1024, 500 * 1024, 2048 * 1024, 51200 * 1024});
-        std::printf("One line without line end in %d-byte chunks through addText (CPU seconds)\n", ChunkSize);
+        std::printf("One line without line end in %d-byte chunks through addText (CPU seconds)\n",
+                    MudStream::ChunkSize);
         std::printf("%-12s %12s %12s %10s %14s %14s %8s\n", "size KB", "Kelvor s", "s per MB", "painted",
                     "naive s", "naive s/MB", "digits s");
         for (const qint64 size : sizes) {
@@ -592,7 +535,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    std::printf("Incoming pipeline, %d lines in %d-byte chunks (offscreen)\n", lines, ChunkSize);
+    std::printf("Incoming pipeline, %d lines in %d-byte chunks (offscreen)\n", lines, MudStream::ChunkSize);
     QMap<QString, Result> results;
     for (const QString &mode :
          {QStringLiteral("kelvor"), QStringLiteral("kelvor-log-autologin"), QStringLiteral("baseline")}) {

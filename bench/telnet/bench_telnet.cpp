@@ -3,6 +3,8 @@
 //
 //   bench_telnet [megabytes]     (default 8)
 
+#include "BestOf.h"
+#include "MudStream.h"
 #include "TelnetEngine.h"
 
 #include <algorithm>
@@ -26,63 +28,12 @@ struct CountingEvents : telnet::TelnetEvents {
     bool linkUp() const override { return true; }
 };
 
-// Room descriptions, chat and combat lines with colour codes and CR LF line ends, a prompt
-// with IAC GA now and then, and a little negotiation along the way.
-std::vector<unsigned char> makeStream(std::size_t bytes)
-{
-    static const char *const lines[] = {
-        "\x1b[1;33mDer Marktplatz von Skarvenn\x1b[0m",
-        "Du stehst auf einem belebten Platz. Händler preisen lautstark ihre Waren an, und",
-        "zwischen den Ständen drängen sich Bauern, Söldner und neugierige Reisende.",
-        "\x1b[32mSichtbare Ausgänge: norden, osten, süden, westen.\x1b[0m",
-        "\x1b[36mEin Händler\x1b[0m sagt: Frische Äpfel, nur drei Kupferstücke!",
-        "\x1b[1;31mDer Ork trifft dich hart.\x1b[0m Du verlierst 12 Lebenspunkte.",
-        "\x1b[35m[Handel] Brakka: Verkaufe Kettenhemd, günstig, bitte melden.\x1b[0m",
-        "Du schlägst den Ork mit deinem Kurzschwert.",
-    };
-    std::vector<unsigned char> s;
-    s.reserve(bytes + 256);
-    unsigned n = 0;
-    while (s.size() < bytes) {
-        const char *line = lines[n % (sizeof lines / sizeof *lines)];
-        s.insert(s.end(), line, line + std::strlen(line));
-        s.push_back('\r');
-        s.push_back('\n');
-        if (n % 12 == 11) {
-            const char prompt[] = "LP: 87/120 MP: 40/40 > ";
-            s.insert(s.end(), prompt, prompt + sizeof prompt - 1);
-            s.push_back(telnet::IAC);
-            s.push_back(telnet::GA);
-        }
-        if (n % 200 == 0) {
-            const unsigned char neg[] = {telnet::IAC, telnet::WILL, 1,           telnet::IAC,  telnet::DO,
-                                         24,          telnet::IAC,  telnet::SB,  24,           1,
-                                         telnet::IAC, telnet::SE,   telnet::IAC, telnet::WONT, 1};
-            s.insert(s.end(), neg, neg + sizeof neg);
-        }
-        ++n;
-    }
-    return s;
-}
-
-template <typename F> double bestSeconds(int rounds, F &&f)
-{
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     const double mb = argc > 1 ? std::atof(argv[1]) : 8.0;
-    const std::vector<unsigned char> stream = makeStream(std::size_t(mb * 1024 * 1024));
+    const std::vector<unsigned char> stream = MudStream::telnetBytes(std::size_t(mb * 1024 * 1024));
     const double megabytes = double(stream.size()) / (1024.0 * 1024.0);
     const int rounds = 7;
 

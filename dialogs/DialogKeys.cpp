@@ -1,0 +1,13 @@
+#include "DialogKeys.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+
+void DialogKeys::keyPress(QDialog *dialog, QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dialog->close();
+        return;
+    }
+    event->accept();
+}
