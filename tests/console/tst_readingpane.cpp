@@ -288,8 +288,8 @@ void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
 {
     Area a;
     a.add(QTextConsole::MaxLines - 20000);
-    a.pane->openAt(a.yOf(100000));
-    QCOMPARE(Area::top(a.pane), lineText(100000));
+    a.pane->openAt(a.yOf(200000));
+    QCOMPARE(Area::top(a.pane), lineText(200000));
     QSignalSpy dropped(a.console, &QTextConsole::linesDropped);
     for (int i = 0; i < 6 && dropped.isEmpty(); ++i) {
         a.add(5000);
@@ -297,7 +297,7 @@ void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
     }
     QVERIFY(!dropped.isEmpty());
     QVERIFY(a.console->document()->firstBlock().text() != lineText(0));
-    QTRY_COMPARE(Area::top(a.pane), lineText(100000));
+    QTRY_COMPARE(Area::top(a.pane), lineText(200000));
     QVERIFY(a.pane->isOpen());
     QCOMPARE(Area::bottom(a.console), lineText(a.lines - 1));
 }
