@@ -5,7 +5,7 @@
 // same run), then while it floods coloured lines, then while it floods random bytes; and
 // how many lines per second the client takes in during the coloured flood.
 //
-//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/e2e/bench_e2e_flood [samples] [client]
+//   tools/x11-run.sh --screen 1920x1200 -- env QT_QPA_PLATFORM=xcb build/bench/e2e/bench_e2e_flood [samples] [client]
 //
 // `client` defaults to the kelvor built beside this program; give another build's binary to
 // compare versions on the same machine in the same way.
@@ -176,7 +176,7 @@ int main(int argc, char *argv[])
     XWindowWatch watch;
     Display *d = watch.display();
     if (!d)
-        return fail("no X display (run under xvfb-run)");
+        return fail("no X display (run under tools/x11-run.sh)");
     int ev, err, major, minor;
     if (!XTestQueryExtension(d, &ev, &err, &major, &minor))
         return fail("the X server has no XTest");

@@ -8,7 +8,7 @@
 //                                              addText, against the naive view (small sizes)
 //   bench_kelvor_pipeline --player [KB ...]    the real window connected to a loopback server
 //                                              that sends one long line; a command is typed
-//                                              as the line starts to arrive (run under xvfb-run
+//                                              as the line starts to arrive (run under tools/x11-run.sh
 //                                              with QT_QPA_PLATFORM=xcb for real painting)
 //
 // Each mode runs in its own process so that its memory figure is not blurred by another's.
