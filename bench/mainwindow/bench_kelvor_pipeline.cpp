@@ -259,7 +259,9 @@ int runPlayer(qint64 bytes)
 
     bool typed = false;
     QObject::connect(console->document(), &QTextDocument::contentsChanged, cmd, [&] {
-        if (typed || !console->toPlainText().contains(QLatin1String("Skarvenn Skarvenn")))
+        // Only the newest paragraph is looked at: reading the whole document on every change
+        // would make the harness itself quadratic in the line's length.
+        if (typed || !console->document()->lastBlock().text().contains(QLatin1String("Skarvenn Skarvenn")))
             return;
         typed = true;
         // Keys as the window system would deliver them: queued behind the socket reads.
@@ -279,8 +281,14 @@ int runPlayer(qint64 bytes)
     // Let the rest of the line arrive and show before the figures of the window are taken.
     QElapsedTimer drain;
     drain.start();
-    while (console->document()->characterCount() < bytes && drain.elapsed() < 120000)
-        waitForEvents(50);
+    // The console may have dropped the oldest part of a very long line by then, so "shown
+    // whole" is when the document stops growing, not when it holds every byte.
+    int before = -1;
+    while (console->document()->characterCount() < bytes && drain.elapsed() < 120000 &&
+           console->document()->characterCount() != before) {
+        before = console->document()->characterCount();
+        waitForEvents(500);
+    }
     std::printf("%s", out.constData());
     std::printf("RESULT client_cpu_seconds=%.3f shown_characters=%d painted=%d\n",
                 (ProcessMeter::cpuNs() - cpuStart) / 1e9, console->document()->characterCount(),
