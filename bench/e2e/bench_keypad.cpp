@@ -15,6 +15,7 @@
 #include <numeric>
 #include <vector>
 
+#include "ClientLaunch.h"
 #include "XWindowWatch.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -71,20 +72,9 @@ int main(int argc, char *argv[])
     config.close();
 
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    client.setProcessEnvironment(env);
-    client.setWorkingDirectory(workDir.path());
-    client.setStandardOutputFile(QProcess::nullDevice());
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    watch.drain();
-    client.start(binary, QStringList());
-    const Window w = watch.waitMapped(QStringLiteral("Skarvenn Kelvor"), 30000);
+    const Window w = launchClient(client, binary, workDir.path(), watch);
     if (!w)
         return fail("the window did not show");
-    XSync(d, False);
-    XSetInputFocus(d, w, RevertToParent, CurrentTime);
-    XSync(d, False);
 
     // Up puts the focus into the command line, Tab into the address field, Return connects.
     QTcpSocket *peer = nullptr;

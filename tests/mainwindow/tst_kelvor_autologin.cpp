@@ -35,18 +35,6 @@ class TestKelvorAutologin : public QObject
         QTest::keyClick(cmd, Qt::Key_Return);
     }
 
-    // A typed marker line: once the server has it, everything sent before it has arrived.
-    static QByteArray receivedUpToMarker(Kelvor *w, GameServer &server)
-    {
-        type(w, QStringLiteral("ende"));
-        if (!QTest::qWaitFor([&] { return server.received.endsWith("ende\r\n"); }, 10000))
-            return "marker never arrived: " + server.received;
-        QByteArray r = server.received;
-        r.chop(6);
-        server.received.clear();
-        return r;
-    }
-
     static void store(const QString &autologin, const QString &login, const QString &password)
     {
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), autologin);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "XWindowWatch.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Starts the built client on the X display, in the given working directory, and waits until
+// its main window is mapped; gives it the input focus so synthetic keys reach it. Returns the
+// window, or 0 when it did not show within 30 s.
+inline Window launchClient(QProcess &client, const QString &binary, const QString &workDir,
+                           XWindowWatch &watch)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    client.setProcessEnvironment(env);
+    client.setWorkingDirectory(workDir);
+    client.setStandardOutputFile(QProcess::nullDevice());
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    watch.drain();
+    client.start(binary, QStringList());
+    const Window w = watch.waitMapped(QStringLiteral("Skarvenn Kelvor"), 30000);
+    if (!w)
+        return 0;
+    Display *d = watch.display();
+    XSync(d, False);
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+    return w;
+}
