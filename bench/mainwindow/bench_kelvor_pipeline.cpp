@@ -214,7 +214,9 @@ int runServer(qint64 bytes)
     while (s->bytesToWrite() > 0)
         s->waitForBytesWritten(60000);
     const qint64 lastByte = clock.nsecsElapsed();
-    QByteArray received;
+    // The command may have come in while the line was still going out: it is then already
+    // in the socket's buffer, and waiting for more would wait for nothing.
+    QByteArray received = s->readAll();
     while (!received.contains('\n') && s->state() == QAbstractSocket::ConnectedState) {
         if (s->waitForReadyRead(120000))
             received += s->readAll();
