@@ -402,7 +402,7 @@ void TestQTelnet::receiveAfterFlood()
 void TestQTelnet::floodIsHandedOnInTurns()
 {
     // A flood of several megabytes reaches the receiver in bounded portions with turns of
-    // the event loop in between, and the socket never holds more than its limit unread.
+    // the event loop in between, and the socket never holds more than its bound unread.
     QByteArray flood, floodText;
     floodLines(30000, &flood, &floodText);
     peer = open();
@@ -434,7 +434,11 @@ void TestQTelnet::floodIsHandedOnInTurns()
              qPrintable(QString::number(mostPerTurn)));
     QVERIFY2(counter.turns - turnsBefore >= flood.size() / (2 * (QTelnet::TurnBudget + QTelnet::BufferSize)),
              qPrintable(QString::number(counter.turns - turnsBefore)));
-    QVERIFY2(mostUnread <= QTelnet::ReadBufferLimit, qPrintable(QString::number(mostUnread)));
+    // Unread bytes sit in two places: the plain socket under the TLS layer, which holds at
+    // most the limit, and the read-ahead of the socket's own device buffer, which takes at
+    // most one block of 16 KB from it when a 1,500-byte slice is read.
+    const qint64 readAhead = 16 * 1024;
+    QVERIFY2(mostUnread <= QTelnet::ReadBufferLimit + readAhead, qPrintable(QString::number(mostUnread)));
 }
 
 void TestQTelnet::closeComesAfterTheLastText()
