@@ -383,7 +383,7 @@ void TelnetEngine::sendSB(unsigned char option, const unsigned char *data, std::
     // A 255 in the data would read as IAC on the other side, so it is doubled. Header, data
     // and trailer go out as one piece so no reader ever sees half of it; the longest we send
     // is the terminal type, anything longer goes out in parts.
-    unsigned char buf[64];
+    unsigned char buf[64] = {};
     std::size_t n = 0;
     auto put = [&](unsigned char c) {
         if (n == sizeof buf) {
