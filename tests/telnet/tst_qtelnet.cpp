@@ -94,6 +94,18 @@ private:
     }
 };
 
+// A receive case's expected events: "send …" entries are the reply bytes on the wire, the
+// rest are signals in their order.
+void splitEvents(const QStringList &events, QString *wire, QStringList *signalNames)
+{
+    for (const QString &e : events) {
+        if (e.startsWith(QLatin1String("send ")))
+            *wire += e.mid(5);
+        else
+            *signalNames << e;
+    }
+}
+
 } // namespace
 
 static const QByteArray kProbe = transcript::decode("%FF%FD%1F");
@@ -168,12 +180,7 @@ void TestQTelnet::receiveWhole()
 
     QString expectedWire;
     QStringList expectedSignals;
-    for (const QString &e : events) {
-        if (e.startsWith(QLatin1String("send ")))
-            expectedWire += e.mid(5);
-        else
-            expectedSignals << e;
-    }
+    splitEvents(events, &expectedWire, &expectedSignals);
     QStringList gotSignals = log.filter(QRegularExpression(QStringLiteral("^(echo|server echo|eor)")));
     QCOMPARE(transcript::encode(this->text), text);
     QCOMPARE(transcript::encode(wire.left(wire.size() - kProbeAnswer.size())), expectedWire);
@@ -382,12 +389,7 @@ void TestQTelnet::receiveAfterFlood()
 
     QString expectedWire;
     QStringList expectedSignals;
-    for (const QString &e : events) {
-        if (e.startsWith(QLatin1String("send ")))
-            expectedWire += e.mid(5);
-        else
-            expectedSignals << e;
-    }
+    splitEvents(events, &expectedWire, &expectedSignals);
     QVERIFY(this->text.startsWith(floodText));
     QCOMPARE(transcript::encode(this->text.mid(floodText.size())), text);
     QCOMPARE(transcript::encode(wire.left(wire.size() - kProbeAnswer.size())), expectedWire);
