@@ -115,10 +115,15 @@ QString filePath()
 
 void protectFile()
 {
-    const QByteArray path = QFile::encodeName(filePath());
+    protectPath(filePath(), true);
+}
+
+void protectPath(const QString &filePath, bool create)
+{
+    const QByteArray path = QFile::encodeName(filePath);
     // A missing file is created with 0600 from the start, so there is no moment in which it
     // is readable by others. QSettings later replaces the file atomically and keeps its mode.
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = create ? ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) {
         ::close(fd);
         return;

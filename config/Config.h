@@ -70,5 +70,7 @@ QSettings *open();
 // Creates the file with mode 0600 if it is missing. An existing regular file loses the rights
 // of group and others and keeps its owner's; anything else at that path is left alone.
 void protectFile();
+// The same for any settings file of the program; with create false a missing file stays missing.
+void protectPath(const QString &path, bool create);
 
 } // namespace Config
