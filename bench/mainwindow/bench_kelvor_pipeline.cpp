@@ -10,6 +10,14 @@
 //                                              that sends one long line; a command is typed
 //                                              as the line starts to arrive (run under tools/x11-run.sh
 //                                              with QT_QPA_PLATFORM=xcb for real painting)
+//   bench_kelvor_pipeline --dense [KB ...]     CPU per MB of a line that changes colour every
+//                                              few characters and of one full of combining
+//                                              marks and joiners, against the plain coloured
+//                                              line of --long as the baseline
+//   bench_kelvor_pipeline --keys [KB]          the real window and a loopback server sending
+//                                              each kind of long line; a command is typed every
+//                                              50 ms while it arrives: p50/p95/max until it
+//                                              reaches the server (under tools/x11-run.sh)
 //
 // Each mode runs in its own process so that its memory figure is not blurred by another's.
 
@@ -49,6 +57,9 @@
 #include "QTextConsole.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -117,6 +128,67 @@ QByteArray makeLongLine(qint64 bytes, bool digits)
     return out;
 }
 
+enum class LineKind { Plain, Dense, Marks };
+
+// One line without line end whose colour changes every two to four characters: the
+// worst a server's rainbow or a coloured map row does to the console.
+QByteArray makeDenseLine(qint64 bytes)
+{
+    QByteArray out;
+    out.reserve(int(bytes) + 16);
+    quint32 seed = 4242;
+    while (out.size() < bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        out += "\x1b[";
+        if ((seed >> 20) % 5 == 0)
+            out += "1;";
+        out += QByteArray::number(31 + (seed >> 8) % 7);
+        out += 'm';
+        out += QByteArray("Skarvenn", 2 + int((seed >> 12) % 3));
+        if ((seed >> 16) % 4 == 0)
+            out += ' ';
+    }
+    out.truncate(int(bytes));
+    return out;
+}
+
+// One line without line end of letters carrying several combining marks each, and words
+// glued by zero-width joiners: text the shaper has to work hard on.
+QByteArray makeMarksLine(qint64 bytes)
+{
+    static const char *const pieces[] = {
+        "a\xcc\x81\xcc\x88", "o\xcc\x83\xcc\xa3\xcc\x84", "e\xcc\x8a\xcc\xa7", "u\xcc\x88\xcc\x81\xcc\xb1",
+        "n\xe2\x80\x8di\xe2\x80\x8dx", "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7",
+        "Z\xcd\x91\xcd\x8b\xcd\x92\xcc\x80", " ",
+    };
+    QByteArray out;
+    out.reserve(int(bytes) + 16);
+    quint32 seed = 99;
+    while (out.size() < bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        out += pieces[(seed >> 8) % 8];
+    }
+    // Never end inside a character.
+    int cut = int(bytes);
+    while (cut > 0 && (quint8(out.at(cut)) & 0xc0) == 0x80)
+        --cut;
+    out.truncate(cut);
+    return out;
+}
+
+QByteArray makeLine(LineKind kind, qint64 bytes)
+{
+    switch (kind) {
+    case LineKind::Dense:
+        return makeDenseLine(bytes);
+    case LineKind::Marks:
+        return makeMarksLine(bytes);
+    case LineKind::Plain:
+        break;
+    }
+    return makeLongLine(bytes, false);
+}
+
 // True if the console's viewport shows ink in the row of the document's newest line.
 bool newestLinePainted(QTextConsole *console)
 {
@@ -156,9 +228,9 @@ Kelvor *makeWindow()
 }
 
 // One long line through addText (or the naive view), CPU time of the whole run.
-int runLongLine(qint64 bytes, bool naiveView, bool digits)
+int runLongLine(qint64 bytes, bool naiveView, bool digits, LineKind kind = LineKind::Plain)
 {
-    const QByteArray line = makeLongLine(bytes, digits);
+    const QByteArray line = digits ? makeLongLine(bytes, true) : makeLine(kind, bytes);
     std::unique_ptr<Kelvor> window;
     std::unique_ptr<QTextBrowser> browser;
     std::unique_ptr<NaiveConsole> naive;
@@ -299,6 +371,143 @@ int runPlayer(qint64 bytes)
     return 0;
 }
 
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The stand-in server for --keys: sends a greeting, one long line of the given kind and an
+// end marker line, and writes down when each command line ("k<number>") arrived. Prints
+// "CMD number nanoseconds" per command once the client has gone.
+int runKeyServer(LineKind kind, qint64 bytes)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    std::printf("PORT %d\n", server.serverPort());
+    std::fflush(stdout);
+    if (!server.waitForNewConnection(60000))
+        return 1;
+    QTcpSocket *s = server.nextPendingConnection();
+    const QByteArray line = "Willkommen in Skarvenn!\n" + makeLine(kind, bytes) + "\nENDE\n";
+    int sent = 0;
+    QByteArray received;
+    std::vector<std::pair<int, qint64>> commands;
+    auto pump = [&] {
+        while (sent < line.size() && s->bytesToWrite() < 256 * 1024) {
+            const int n = std::min(64 * 1024, int(line.size()) - sent);
+            s->write(line.constData() + sent, n);
+            sent += n;
+        }
+    };
+    QObject::connect(s, &QTcpSocket::bytesWritten, s, pump);
+    QObject::connect(s, &QTcpSocket::readyRead, s, [&] {
+        const qint64 now = monotonicNs();
+        received += s->readAll();
+        int eol;
+        while ((eol = received.indexOf('\n')) >= 0) {
+            const QByteArray cmd = received.left(eol).trimmed();
+            received.remove(0, eol + 1);
+            if (cmd.startsWith('k'))
+                commands.emplace_back(cmd.mid(1).toInt(), now);
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(s, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    pump();
+    if (s->state() == QAbstractSocket::ConnectedState)
+        loop.exec();
+    for (const auto &c : commands)
+        std::printf("CMD %d %lld\n", c.first, static_cast<long long>(c.second));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The player for --keys: the real window connects to the key server; while the long line
+// arrives, a thread types "k<number>" and Return into the command line every 50 ms, the way
+// the window system queues key events behind the socket reads. Prints the latency from the
+// key events to the command's arrival at the server.
+int runKeyPlayer(LineKind kind, qint64 bytes)
+{
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--mode"), QStringLiteral("serve-keys"), QStringLiteral("--kind"),
+                  QString::number(int(kind)), QStringLiteral("--bytes"), QString::number(bytes)});
+    server.waitForReadyRead(10000);
+    const int port = server.readLine().mid(5).trimmed().toInt();
+
+    std::unique_ptr<Kelvor> window(makeWindow());
+    auto *console = window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
+    auto *cmd = window->findChild<QComboBox *>(QStringLiteral("cbCmd"));
+    window->findChild<QLineEdit *>(QStringLiteral("txtAddr"))->setText(QStringLiteral("127.0.0.1"));
+    window->findChild<QSpinBox *>(QStringLiteral("sbPort"))->setValue(port);
+    window->findChild<QCheckBox *>(QStringLiteral("cbTLS"))->setChecked(false);
+    window->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+    cmd->setFocus();
+
+    auto lastLine = [console] {
+        QTextBlock b = console->document()->lastBlock();
+        while (b.isValid() && b.length() <= 1)
+            b = b.previous();
+        return b.isValid() ? b.text() : QString();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    // The line starts right behind the greeting, which may not stay the newest line for long.
+    while (console->document()->find(QStringLiteral("Willkommen in Skarvenn")).isNull() && waited.elapsed() < 30000)
+        waitForEvents(5);
+
+    std::atomic<bool> done{false};
+    std::vector<qint64> posted;
+    posted.reserve(100000);
+    std::thread typist([&] {
+        while (!done) {
+            const int n = int(posted.size());
+            posted.push_back(monotonicNs());
+            const QString text = QStringLiteral("k%1").arg(n);
+            for (const QChar c : text) {
+                const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_K;
+                QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+                QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+            }
+            QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const qint64 cpuStart = ProcessMeter::cpuNs();
+    while (lastLine() != QLatin1String("ENDE") && waited.elapsed() < 600000)
+        waitForEvents(5);
+    done = true;
+    typist.join();
+    const double cpu = (ProcessMeter::cpuNs() - cpuStart) / 1e9;
+    // The last commands still go out.
+    waitForEvents(500);
+    window.reset();
+    server.waitForFinished(30000);
+
+    std::vector<double> latencies;
+    for (const QByteArray &l : server.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = l.split(' ');
+        if (f.size() == 3 && f[0] == "CMD") {
+            const int n = f[1].toInt();
+            if (n >= 0 && n < int(posted.size()))
+                latencies.push_back((f[2].toLongLong() - posted[size_t(n)]) / 1e6);
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    auto at = [&](double q) {
+        return latencies.empty() ? -1.0 : latencies[std::min(latencies.size() - 1, size_t(q * latencies.size()))];
+    };
+    std::printf("RESULT commands=%zu typed=%zu p50_ms=%.1f p95_ms=%.1f max_ms=%.1f client_cpu_s=%.3f\n",
+                latencies.size(), posted.size(), at(0.5), at(0.95), latencies.empty() ? -1.0 : latencies.back(),
+                cpu);
+    std::fflush(stdout);
+    return 0;
+}
+
 QByteArray runChild(const QStringList &args)
 {
     QTemporaryDir work; // logs land here, not in the caller's directory
@@ -375,6 +584,12 @@ int runMode(const QString &mode, int lines)
     cpuCosts.reserve(stream.size() / MudStream::ChunkSize + 1);
     std::vector<qint64> costs;
     costs.reserve(stream.size() / MudStream::ChunkSize + 1);
+    // The chunks after which the console dropped its oldest lines, and what they cost.
+    bool droppedNow = false;
+    std::vector<qint64> dropCosts;
+    if (window)
+        QObject::connect(window->findChild<QTextConsole *>(QStringLiteral("txtConsole")), &QTextConsole::linesDropped,
+                         [&droppedNow] { droppedNow = true; });
     QElapsedTimer total;
     total.start();
     for (int at = 0; at < stream.size(); at += MudStream::ChunkSize) {
@@ -391,6 +606,9 @@ int runMode(const QString &mode, int lines)
             QCoreApplication::processEvents();
         costs.push_back(t.nsecsElapsed());
         cpuCosts.push_back(ProcessMeter::cpuNs() - cpuBefore);
+        if (droppedNow)
+            dropCosts.push_back(cpuCosts.back());
+        droppedNow = false;
     }
     const double seconds = total.nsecsElapsed() / 1e9;
     const qint64 rssAfter = ProcessMeter::rssBytes();
@@ -427,10 +645,12 @@ int runMode(const QString &mode, int lines)
     std::printf("RESULT %s lines=%d chunks=%zu seconds=%.3f lines_per_s=%.0f first_us=%.1f "
                 "last_us=%.1f cpu_first_us=%.1f cpu_last_us=%.1f cpu_median_first_us=%.1f "
                 "cpu_median_last_us=%.1f cpu_max_us=%.0f rss_per_line=%.1f rss_mb=%.1f "
-                "blocks=%d height=%.0f painted=%d\n",
+                "blocks=%d height=%.0f painted=%d rss_per_kept_line=%.1f drops=%zu drop_max_us=%.0f\n",
                 qPrintable(mode), lines, costs.size(), seconds, lines / seconds, first, last, cpuFirst,
                 cpuLast, median(firstTenth), median(lastTenth), cpuMax, double(rssAfter - rssBefore) / lines,
-                (rssAfter - rssBefore) / 1048576.0, blocks, height, painted ? 1 : 0);
+                (rssAfter - rssBefore) / 1048576.0, blocks, height, painted ? 1 : 0,
+                double(rssAfter - rssBefore) / blocks, dropCosts.size(),
+                dropCosts.empty() ? 0.0 : *std::max_element(dropCosts.begin(), dropCosts.end()) / 1e3);
     std::fflush(stdout);
     return 0;
 }
@@ -491,6 +711,16 @@ int main(int argc, char *argv[])
             mode == QLatin1String("longline-digits"))
             return runLongLine(bytes, mode.endsWith(QLatin1String("naive")),
                                mode.endsWith(QLatin1String("digits")));
+        if (mode == QLatin1String("longline-dense"))
+            return runLongLine(bytes, false, false, LineKind::Dense);
+        if (mode == QLatin1String("longline-marks"))
+            return runLongLine(bytes, false, false, LineKind::Marks);
+        const int ki = args.indexOf(QStringLiteral("--kind"));
+        const LineKind kind = ki >= 0 ? LineKind(args.value(ki + 1).toInt()) : LineKind::Plain;
+        if (mode == QLatin1String("serve-keys"))
+            return runKeyServer(kind, bytes);
+        if (mode == QLatin1String("keys"))
+            return runKeyPlayer(kind, bytes);
         if (mode == QLatin1String("serve"))
             return runServer(bytes);
         if (mode == QLatin1String("player"))
@@ -522,6 +752,50 @@ int main(int argc, char *argv[])
                         field(ours, "cpu_seconds"), field(ours, "cpu_s_per_mb"), field(ours, "painted"),
                         field(naive, "cpu_seconds"), field(naive, "cpu_s_per_mb"),
                         field(digits, "cpu_seconds"));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+    const int denseAt = args.indexOf(QStringLiteral("--dense"));
+    if (denseAt >= 0) {
+        // The plain coloured line of --long is the baseline; the goal is at most 3x its
+        // CPU per MB for the colour-dense and the heavily shaped line.
+        const QList<qint64> sizes = sizesFrom(args, denseAt, {1024 * 1024});
+        std::printf("One line without line end in %d-byte chunks through addText (CPU seconds per MB)\n",
+                    MudStream::ChunkSize);
+        std::printf("%-10s %12s %12s %12s %12s %12s\n", "size KB", "plain s/MB", "dense s/MB", "dense/plain",
+                    "marks s/MB", "marks/plain");
+        for (const qint64 size : sizes) {
+            const QString n = QString::number(size);
+            auto perMb = [&](const char *mode) {
+                return field(runChild({QStringLiteral("--mode"), QLatin1String(mode), QStringLiteral("--bytes"), n}),
+                             "cpu_s_per_mb");
+            };
+            const double plain = perMb("longline");
+            const double dense = perMb("longline-dense");
+            const double marks = perMb("longline-marks");
+            std::printf("%-10lld %12.3f %12.3f %12.2f %12.3f %12.2f\n", size / 1024, plain, dense,
+                        plain > 0 ? dense / plain : 0.0, marks, plain > 0 ? marks / plain : 0.0);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+    const int keysAt = args.indexOf(QStringLiteral("--keys"));
+    if (keysAt >= 0) {
+        const qint64 size = sizesFrom(args, keysAt, {1024 * 1024}).value(0);
+        std::printf("The real window, a loopback server sending one %lld KB line; a command typed every 50 ms "
+                    "while it arrives\n",
+                    size / 1024);
+        std::printf("%-8s %10s %10s %10s %10s %14s\n", "line", "commands", "p50 ms", "p95 ms", "max ms", "client CPU s");
+        const char *names[] = {"plain", "dense", "marks"};
+        for (int k = 0; k < 3; ++k) {
+            const QByteArray out =
+                runChild({QStringLiteral("--mode"), QStringLiteral("keys"), QStringLiteral("--kind"), QString::number(k),
+                          QStringLiteral("--bytes"), QString::number(size)});
+            std::printf("%-8s %10.0f %10.1f %10.1f %10.1f %14.3f\n", names[k], field(out, "commands"),
+                        field(out, "p50_ms"), field(out, "p95_ms"), field(out, "max_ms"), field(out, "client_cpu_s"));
             std::fflush(stdout);
         }
         return 0;
