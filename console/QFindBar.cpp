@@ -54,6 +54,11 @@ void QFindBar::setFound(bool found)
     status->setText(found ? QString() : QStringLiteral("nicht gefunden"));
 }
 
+void QFindBar::setNoMoreMatches()
+{
+    status->setText(QStringLiteral("keine weiteren Treffer"));
+}
+
 bool QFindBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != edit)

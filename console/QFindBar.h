@@ -27,6 +27,8 @@ public:
 
     // Shows "nicht gefunden" when found is false, nothing otherwise.
     void setFound(bool found);
+    // Shows "keine weiteren Treffer": Return at the oldest match, Shift+Return at the newest.
+    void setNoMoreMatches();
 
 signals:
     // newer: towards the end of the output; again: step past the current match

@@ -1,23 +1,25 @@
 #include "QReadingPane.h"
 
+#include "ConsoleSearch.h"
+#include "ConsoleText.h"
 #include "QTextConsole.h"
+#include "TextViewMenu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextLayout>
 
-QReadingPane::QReadingPane(QTextConsole *view, QWidget *parent) : QTextBrowser(parent), console(view)
+QReadingPane::QReadingPane(QTextConsole *view, QWidget *parent)
+    : QTextBrowser(parent), console(view), search(new ConsoleSearch(view->document(), this))
 {
     setObjectName(QStringLiteral("txtReadingPane"));
     // The same font before the document is shared: a view sets its font as the document's
@@ -42,6 +44,7 @@ QReadingPane::QReadingPane(QTextConsole *view, QWidget *parent) : QTextBrowser(p
             rememberTop();
     });
     connect(document(), &QTextDocument::contentsChange, this, &QReadingPane::onContentsChange);
+    connect(search, &ConsoleSearch::finished, this, &QReadingPane::onSearchFinished);
 }
 
 void QReadingPane::setOpen(bool on)
@@ -257,36 +260,44 @@ void QReadingPane::showMatch(const QTextCursor &match)
     scrollTo(topOf(match.selectionStart()) - viewport()->height() / 2);
 }
 
-bool QReadingPane::find(const QString &text, Direction direction, bool again)
+void QReadingPane::find(const QString &text, Direction direction, bool again)
 {
-    if (text.isEmpty())
-        return false;
-    QTextDocument *doc = document();
     const QTextCursor current = textCursor();
     const bool haveMatch = open && current.hasSelection();
-    const int end = doc->characterCount();
-    // QTextDocument::find: backward finds the last match starting before `from`, forward the
-    // first starting at or after it.
-    QTextCursor match;
-    if (direction == Older) {
-        int from = haveMatch ? current.selectionStart() : end;
-        if (haveMatch && !again)
-            ++from;
-        match = doc->find(text, from, QTextDocument::FindBackward);
-        if (match.isNull())
-            match = doc->find(text, end, QTextDocument::FindBackward);
-    } else {
-        int from = haveMatch ? current.selectionStart() + 1 : end;
-        if (haveMatch && !again)
-            --from;
-        match = doc->find(text, from);
-        if (match.isNull())
-            match = doc->find(text, 0);
+    searchFromMatch = haveMatch && again;
+    if (!haveMatch) {
+        // From the newest text back.
+        search->start(text, ConsoleSearch::Older, document()->characterCount() - 1, true, false);
+        return;
     }
-    if (match.isNull())
-        return false;
+    const auto towards = direction == Older ? ConsoleSearch::Older : ConsoleSearch::Newer;
+    // Typing on: the current match may stay; failing that the nearest older one, or else the
+    // newest anywhere. Return and Shift+Return: strictly past it, and no further at the end.
+    search->start(text, towards, current.selectionStart(), !again, !again);
+}
+
+void QReadingPane::cancelFind()
+{
+    search->cancel();
+}
+
+void QReadingPane::onSearchFinished(int position, int length)
+{
+    if (position < 0) {
+        emit findDone(searchFromMatch ? NoMoreMatches : NotFound);
+        return;
+    }
+    QTextCursor match(document());
+    match.setPosition(position);
+    match.setPosition(position + length, QTextCursor::KeepAnchor);
     showMatch(match);
-    return true;
+    emit findDone(Found);
+}
+
+void QReadingPane::backToLiveEnd()
+{
+    search->cancel();
+    setOpen(false);
 }
 
 QString QReadingPane::plainCopy(const QString &selected)
@@ -314,31 +325,15 @@ QMimeData *QReadingPane::createMimeDataFromSelection() const
     // Paragraphs that continue a long line are joined again, so the line reads as it was
     // received; every other paragraph ends with a line break.
     const QTextCursor selection = textCursor();
-    const int from = selection.selectionStart();
-    const int to = selection.selectionEnd();
-    QString text;
-    bool first = true;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        const int start = qMax(from, block.position());
-        const int stop = qMin(to, block.position() + block.length() - 1);
-        if (!first && block.userState() != QTextConsole::ContinuationState)
-            text += QLatin1Char('\n');
-        text += block.text().mid(start - block.position(), stop - start);
-        first = false;
-    }
     auto *data = new QMimeData;
-    data->setText(plainCopy(text));
+    data->setText(
+        plainCopy(ConsoleText::joined(document(), selection.selectionStart(), selection.selectionEnd())));
     return data;
 }
 
 void QReadingPane::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    QAction *copyAction = menu.addAction(QStringLiteral("Kopieren"), this, &QTextEdit::copy);
-    copyAction->setEnabled(textCursor().hasSelection());
-    menu.addAction(QStringLiteral("Alles auswählen"), this, &QTextEdit::selectAll);
-    menu.exec(event->globalPos());
+    TextViewMenu::exec(this, event);
 }
 
 void QReadingPane::keyPressEvent(QKeyEvent *event)
@@ -370,7 +365,21 @@ void QReadingPane::wheelEvent(QWheelEvent *event)
 
 bool QReadingPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == console && event->type() == QEvent::FontChange && font() != console->font())
-        setFont(console->font());
+    if (watched == console && event->type() == QEvent::FontChange) {
+        // The document is laid out anew in the new size; the pane's top line stays the one
+        // the player was reading, put back once the layout has reached it.
+        if (open && !restorePending) {
+            restorePending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (restorePending)
+                        restoreTop();
+                },
+                Qt::QueuedConnection);
+        }
+        if (font() != console->font())
+            setFont(console->font());
+    }
     return QTextBrowser::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include <QTextBrowser>
 
+class ConsoleSearch;
 class QMimeData;
 class QTextConsole;
 
@@ -30,17 +31,28 @@ public:
     void pageDown();
 
     enum Direction { Older, Newer };
-    // Looks for text, ignoring case, in the whole document, starting from the current match
-    // (from the newest text if there is none) and wrapping around. With `again` false the
-    // current match itself may match again (typing on). A match is selected and shown in
-    // the pane, which opens for it. False if the text does not occur at all.
-    bool find(const QString &text, Direction direction, bool again);
+    enum FindOutcome { Found, NoMoreMatches, NotFound };
+    Q_ENUM(FindOutcome)
+    // Looks for text, ignoring case, in the whole output as it was received (a long line's
+    // continuation paragraphs joined), starting from the current match, or from the newest
+    // text if there is none. With `again` (Return, Shift+Return) the search steps past the
+    // current match in the given direction and stops at the oldest or newest match
+    // (NoMoreMatches, the current match stays). Without it (typing on) the current match may
+    // match again, and otherwise the nearest older or else the newest match is taken. A match
+    // is selected and shown in the pane, which opens for it. The search runs in slices
+    // between the window's events; findDone() gives the outcome.
+    void find(const QString &text, Direction direction, bool again);
+    void cancelFind();
+
+    // Closes the pane: the console below shows the live end of the output.
+    void backToLiveEnd();
 
     // The plain text a copy of the selection gives: no formats, no escape sequences.
     static QString plainCopy(const QString &selected);
 
 signals:
     void openChanged(bool open);
+    void findDone(QReadingPane::FindOutcome outcome);
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
@@ -61,6 +73,7 @@ private:
     void restoreTop();
     void scrollTo(int y);
     void showMatch(const class QTextCursor &match);
+    void onSearchFinished(int position, int length);
 
     QTextConsole *console;
     bool open = false;
@@ -70,4 +83,6 @@ private:
     int anchorOffset = 0;
     bool restoring = false;
     bool restorePending = false;
+    ConsoleSearch *search;
+    bool searchFromMatch = false; // the running search steps on from a current match
 };

@@ -1,5 +1,7 @@
 #include "QTextConsole.h"
 
+#include "TextViewMenu.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBrush>
 #include <QKeyEvent>
@@ -52,6 +54,19 @@ QTextConsole::QTextConsole(QWidget *parent) : QTextBrowser(parent), bright(false
     // where it is, so a cursor set back at the end is caught through the format change.
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { keepFormatAtCursor(false); });
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { keepFormatAtCursor(false); });
+
+    // A font change lays the whole document out again, step by step, and the scroll range
+    // grows with it; a view that showed the end keeps showing it instead of being left at
+    // a pixel offset that now lies thousands of lines back.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this,
+            [this](int value) { atEnd = value >= verticalScrollBar()->maximum(); });
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &QTextConsole::followEnd);
+}
+
+void QTextConsole::followEnd(int, int max)
+{
+    if (atEnd)
+        verticalScrollBar()->setValue(max);
 }
 
 void QTextConsole::insertAnsiText(const QString &text)
@@ -132,7 +147,7 @@ void QTextConsole::resetAnsiStream()
 
 QString QTextConsole::streamText() const
 {
-    return joinedText(0, document()->characterCount() - 1);
+    return ConsoleText::joined(document(), 0, document()->characterCount() - 1);
 }
 
 void QTextConsole::applyCode(QTextCharFormat &f, int code)
@@ -267,23 +282,6 @@ void QTextConsole::dropOldLines()
     emit linesDropped(drop);
 }
 
-QString QTextConsole::joinedText(int from, int to) const
-{
-    QString out;
-    QTextBlock block = document()->findBlock(from);
-    bool first = true;
-    while (block.isValid() && block.position() <= to) {
-        const int start = qMax(from, block.position());
-        const int stop = qMin(to, block.position() + block.length() - 1);
-        if (!first && block.userState() != ContinuationState)
-            out += QLatin1Char('\n');
-        out += block.text().mid(start - block.position(), stop - start);
-        first = false;
-        block = block.next();
-    }
-    return out;
-}
-
 QMimeData *QTextConsole::createMimeDataFromSelection() const
 {
     // A selection over a long line copies the line as it was received, without the breaks
@@ -301,18 +299,39 @@ QMimeData *QTextConsole::createMimeDataFromSelection() const
     if (!continued)
         return QTextBrowser::createMimeDataFromSelection();
     auto *data = new QMimeData;
-    data->setText(joinedText(from, to));
+    data->setText(ConsoleText::joined(document(), from, to));
     return data;
+}
+
+void QTextConsole::dropSelection()
+{
+    QTextCursor view = textCursor();
+    if (!view.hasSelection())
+        return;
+    // The insertion point stays where the program's texts go: the end.
+    view.movePosition(QTextCursor::End);
+    setTextCursor(view);
 }
 
 void QTextConsole::mousePressEvent(QMouseEvent *event)
 {
+    // A left click takes the player's selection away; the right button keeps it for the
+    // context menu's "Kopieren". Neither moves the insertion point or starts a selection.
+    if (event->button() == Qt::LeftButton)
+        dropSelection();
     event->ignore();
 }
 
 void QTextConsole::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton)
+        dropSelection();
     event->ignore();
+}
+
+void QTextConsole::contextMenuEvent(QContextMenuEvent *event)
+{
+    TextViewMenu::exec(this, event);
 }
 
 void QTextConsole::keyPressEvent(QKeyEvent *event)

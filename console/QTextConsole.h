@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiScanner.h"
+#include "ConsoleText.h"
 
 #include <QStringList>
 #include <QTextBrowser>
@@ -16,6 +17,11 @@ class QTextCursor;
 // and an SGR sequence cut in two by a read boundary is held back until the rest arrives
 // (the scanning itself is AnsiScanner's). Keys and clicks are not used by the view; they
 // are marked ignored so they travel on to the parent widgets.
+//
+// The view follows the end of the output: when the document is laid out anew (a font change
+// with Ctrl + wheel) it stays at the bottom if it was there. A left click takes a selection
+// away (Select All from the German context menu, shared with the reading pane) without moving
+// the insertion point.
 //
 // Everything the program writes into the view goes to the end of the document: the
 // incoming stream (insertAnsiText) and its own plain texts (appendPlainText). A selection
@@ -77,7 +83,7 @@ public:
     // Longest paragraph the view lays out; a longer line goes on in a new paragraph.
     static constexpr int MaxParagraphLength = 4096;
     // Block user state of a paragraph that continues the line of the paragraph before it.
-    static constexpr int ContinuationState = 0x4b43;
+    static constexpr int ContinuationState = ConsoleText::ContinuationState;
 
     // Paragraphs kept in the view; more make it drop the oldest LineDropBatch at once. A
     // drop makes the layout move every remaining paragraph (about half a second for
@@ -97,6 +103,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
@@ -105,8 +112,10 @@ private:
     void keepFormatAtCursor(bool always);
     void restoreSelection(int anchor, int position);
     void dropOldLines();
-    QString joinedText(int from, int to) const;
+    void dropSelection();
+    void followEnd(int min, int max);
 
     AnsiScanner scanner;
     QTextCharFormat format; // rendition in force for the next character of the stream
+    bool atEnd = true;      // the view shows the end of the output
 };

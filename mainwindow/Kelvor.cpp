@@ -184,9 +184,18 @@ void Kelvor::placeReadingPane()
     windowKey(QKeySequence(Qt::CTRL + Qt::Key_F), [this] { findBar->openBar(); });
 
     connect(findBar, &QFindBar::search, this, [this](const QString &text, bool newer, bool again) {
-        findBar->setFound(readingPane->find(text, newer ? QReadingPane::Newer : QReadingPane::Older, again));
+        readingPane->find(text, newer ? QReadingPane::Newer : QReadingPane::Older, again);
     });
-    connect(findBar, &QFindBar::closed, this, [this] { ui->cbCmd->setFocus(Qt::OtherFocusReason); });
+    connect(readingPane, &QReadingPane::findDone, findBar, [this](QReadingPane::FindOutcome outcome) {
+        if (outcome == QReadingPane::NoMoreMatches)
+            findBar->setNoMoreMatches();
+        else
+            findBar->setFound(outcome == QReadingPane::Found);
+    });
+    connect(findBar, &QFindBar::closed, this, [this] {
+        readingPane->cancelFind();
+        ui->cbCmd->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void Kelvor::LoadValues()

@@ -1,6 +1,12 @@
 #include "QTextConsole.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -131,6 +137,10 @@ private slots:
     void appendPlainTextFormat();
     void dropOldLinesByCount();
     void dropOldLinesByHeight();
+    void clickDropsSelection_data();
+    void clickDropsSelection();
+    void contextMenuIsGerman();
+    void fontChangeKeepsTheEnd();
 };
 
 void TestQTextConsole::colourTable_data()
@@ -958,6 +968,119 @@ void TestQTextConsole::dropOldLinesByHeight()
     QVERIFY(dropped.count() > 0);
     QCOMPARE(console.document()->lastBlock().previous().text(), QString::number(line - 1));
     QVERIFY(console.document()->blockCount() < line);
+}
+
+void TestQTextConsole::clickDropsSelection_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("left click") << int(Qt::LeftButton) << false << false;
+    QTest::newRow("left double click") << int(Qt::LeftButton) << true << false;
+    QTest::newRow("right button, for the context menu") << int(Qt::RightButton) << false << true;
+}
+
+// Select All from the menu leaves a highlight; a click into the console takes it away, still
+// without moving the insertion point from the end or starting a selection, and the click is
+// still left to the parent.
+void TestQTextConsole::clickDropsSelection()
+{
+    QFETCH(int, button);
+    QFETCH(bool, doubleClick);
+    QFETCH(bool, kept);
+    QWidget parent;
+    auto *console = new QTextConsole(&parent);
+    parent.resize(400, 300);
+    console->resize(400, 300);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    console->insertAnsiText(esc(QStringLiteral("eins\nESC[32mzwei\ndrei")));
+    console->selectAll();
+    QVERIFY(console->textCursor().hasSelection());
+
+    if (doubleClick)
+        QTest::mouseDClick(console->viewport(), Qt::MouseButton(button), Qt::NoModifier, QPoint(20, 10));
+    else
+        QTest::mouseClick(console->viewport(), Qt::MouseButton(button), Qt::NoModifier, QPoint(20, 10));
+    QCOMPARE(console->textCursor().hasSelection(), kept);
+    if (!kept) {
+        QVERIFY(console->textCursor().atEnd());
+        // The stream's rendition is in force at the end again for plain insertions.
+        console->appendPlainText(QStringLiteral("H"));
+        QCOMPARE(fgName(formatOfLast(*console, QLatin1Char('H'))), QStringLiteral("#00bb00"));
+    }
+    QCOMPARE(console->toPlainText().left(4), QStringLiteral("eins"));
+}
+
+// The console's context menu is the reading pane's: German, copy only with a selection.
+void TestQTextConsole::contextMenuIsGerman()
+{
+    QTextConsole console;
+    console.resize(300, 200);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    console.insertAnsiText(QStringLiteral("eins\nzwei"));
+
+    QStringList texts;
+    bool copyEnabled = true;
+    auto useMenu = [&](const QString &trigger) {
+        QTimer::singleShot(0, [&, trigger] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            texts.clear();
+            for (QAction *action : menu->actions()) {
+                texts << action->text();
+                if (action->text() == QLatin1String("Kopieren"))
+                    copyEnabled = action->isEnabled();
+                if (action->text() == trigger)
+                    action->trigger();
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                console.viewport()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(console.viewport(), &event);
+    };
+    useMenu(QString());
+    QCOMPARE(texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
+    QVERIFY(!copyEnabled);
+    useMenu(QStringLiteral("Alles auswählen"));
+    QVERIFY(console.textCursor().hasSelection());
+    QGuiApplication::clipboard()->clear();
+    useMenu(QStringLiteral("Kopieren"));
+    QVERIFY(copyEnabled);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("eins\nzwei"));
+}
+
+// Ctrl + wheel lays the document out in a new size; the console shows the end of the output
+// before and after, not a pixel offset that now lies far back.
+void TestQTextConsole::fontChangeKeepsTheEnd()
+{
+    QTextConsole console;
+    console.resize(500, 300);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("Zeile %1\n").arg(i);
+    text += QStringLiteral("Ende");
+    console.insertAnsiText(text);
+    console.scrollToBottom();
+    QScrollBar *bar = console.verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    const int pointSize = console.font().pointSize();
+
+    for (const int delta : {120, -120, -120}) {
+        QWheelEvent wheel(QPointF(20, 20), console.viewport()->mapToGlobal(QPoint(20, 20)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(console.viewport(), &wheel);
+        QVERIFY(console.font().pointSize() != pointSize || delta < 0);
+        // The layout runs on in steps; once it is done the end is in view.
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum() &&
+                    console.cursorForPosition(QPoint(4, console.viewport()->height() - 4)).block().text() ==
+                        QStringLiteral("Ende"));
+    }
 }
 
 QTEST_MAIN(TestQTextConsole)

@@ -1,6 +1,7 @@
 // The reading pane and the find bar on their own: a console, a pane on its document and a
 // find bar in one column, as the main window places them.
 
+#include "ConsoleText.h"
 #include "QFindBar.h"
 #include "QReadingPane.h"
 #include "QTextConsole.h"
@@ -120,6 +121,8 @@ private slots:
     void contextMenuCopies();
     void find_data();
     void find();
+    void findAcrossContinuation_data();
+    void findAcrossContinuation();
     void findBarKeys_data();
     void findBarKeys();
     void escapeInTheFindBarDoesNotQuit();
@@ -450,21 +453,23 @@ void TestReadingPane::find_data()
 {
     // The output holds "Drache" on lines 10, 500 and 900 (in different case) and nowhere
     // else; each step is a direction, whether it steps past the current match, and the
-    // line of the expected match (-1: not found).
+    // line of the expected match (-1: not found, -2: no further match, the current one stays).
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QList<int>>("lines");
     QTest::newRow("the newest first, then older")
         << QStringLiteral("drache") << QStringLiteral("o o o") << QList<int>{900, 500, 10};
-    QTest::newRow("past the oldest wraps to the newest")
-        << QStringLiteral("DRACHE") << QStringLiteral("o o o o") << QList<int>{900, 500, 10, 900};
-    QTest::newRow("newer goes back") << QStringLiteral("Drache") << QStringLiteral("o o n n")
-                                     << QList<int>{900, 500, 900, 10};
+    QTest::newRow("past the oldest: no further match")
+        << QStringLiteral("DRACHE") << QStringLiteral("o o o o o") << QList<int>{900, 500, 10, -2, -2};
+    QTest::newRow("past the newest: no further match")
+        << QStringLiteral("drache") << QStringLiteral("o n o n n") << QList<int>{900, -2, 500, 900, -2};
+    QTest::newRow("newer goes back") << QStringLiteral("Drache") << QStringLiteral("o o o n n")
+                                     << QList<int>{900, 500, 10, 500, 900};
     QTest::newRow("typing on keeps the current match")
         << QStringLiteral("drach") << QStringLiteral("o o t") << QList<int>{900, 500, 500};
     QTest::newRow("not there") << QStringLiteral("Einhorn") << QStringLiteral("t o") << QList<int>{-1, -1};
     QTest::newRow("only once") << QStringLiteral("zeile 1234") << QStringLiteral("o o n")
-                               << QList<int>{1234, 1234, 1234};
+                               << QList<int>{1234, -2, -2};
 }
 
 void TestReadingPane::find()
@@ -484,28 +489,68 @@ void TestReadingPane::find()
             a.add(1);
     }
 
+    QSignalSpy done(a.pane, &QReadingPane::findDone);
     const QStringList list = steps.split(QLatin1Char(' '));
     QCOMPARE(list.size(), lines.size());
+    int shown = -1;
     for (int i = 0; i < list.size(); ++i) {
         const QString &step = list.at(i);
-        const bool found =
-            a.pane->find(text, step == QLatin1String("n") ? QReadingPane::Newer : QReadingPane::Older,
-                         step != QLatin1String("t"));
+        done.clear();
+        a.pane->find(text, step == QLatin1String("n") ? QReadingPane::Newer : QReadingPane::Older,
+                     step != QLatin1String("t"));
+        QTRY_COMPARE(done.count(), 1);
+        const auto outcome = done.at(0).at(0).value<QReadingPane::FindOutcome>();
         const int expected = lines.at(i);
-        QCOMPARE(found, expected >= 0);
-        if (!found) {
+        if (expected == -1) {
+            QCOMPARE(outcome, QReadingPane::NotFound);
             QVERIFY(!a.pane->isOpen());
             continue;
         }
+        QCOMPARE(outcome, expected == -2 ? QReadingPane::NoMoreMatches : QReadingPane::Found);
+        if (expected >= 0)
+            shown = expected;
+        // The match (or the one that stays) is selected and in view in the pane, and the
+        // console still shows the newest line.
         QVERIFY(a.pane->isOpen());
         const QTextCursor match = a.pane->textCursor();
         QCOMPARE(match.selectedText().toLower(), text.toLower());
-        QCOMPARE(match.block().blockNumber(), expected);
-        // The match is in view in the pane, and the console still shows the newest line.
+        QCOMPARE(match.block().blockNumber(), shown);
         const QRect where = a.pane->cursorRect(match);
         QVERIFY(a.pane->viewport()->rect().contains(where));
         QVERIFY(a.consoleAtBottom());
     }
+}
+
+// A word cut by the continuation break of a long line is found, and the whole word is
+// selected across the two paragraphs.
+void TestReadingPane::findAcrossContinuation_data()
+{
+    QTest::addColumn<int>("cut"); // characters of the word before the break
+    QTest::newRow("cut after the first letter") << 1;
+    QTest::newRow("cut in the middle") << 5;
+    QTest::newRow("cut before the last letter") << 10;
+}
+
+void TestReadingPane::findAcrossContinuation()
+{
+    QFETCH(int, cut);
+    Area a;
+    a.add(50);
+    const QString word = QStringLiteral("Drachenhort");
+    QString line(QTextConsole::MaxParagraphLength - cut, QLatin1Char('x'));
+    line += word + QStringLiteral(" und mehr");
+    a.console->insertAnsiText(QStringLiteral("\n") + line);
+    a.add(50);
+    QVERIFY(a.console->document()->findBlockByNumber(51).userState() == QTextConsole::ContinuationState);
+
+    QSignalSpy done(a.pane, &QReadingPane::findDone);
+    a.pane->find(QStringLiteral("drachenhort"), QReadingPane::Older, false);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<QReadingPane::FindOutcome>(), QReadingPane::Found);
+    const QTextCursor match = a.pane->textCursor();
+    QCOMPARE(match.selectionStart(), a.console->document()->findBlockByNumber(50).position() +
+                                         QTextConsole::MaxParagraphLength - cut);
+    QCOMPARE(ConsoleText::joined(a.console->document(), match.selectionStart(), match.selectionEnd()), word);
 }
 
 void TestReadingPane::findBarKeys_data()

@@ -1,0 +1,15 @@
+#include "TextViewMenu.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTextEdit>
+
+void TextViewMenu::exec(QTextEdit *view, QContextMenuEvent *event)
+{
+    QMenu menu(view);
+    QAction *copy = menu.addAction(QStringLiteral("Kopieren"), view, &QTextEdit::copy);
+    copy->setEnabled(view->textCursor().hasSelection());
+    menu.addAction(QStringLiteral("Alles auswählen"), view, &QTextEdit::selectAll);
+    menu.exec(event->globalPos());
+    event->accept();
+}
