@@ -7,6 +7,7 @@
 #include "Config.h"
 #include "Crypto.h"
 #include "Info.h"
+#include "LiveEndKey.h"
 #include "QFindBar.h"
 #include "QReadingPane.h"
 #include "QTelnet.h"
@@ -182,6 +183,13 @@ void Kelvor::placeReadingPane()
     windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageUp), [this] { readingPane->pageUp(); });
     windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageDown), [this] { readingPane->pageDown(); });
     windowKey(QKeySequence(Qt::CTRL + Qt::Key_F), [this] { findBar->openBar(); });
+    // Back to the live end: the pane closes, the console shows the newest line. The line
+    // edits keep Shift+End for selecting unless their cursor is at the end already.
+    windowKey(QKeySequence(Qt::SHIFT + Qt::Key_End), [this] { readingPane->backToLiveEnd(); });
+    auto *liveEnd = new LiveEndKey(this);
+    liveEnd->watch(ui->cbCmd);
+    liveEnd->watch(findBar->field());
+    liveEnd->watch(ui->txtAddr);
 
     connect(findBar, &QFindBar::search, this, [this](const QString &text, bool newer, bool again) {
         readingPane->find(text, newer ? QReadingPane::Newer : QReadingPane::Older, again);

@@ -112,6 +112,8 @@ private slots:
     void ctrlFFindsAWordFarBack();
     void shiftPageKeysOpenAndClose_data();
     void shiftPageKeysOpenAndClose();
+    void shiftEndBackToTheLiveEnd_data();
+    void shiftEndBackToTheLiveEnd();
     void keysKeepTheirMeaning_data();
     void themes_data();
     void themes();
@@ -254,7 +256,6 @@ void TestReadingPaneX11::ctrlFFindsAWordFarBack()
     QTRY_COMPARE(QApplication::focusWidget(), bar->field());
     auto *status = bar->findChild<QLabel *>(QStringLiteral("lblFindStatus"));
     QVERIFY(type(QStringLiteral("drachenhort")));
-    QVERIFY(key(QStringLiteral("Return")));
 
     QTRY_VERIFY(pane->isVisible());
     QTRY_COMPARE(pane->textCursor().selectedText(), QStringLiteral("Drachenhort"));
@@ -264,6 +265,10 @@ void TestReadingPaneX11::ctrlFFindsAWordFarBack()
     QCOMPARE(status->text(), QString());
     // The console still shows the newest line below.
     QCOMPARE(bottomLine(view), QStringLiteral("Zeile 9999"));
+    // It is the oldest match: Return says so and the match stays.
+    QVERIFY(key(QStringLiteral("Return")));
+    QTRY_COMPARE(status->text(), QStringLiteral("keine weiteren Treffer"));
+    QCOMPARE(pane->textCursor().selectedText(), QStringLiteral("Drachenhort"));
 
     // A word that is not there.
     QVERIFY(key(QStringLiteral("ctrl+a")));
@@ -320,6 +325,73 @@ void TestReadingPaneX11::shiftPageKeysOpenAndClose()
     QVERIFY(key(QStringLiteral("shift+Next shift+Next shift+Next")));
     QTRY_VERIFY(!pane->isVisible());
     QCOMPARE(bottomLine(view), QStringLiteral("Zeile 499"));
+}
+
+void TestReadingPaneX11::shiftEndBackToTheLiveEnd_data()
+{
+    // Where the focus is, the text in that field and where its cursor stands (-1: no field),
+    // and whether Shift+End closes the pane or selects in the field.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("command line, cursor at the end") << "cbCmd" << "sag hallo" << 9 << true;
+    QTest::newRow("command line, empty") << "cbCmd" << "" << 0 << true;
+    QTest::newRow("command line, cursor inside: selects") << "cbCmd" << "sag hallo" << 4 << false;
+    QTest::newRow("find field, cursor at the end") << "leFind" << "drachenhort" << 11 << true;
+    QTest::newRow("find field, cursor inside: selects") << "leFind" << "drachenhort" << 0 << false;
+    QTest::newRow("address field, cursor at the end") << "txtAddr" << "127.0.0.1" << 9 << true;
+    QTest::newRow("console") << "txtConsole" << "" << -1 << true;
+    QTest::newRow("reading pane") << "txtReadingPane" << "" << -1 << true;
+}
+
+// After a search 5,000 lines back, Shift+End closes the reading pane at once: the console
+// below shows the live end. In a line edit it does so only where the field's own Shift+End
+// would select nothing.
+void TestReadingPaneX11::shiftEndBackToTheLiveEnd()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(bool, closes);
+    QVERIFY(connectAndShow("Der Drachenhort liegt im Norden.\r\n" + lines(0, 5000), QStringLiteral("Zeile 4999")));
+    QVERIFY(key(QStringLiteral("ctrl+f")));
+    QTRY_COMPARE(QApplication::focusWidget(), bar->field());
+    QVERIFY(type(QStringLiteral("drachenhort")));
+    QTRY_COMPARE(pane->textCursor().selectedText(), QStringLiteral("Drachenhort"));
+    QVERIFY(pane->isVisible());
+
+    QWidget *target = window->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_VERIFY(focusIn(target));
+    QLineEdit *field = qobject_cast<QLineEdit *>(target);
+    if (auto *combo = qobject_cast<QComboBox *>(target))
+        field = combo->lineEdit();
+    if (cursor >= 0) {
+        QVERIFY(field);
+        field->setText(text);
+        field->setCursorPosition(cursor);
+    }
+
+    QVERIFY(key(QStringLiteral("shift+End")));
+    if (closes) {
+        QTRY_VERIFY(!pane->isVisible());
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        QCOMPARE(bottomLine(view), QStringLiteral("Zeile 4999"));
+        if (field) {
+            QCOMPARE(field->text(), text);
+            QVERIFY(!field->hasSelectedText());
+        }
+    } else {
+        QTRY_COMPARE(field->selectedText(), text.mid(cursor));
+        QVERIFY(pane->isVisible());
+        // Now at the end of the text, the next Shift+End is the window's.
+        QVERIFY(key(QStringLiteral("shift+End")));
+        QTRY_VERIFY(!pane->isVisible());
+        QCOMPARE(field->text(), text);
+    }
+    QVERIFY(window->isVisible());
 }
 
 void TestReadingPaneX11::keysKeepTheirMeaning_data()

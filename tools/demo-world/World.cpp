@@ -235,7 +235,8 @@ World::Result World::command(Player &player, const QString &line) const
                                "Die Chronik ist lang: Mausrad nach oben oder Shift+Bild auf liest "
                                "zurück, während das Spiel weitergeht,\n"
                                "Strg+F sucht darin (z.B. nach 'Drachenhort'), die Maus markiert, "
-                               "Strg+C kopiert.\n")};
+                               "Strg+C kopiert,\n"
+                               "Shift+Ende springt zurück ans Ende, zum laufenden Spiel.\n")};
     if (verb == QLatin1String("ende"))
         return {QStringLiteral("Auf Wiedersehen, %1! Skarvenn wartet auf Deine Rückkehr.\n").arg(player.name),
                 true};
