@@ -107,6 +107,8 @@ class TestReadingPane : public QObject
 private slots:
     void sharesTheConsoleDocument();
     void fontFollowsTheConsole();
+    void fontChangeKeepsThePlace_data();
+    void fontChangeKeepsThePlace();
     void scrollingTheConsoleUpOpensThePane_data();
     void scrollingTheConsoleUpOpensThePane();
     void scrollingDownAtTheBottomKeepsItClosed();
@@ -163,6 +165,36 @@ void TestReadingPane::fontFollowsTheConsole()
     QVERIFY(a.console->font().pointSize() > big.pointSize());
     QCOMPARE(a.pane->font(), a.console->font());
     QCOMPARE(a.console->document()->defaultFont().pointSize(), a.console->font().pointSize());
+}
+
+void TestReadingPane::fontChangeKeepsThePlace_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::newRow("larger") << 120;
+    QTest::newRow("smaller") << -120;
+}
+
+// Ctrl + wheel lays the shared document out in the new size: the pane keeps the line the
+// player was reading at its top, the console keeps the newest line in view.
+void TestReadingPane::fontChangeKeepsThePlace()
+{
+    QFETCH(int, delta);
+    Area a;
+    a.add(6000);
+    a.pane->openAt(a.yOf(2500));
+    QCOMPARE(Area::top(a.pane), lineText(2500));
+    QWheelEvent wheel(QPointF(20, 20), a.console->viewport()->mapToGlobal(QPoint(20, 20)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(a.console->viewport(), &wheel);
+    QCOMPARE(a.pane->font(), a.console->font());
+    QTRY_COMPARE(Area::top(a.pane), lineText(2500));
+    QTRY_COMPARE(Area::bottom(a.console), lineText(5999));
+    QVERIFY(a.consoleAtBottom());
+    QVERIFY(a.pane->isOpen());
+    // And it stays there as text goes on arriving.
+    a.add(10);
+    QCoreApplication::processEvents();
+    QCOMPARE(Area::top(a.pane), lineText(2500));
 }
 
 void TestReadingPane::scrollingTheConsoleUpOpensThePane_data()
