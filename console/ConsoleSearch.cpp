@@ -1,6 +1,5 @@
 #include "ConsoleSearch.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QTextDocument>
 
@@ -9,23 +8,46 @@ namespace
 
 // Characters searched per slice, and the time after which a turn of slices gives the event
 // loop back: keys typed meanwhile are handled within a few milliseconds.
-constexpr int SliceCharacters = 1 << 18;
+constexpr int SliceCharacters = 1 << 20;
 constexpr qint64 TurnNs = 4 * 1000 * 1000;
 
 } // namespace
 
-ConsoleSearch::ConsoleSearch(QTextDocument *doc, QObject *parent) : QObject(parent), document(doc)
+ConsoleSearch::ConsoleSearch(QTextDocument *doc, QObject *parent)
+    : QObject(parent), document(doc), mirror(doc)
 {
     slices.setSingleShot(true);
     slices.setInterval(0);
     connect(&slices, &QTimer::timeout, this, &ConsoleSearch::step);
-    // A document reports its changes only once it has a layout; a view has given it one
-    // already, a bare document gets it here.
-    document->documentLayout();
-    connect(document, &QTextDocument::contentsChange, this, &ConsoleSearch::onContentsChange);
+    connect(&mirror, &ConsoleMirror::ready, this, [this] {
+        if (running)
+            begin();
+    });
+    // The copy was made anew: positions taken in it are void, the search starts over.
+    connect(&mirror, &ConsoleMirror::reset, this, [this] {
+        if (running && mirror.isReady())
+            begin();
+    });
 }
 
-void ConsoleSearch::start(const QString &text, Direction towards, int from, bool inclusive,
+void ConsoleSearch::prepare()
+{
+    mirror.start();
+}
+
+void ConsoleSearch::release()
+{
+    cancel();
+    mirror.stop();
+}
+
+void ConsoleSearch::setTurnLimit(int characters)
+{
+    turnLimit = characters;
+    mirror.setTurnLimit(characters > 0 ? qMax(1, characters / 64) : 0);
+}
+
+void ConsoleSearch::start(const QString &text, Direction towards, int position, bool inclusive,
                           bool fallBackToNewest)
 {
     cancel();
@@ -33,27 +55,17 @@ void ConsoleSearch::start(const QString &text, Direction towards, int from, bool
         emit finished(-1, 0);
         return;
     }
-    needle = text;
+    needle = ConsoleMirror::fold(text);
     direction = towards;
-    fromPosition = from;
+    from = QTextCursor(document);
+    from.setPosition(qBound(0, position, document->characterCount() - 1));
     inclusiveFrom = inclusive;
     fallBack = fallBackToNewest;
     fellBack = false;
-    if (!snapshotValid || stale)
-        takeSnapshot();
-
-    const int size = snapshot.text().size();
-    const int at = qBound(0, snapshot.textIndex(qMax(0, fromPosition) + shift), size);
-    if (direction == Older) {
-        low = 0;
-        high = qMin(size, at + (inclusiveFrom ? 1 : 0));
-    } else {
-        low = at + (inclusiveFrom ? 0 : 1);
-        high = size;
-    }
     running = true;
-    // The first turn runs now: a match among the newest lines is answered at once.
-    step();
+    mirror.start();
+    if (mirror.isReady())
+        begin();
 }
 
 void ConsoleSearch::cancel()
@@ -62,42 +74,53 @@ void ConsoleSearch::cancel()
     slices.stop();
 }
 
-void ConsoleSearch::takeSnapshot()
+void ConsoleSearch::begin()
 {
-    snapshot = ConsoleText::Snapshot(document);
-    snapshotValid = true;
-    stale = false;
-    shift = 0;
+    slices.stop();
+    fellBack = false;
+    const int size = mirror.text().size();
+    const int at = qBound(0, mirror.textIndex(from.position()), size);
+    if (direction == Older) {
+        low = 0;
+        high = qMin(size, at + (inclusiveFrom ? 1 : 0));
+    } else {
+        low = at + (inclusiveFrom ? 0 : 1);
+        high = size;
+    }
+    // The first turn runs now: a match among the newest lines is answered at once.
+    step();
 }
 
 void ConsoleSearch::step()
 {
     if (!running)
         return;
-    const QString &text = snapshot.text();
+    const QString &text = mirror.text();
     const int size = text.size();
     const int length = needle.size();
+    // Text the console dropped is still in the copy until it is trimmed; it is not searched.
+    low = qMax(low, mirror.textIndex(0));
+    const int slice = turnLimit > 0 ? qMin(turnLimit, SliceCharacters) : SliceCharacters;
     QElapsedTimer turn;
     turn.start();
-    const int slice = turnLimit > 0 ? qMin(turnLimit, SliceCharacters) : SliceCharacters;
     while (low < high) {
         if (direction == Older) {
-            // The last match starting in [from, high): the view reaches far enough past high for
-            // a match that starts just before it.
-            const int from = qMax(low, high - slice);
+            // The last match starting in [first, high): the view reaches far enough past high
+            // for a match that starts just before it.
+            const int first = qMax(low, high - slice);
             const int end = qMin(size, high - 1 + length);
-            const QString view = QString::fromRawData(text.constData() + from, end - from);
-            const int found = view.lastIndexOf(needle, high - 1 - from, Qt::CaseInsensitive);
+            const QString view = QString::fromRawData(text.constData() + first, end - first);
+            const int found = view.lastIndexOf(needle, high - 1 - first);
             if (found >= 0) {
-                finish(from + found);
+                finish(first + found);
                 return;
             }
-            high = from;
+            high = first;
         } else {
             const int to = qMin(high, low + slice);
             const int end = qMin(size, to - 1 + length);
             const QString view = QString::fromRawData(text.constData() + low, qMax(0, end - low));
-            const int found = view.indexOf(needle, 0, Qt::CaseInsensitive);
+            const int found = view.indexOf(needle);
             if (found >= 0 && low + found < to) {
                 finish(low + found);
                 return;
@@ -128,35 +151,7 @@ void ConsoleSearch::finish(int index)
         emit finished(-1, 0);
         return;
     }
-    const int start = snapshot.documentPosition(index) - shift;
-    const int end = snapshot.documentPosition(index + needle.size() - 1) + 1 - shift;
-    if (start < 0) {
-        // The console dropped the match while the search ran: look again in what is left.
-        snapshotValid = false;
-        this->start(needle, direction, qMax(0, fromPosition - shift), inclusiveFrom, fallBack);
-        return;
-    }
+    const int start = mirror.documentPosition(index);
+    const int end = mirror.documentPosition(index + needle.size() - 1) + 1;
     emit finished(start, end - start);
-}
-
-void ConsoleSearch::onContentsChange(int position, int removed, int added)
-{
-    if (!snapshotValid)
-        return;
-    // Lines dropped at the start move every position of the snapshot by the same amount.
-    if (position == 0 && added == 0 && removed > 0) {
-        shift += removed;
-        stale = true;
-        return;
-    }
-    // Text added at the end lies beyond the snapshot: a running search goes on, the next one
-    // takes a new snapshot.
-    const int snapshotEnd = snapshot.documentPosition(snapshot.text().size()) - shift;
-    if (position >= snapshotEnd && removed == 0) {
-        stale = true;
-        return;
-    }
-    snapshotValid = false;
-    if (running)
-        start(needle, direction, fromPosition, inclusiveFrom, fallBack);
 }

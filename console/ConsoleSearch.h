@@ -1,22 +1,22 @@
 #pragma once
 
-#include "ConsoleText.h"
+#include "ConsoleMirror.h"
 
 #include <QObject>
 #include <QString>
+#include <QTextCursor>
 #include <QTimer>
 
 class QTextDocument;
 
 // Looks for a text, ignoring case, in the console's whole output without holding up the
-// window: it searches a snapshot of the joined text (ConsoleText::Snapshot, so a word cut by
-// a continuation break is found) in slices of a few milliseconds, returning to the event loop
-// in between, and reports the answer with finished(). Starting a new search drops the one
-// still running, so every key typed in the find bar is handled at once.
+// window. It searches the console's text as received (ConsoleMirror: a word cut by the
+// continuation break of a long line is found) in slices of a few milliseconds, returning to
+// the event loop in between, and reports the answer with finished(). Starting a new search
+// drops the one still running, so every key typed in the find bar is handled at once.
 //
-// The document may change while a search runs: text added at the end is not searched, and
-// old lines the console drops at the start only move the answer's position; any other change
-// starts the search again on a fresh snapshot.
+// The copy it searches is made when the first search starts (prepare() makes it earlier, when
+// the find bar opens) and kept up to date while the document changes; release() frees it.
 class ConsoleSearch : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,9 @@ public:
 
     explicit ConsoleSearch(QTextDocument *document, QObject *parent = nullptr);
 
+    void prepare();
+    void release();
+
     // Looks for `text` starting at document position `from`: Older for the last match that
     // starts before it, Newer for the first that starts after it; with `inclusive` a match
     // starting at `from` itself counts too. With `fallBackToNewest`, nothing in that
@@ -34,36 +37,31 @@ public:
     void cancel();
     bool isRunning() const { return running; }
 
-    // At most this many characters are searched before the event loop gets a turn (0: as many
-    // as fit in a few milliseconds).
-    void setTurnLimit(int characters) { turnLimit = characters; }
+    // At most this many characters are searched, and paragraphs copied, before the event loop
+    // gets a turn (0: as many as fit in a few milliseconds).
+    void setTurnLimit(int characters);
 
 signals:
     // position < 0: not found (in that direction, or at all when falling back).
     void finished(int position, int length);
 
 private:
+    void begin();
     void step();
-    void onContentsChange(int position, int removed, int added);
-    void takeSnapshot();
     void finish(int index);
 
     QTextDocument *document;
-    ConsoleText::Snapshot snapshot;
-    bool snapshotValid = false;
-    // The document changed since the snapshot, in a way a running search can ignore.
-    bool stale = false;
-    // Characters dropped at the start of the document since the snapshot was taken.
-    int shift = 0;
+    ConsoleMirror mirror;
 
-    QString needle;
+    QString needle; // folded
     Direction direction = Older;
     bool fallBack = false;
     bool running = false;
     bool fellBack = false;
-    int fromPosition = 0;
+    // Where the search starts; a cursor, so it follows the text while the copy is made.
+    QTextCursor from;
     bool inclusiveFrom = false;
-    // The part of the snapshot's text still to search: [low, high) holds the possible starts.
+    // The part of the copy still to search: [low, high) holds the possible starts.
     int low = 0;
     int high = 0;
     int turnLimit = 0;

@@ -276,9 +276,14 @@ void QReadingPane::find(const QString &text, Direction direction, bool again)
     search->start(text, towards, current.selectionStart(), !again, !again);
 }
 
+void QReadingPane::prepareFind()
+{
+    search->prepare();
+}
+
 void QReadingPane::cancelFind()
 {
-    search->cancel();
+    search->release();
 }
 
 void QReadingPane::onSearchFinished(int position, int length)

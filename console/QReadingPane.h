@@ -42,6 +42,9 @@ public:
     // is selected and shown in the pane, which opens for it. The search runs in slices
     // between the window's events; findDone() gives the outcome.
     void find(const QString &text, Direction direction, bool again);
+    // The find bar opened: the copy of the text that find() searches is made meanwhile.
+    void prepareFind();
+    // The find bar closed: any search stops and its copy is freed.
     void cancelFind();
 
     // Closes the pane: the console below shows the live end of the output.

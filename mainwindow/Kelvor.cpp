@@ -182,7 +182,10 @@ void Kelvor::placeReadingPane()
     };
     windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageUp), [this] { readingPane->pageUp(); });
     windowKey(QKeySequence(Qt::SHIFT + Qt::Key_PageDown), [this] { readingPane->pageDown(); });
-    windowKey(QKeySequence(Qt::CTRL + Qt::Key_F), [this] { findBar->openBar(); });
+    windowKey(QKeySequence(Qt::CTRL + Qt::Key_F), [this] {
+        findBar->openBar();
+        readingPane->prepareFind();
+    });
     // Back to the live end: the pane closes, the console shows the newest line. The line
     // edits keep Shift+End for selecting unless their cursor is at the end already.
     windowKey(QKeySequence(Qt::SHIFT + Qt::Key_End), [this] { readingPane->backToLiveEnd(); });

@@ -2,6 +2,7 @@
 // lines continued in paragraphs marked ContinuationState), searched in small turns so that
 // the document can change between them.
 
+#include "ConsoleMirror.h"
 #include "ConsoleSearch.h"
 #include "ConsoleText.h"
 
@@ -16,10 +17,12 @@ namespace
 {
 
 // Appends lines; a line given as a list of pieces is continued in new paragraphs, one per
-// piece, marked as the console marks them.
+// piece, marked as the console marks them (in one edit, so the document reports the change
+// with the marks in place).
 void addLine(QTextDocument &doc, const QStringList &pieces)
 {
     QTextCursor c(&doc);
+    c.beginEditBlock();
     c.movePosition(QTextCursor::End);
     for (int i = 0; i < pieces.size(); ++i) {
         if (!doc.isEmpty() || i > 0)
@@ -28,6 +31,7 @@ void addLine(QTextDocument &doc, const QStringList &pieces)
             c.block().setUserState(ConsoleText::ContinuationState);
         c.insertText(pieces.at(i));
     }
+    c.endEditBlock();
 }
 
 void addLines(QTextDocument &doc, int from, int count)
@@ -80,25 +84,32 @@ void TestConsoleSearch::snapshotMapsBack_data()
                                           QStringLiteral("fgh")};
 }
 
-// Every character of the joined snapshot maps to the document position that holds it, and
-// back; the joined text is the stream as received.
+// Every character of the joined, folded copy maps to the document position that holds it,
+// and back, whether the copy was built in slices or grew with the document, and after old
+// lines were dropped; the joined text is the stream as received.
 void TestConsoleSearch::snapshotMapsBack()
 {
     QFETCH(QStringList, pieces);
     QTextDocument doc;
     addLines(doc, 0, 3);
     addLine(doc, pieces);
+    ConsoleMirror mirror(&doc);
+    mirror.setTurnLimit(1);
+    QSignalSpy ready(&mirror, &ConsoleMirror::ready);
+    mirror.start();
     addLines(doc, 3, 2);
+    QTRY_COMPARE(ready.count(), 1);
     addLine(doc, pieces);
-    const ConsoleText::Snapshot snapshot(&doc);
+    addLines(doc, 5, 2);
+    dropLines(doc, 2);
     const QString raw = doc.toRawText();
-    QCOMPARE(snapshot.text().size(), raw.size() - 2 * (pieces.size() - 1));
-    for (int i = 0; i < snapshot.text().size(); ++i) {
-        const int position = snapshot.documentPosition(i);
-        QCOMPARE(raw.at(position), snapshot.text().at(i));
-        QCOMPARE(snapshot.textIndex(position), i);
+    QCOMPARE(mirror.text().size() - mirror.textIndex(0), raw.size() - 2 * (pieces.size() - 1));
+    for (int i = mirror.textIndex(0); i < mirror.text().size(); ++i) {
+        const int position = mirror.documentPosition(i);
+        QCOMPARE(ConsoleMirror::fold(QString(raw.at(position))), QString(mirror.text().at(i)));
+        QCOMPARE(mirror.textIndex(position), i);
     }
-    QVERIFY(snapshot.text().contains(pieces.join(QString())));
+    QVERIFY(mirror.text().contains(ConsoleMirror::fold(pieces.join(QString()))));
 }
 
 void TestConsoleSearch::directions_data()
@@ -183,6 +194,7 @@ void TestConsoleSearch::changesWhileRunning()
     addLines(doc, 101, 2900);
     ConsoleSearch search(&doc);
     search.setTurnLimit(2000);
+
     QSignalSpy done(&search, &ConsoleSearch::finished);
     search.start(QStringLiteral("drachenhort"), ConsoleSearch::Older, doc.characterCount() - 1, true, false);
     QVERIFY(search.isRunning());
