@@ -13,7 +13,13 @@ QString ConsoleText::joined(const QTextDocument *document, int from, int to)
         const int stop = qMin(to, block.position() + block.length() - 1);
         if (!first && block.userState() != ContinuationState)
             out += QLatin1Char('\n');
+        // Lines kept together in one paragraph are separated by line separators.
+        const int at = out.size();
         out += block.text().midRef(start - block.position(), stop - start);
+        for (QChar *c = out.data() + at, *end = out.data() + out.size(); c != end; ++c) {
+            if (*c == QChar::LineSeparator)
+                *c = QLatin1Char('\n');
+        }
         first = false;
     }
     return out;

@@ -6,7 +6,7 @@ class QTextDocument;
 
 // The console's text as it was received: the paragraphs that continue a long line (block
 // user state ContinuationState) joined to the paragraph before them, every other paragraph
-// break a line feed.
+// break and every line separator (lines kept together in one paragraph) a line feed.
 //
 // Used for copying a selection and for the stream text of the console; the search keeps a
 // copy joined the same way (ConsoleMirror).

@@ -200,8 +200,9 @@ void QReadingPane::restoreTop()
 
 void QReadingPane::onContentsChange(int position, int removed, int added)
 {
-    // Text appended below the top changes nothing: the view stays put by itself.
-    if (!open || position >= anchorPosition)
+    // Text appended below the top changes nothing: the view stays put by itself. A change of
+    // formats only (the console's line height after a font change) moves no text.
+    if (!open || position >= anchorPosition || removed == added)
         return;
     // Text went away (the console drops its oldest lines) or came in above the top line: the
     // same text moves up or down in the layout, so the view follows it.

@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBrush>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -61,6 +62,37 @@ QTextConsole::QTextConsole(QWidget *parent) : QTextBrowser(parent), bright(false
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this,
             [this](int value) { atEnd = value >= verticalScrollBar()->maximum(); });
     connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &QTextConsole::followEnd);
+    applyLineHeight();
+}
+
+void QTextConsole::applyLineHeight()
+{
+    // Inside a paragraph the toolkit spaces lines by the font's line spacing rounded up,
+    // while a paragraph of one line takes the font's full height. A minimum line height of
+    // that full height spaces both alike, so lines kept together in paragraphs look exactly as
+    // lines in paragraphs of their own. New paragraphs take the format of the one before.
+    QTextBlockFormat lines;
+    lines.setLineHeight(QFontMetricsF(font()).height(), QTextBlockFormat::MinimumHeight);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(lines);
+}
+
+void QTextConsole::changeEvent(QEvent *event)
+{
+    if (event->type() != QEvent::FontChange) {
+        QTextBrowser::changeEvent(event);
+        return;
+    }
+    // The line height follows the font. Nothing is laid out while both change (the page size
+    // of a document without one stops its layout); then the document is laid out once, in
+    // steps, in the new size.
+    QTextDocument *doc = document();
+    const QSizeF page = doc->pageSize();
+    doc->setPageSize(QSizeF());
+    applyLineHeight();
+    QTextBrowser::changeEvent(event);
+    doc->setPageSize(page);
 }
 
 void QTextConsole::followEnd(int, int max)
@@ -84,12 +116,14 @@ void QTextConsole::insertAnsiText(const QString &text)
     // Inside the edit block the cursor moves without asking the layout where it is.
     cursor.beginEditBlock();
     cursor.setPosition(document()->characterCount() - 1);
-    int lineLength = cursor.position() - cursor.block().position();
+    Paragraph paragraph;
+    paragraph.length = cursor.position() - cursor.block().position();
+    paragraph.lines = cursor.block().text().count(QChar(QChar::LineSeparator));
 
     AnsiScanner::Token token;
     while (scanner.next(token)) {
         if (token.kind == AnsiScanner::Kind::Text) {
-            insertSegment(cursor, token.text, lineLength);
+            insertSegment(cursor, token.text, paragraph);
         } else {
             for (const int code : *token.codes)
                 applyCode(format, code);
@@ -188,35 +222,69 @@ void QTextConsole::applyCode(QTextCharFormat &f, int code)
     }
 }
 
-void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, int &lineLength)
+void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph)
 {
-    // lineLength counts the characters of the paragraph the cursor is in; a line that would
-    // grow past MaxParagraphLength goes on in a continuation paragraph.
+    // Lines go into the current paragraph, each ended by a line separator, until it holds
+    // LinesPerParagraph lines; then a line feed starts a new paragraph. A paragraph that would
+    // grow past MaxParagraphLength characters in the middle of a line goes on in a
+    // continuation paragraph.
     const QChar *data = text.data();
     const int size = int(text.size());
-    int start = 0;
+    QString piece;
+    piece.reserve(size);
+    auto flush = [&] {
+        if (!piece.isEmpty()) {
+            cursor.insertText(piece, format);
+            piece.clear();
+        }
+    };
     for (int i = 0; i < size; ++i) {
-        if (breaksParagraph(data[i].unicode())) {
-            lineLength = 0;
+        const QChar c = data[i];
+        const ushort u = c.unicode();
+        if (u == '\n') {
+            if (paragraph.lines + 1 < LinesPerParagraph && paragraph.length < MaxParagraphLength) {
+                piece += QChar(QChar::LineSeparator);
+                ++paragraph.length;
+                ++paragraph.lines;
+                ++separators;
+            } else {
+                flush();
+                cursor.insertBlock(cursor.blockFormat(), format);
+                paragraph = Paragraph();
+            }
             continue;
         }
-        if (lineLength >= MaxParagraphLength) {
-            int cut = i;
+        if (breaksParagraph(u)) {
+            // The toolkit makes a paragraph of it.
+            piece += c;
+            paragraph = Paragraph();
+            continue;
+        }
+        if (paragraph.length >= MaxParagraphLength) {
             // A surrogate pair stays in one paragraph.
-            if (cut > start && data[cut].isLowSurrogate() && data[cut - 1].isHighSurrogate())
-                --cut;
-            if (cut > start)
-                cursor.insertText(QString::fromRawData(data + start, cut - start), format);
+            QChar high;
+            if (c.isLowSurrogate() && !piece.isEmpty() && QChar(piece.back()).isHighSurrogate()) {
+                high = QChar(piece.back());
+                piece.chop(1);
+            }
+            flush();
             cursor.insertBlock(cursor.blockFormat(), format);
             cursor.block().setUserState(ContinuationState);
-            start = cut;
-            lineLength = i - cut;
+            paragraph = Paragraph();
+            if (!high.isNull()) {
+                piece += high;
+                ++paragraph.length;
+            }
         }
-        ++lineLength;
+        if (u == QChar::LineSeparator) {
+            ++paragraph.lines;
+            ++separators;
+        }
+        piece += c;
+        ++paragraph.length;
     }
-    // The document copies the characters; no need for a string of our own per segment.
-    if (size > start)
-        cursor.insertText(QString::fromRawData(data + start, size - start), format);
+    // The document copies the characters.
+    flush();
 }
 
 void QTextConsole::keepFormatAtCursor(bool always)
@@ -257,16 +325,35 @@ void QTextConsole::restoreSelection(int anchor, int position)
     setTextCursor(kept);
 }
 
+int QTextConsole::lineCount() const
+{
+    return document()->blockCount() + int(separators);
+}
+
 void QTextConsole::dropOldLines()
 {
     QTextDocument *doc = document();
     const int blocks = doc->blockCount();
-    int drop = 0;
-    if (blocks > MaxLines)
-        drop = blocks - MaxLines + LineDropBatch;
+    const int lines = lineCount();
+    int lineTarget = 0;
+    if (lines > MaxLines)
+        lineTarget = lines - MaxLines + LineDropBatch;
     else if (blocks > 1 && doc->documentLayout()->documentSize().height() > MaxDocumentHeight)
-        drop = qMax(1, int(qint64(blocks) * LineDropBatch / MaxLines));
-    drop = qMin(drop, blocks - 1);
+        lineTarget = qMax(1, int(qint64(lines) * LineDropBatch / MaxLines));
+    if (lineTarget <= 0)
+        return;
+
+    // Whole paragraphs, as many as hold the lines to drop; the newest paragraph stays.
+    int drop = 0;
+    int droppedLines = 0;
+    qint64 droppedSeparators = 0;
+    for (QTextBlock b = doc->firstBlock(); b.isValid() && b.next().isValid() && droppedLines < lineTarget;
+         b = b.next()) {
+        const int inside = b.text().count(QChar(QChar::LineSeparator));
+        droppedSeparators += inside;
+        droppedLines += 1 + inside;
+        ++drop;
+    }
     if (drop <= 0)
         return;
 
@@ -277,6 +364,7 @@ void QTextConsole::dropOldLines()
     cursor.setPosition(keptFrom, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     cursor.endEditBlock();
+    separators -= droppedSeparators;
     // The new first paragraph may have continued a dropped one; it now starts the view.
     doc->firstBlock().setUserState(-1);
     emit linesDropped(drop);

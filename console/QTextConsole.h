@@ -29,15 +29,23 @@ class QTextCursor;
 //
 // Display limits, so that a long session and a line without end stay cheap and visible:
 //
+// - Up to LinesPerParagraph lines of the stream share one paragraph of the view, ended by
+//   line separators (U+2028) instead of paragraph breaks; a minimum line height keeps them
+//   spaced exactly as lines in paragraphs of their own. A paragraph costs the view a layout
+//   object of several hundred bytes, and every paragraph is a step of the relayout after a
+//   drop; so fewer paragraphs halve the memory per line and shorten that pause. The plain
+//   text, copies and searches show each line on a line of its own as before.
 // - A line longer than MaxParagraphLength characters is continued in a new paragraph of
 //   the view. Toolkit text layout lays out a whole paragraph again whenever it grows, so
 //   one growing paragraph would cost the square of its length. The continuation
 //   paragraphs carry the block user state ContinuationState; copying a selection and
 //   streamText() join them again, so the text reads as it was received. The session log
 //   and the autologin never see the view and get the text unchanged.
-// - Once the view holds more than MaxLines paragraphs, or its laid-out height passes
-//   MaxDocumentHeight pixels, the oldest paragraphs are dropped in one batch (LineDropBatch
-//   paragraphs, or the same share of them for the height rule). Toolkit text layout stops
+// - A paragraph that would grow past MaxParagraphLength characters (a long line, or lines
+//   together) goes on in a new paragraph: a continuation paragraph in the middle of a line.
+// - Once the view holds more than MaxLines lines, or its laid-out height passes
+//   MaxDocumentHeight pixels, the oldest paragraphs holding LineDropBatch lines (or the
+//   same share of them for the height rule) are dropped in one removal. Toolkit text layout stops
 //   painting a document taller than about 2^23 pixels (its fixed-point coordinates run
 //   out), and the cost per chunk would otherwise grow with the session. The session log
 //   keeps everything.
@@ -74,6 +82,9 @@ public:
     // The document's text with the continuation paragraphs of long lines joined again.
     QString streamText() const;
 
+    // Lines shown: paragraphs and the line separators inside them.
+    int lineCount() const;
+
     bool bright;
 
     // A tail longer than this is not held back but shown as text, so a stream of endless
@@ -84,13 +95,17 @@ public:
     static constexpr int MaxParagraphLength = 4096;
     // Block user state of a paragraph that continues the line of the paragraph before it.
     static constexpr int ContinuationState = ConsoleText::ContinuationState;
+    // Lines of the stream kept in one paragraph, separated by line separators (U+2028): every
+    // paragraph costs the view a layout object of several hundred bytes and a step of every
+    // relayout after a drop, a line inside a paragraph only its text and one line record.
+    static constexpr int LinesPerParagraph = 16;
 
-    // Paragraphs kept in the view; more make it drop the oldest LineDropBatch at once. A
-    // drop makes the layout move every remaining paragraph (about half a second for
-    // 150,000), so batches are large and rare: their share of the cost per received line
-    // stays small.
+    // Lines kept in the view; more make it drop the oldest LineDropBatch. Whatever the
+    // batch, a drop makes the layout move every remaining paragraph (some tens of
+    // milliseconds for a full view), while the removal itself costs in proportion to the
+    // batch; small batches keep every single pause short.
     static constexpr int MaxLines = 250000;
-    static constexpr int LineDropBatch = 100000;
+    static constexpr int LineDropBatch = 10000;
     // Laid-out height in pixels the view stays below (half the toolkit's painting limit),
     // for wrapped lines and large fonts that reach it before MaxLines.
     static constexpr qreal MaxDocumentHeight = 6000000;
@@ -104,18 +119,26 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
     void applyCode(QTextCharFormat &format, int code);
-    void insertSegment(QTextCursor &cursor, QStringView text, int &lineLength);
+    // The paragraph the stream is writing into: its characters and line separators.
+    struct Paragraph {
+        int length = 0;
+        int lines = 0;
+    };
+    void insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph);
     void keepFormatAtCursor(bool always);
     void restoreSelection(int anchor, int position);
     void dropOldLines();
     void dropSelection();
+    void applyLineHeight();
     void followEnd(int min, int max);
 
     AnsiScanner scanner;
     QTextCharFormat format; // rendition in force for the next character of the stream
     bool atEnd = true;      // the view shows the end of the output
+    qint64 separators = 0;  // line separators in the document
 };

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -153,7 +154,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int li = args.indexOf(QStringLiteral("--lines"));
-    const int lines = li >= 0 ? args.value(li + 1).toInt() : 250000;
+    const int lines = li >= 0 ? args.value(li + 1).toInt() : QTextConsole::MaxLines;
 
     QTemporaryDir work; // the configuration and logs of this run
     QDir::setCurrent(work.path());
@@ -168,7 +169,8 @@ int main(int argc, char *argv[])
     // The oldest line holds the word; the rest is the usual game text.
     const QByteArray first = "Im Drachenhort liegt \x1b[1;33mGold\x1b[0m.\n";
     window.addText(first.constData(), first.size());
-    const QByteArray stream = MudStream::lines(lines - 1);
+    // A few lines short of the console's bound, so nothing is dropped and the oldest line stays.
+    const QByteArray stream = MudStream::lines(lines - 100);
     for (int at = 0; at < stream.size(); at += MudStream::ChunkSize) {
         const int len = std::min(MudStream::ChunkSize, int(stream.size()) - at);
         window.addText(stream.constData() + at, len);
@@ -196,7 +198,9 @@ int main(int argc, char *argv[])
         bar->closeBar();
         pane->close();
         waitForEvents(100);
-        bar->openBar();
+        // Ctrl+F as the player presses it.
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
         bar->field()->clear();
         waitForEvents(100);
         const Outcome o = typeAndWait(bar, pane, word);

@@ -33,6 +33,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -100,17 +101,23 @@ int serve(int lines)
     return QCoreApplication::exec();
 }
 
+// The newest line with text: lines share paragraphs, separated by U+2028.
 QString lastText(QTextConsole *console)
 {
     QTextBlock b = console->document()->lastBlock();
     while (b.isValid() && b.text().isEmpty())
         b = b.previous();
-    return b.text();
+    QString text = b.text();
+    while (text.endsWith(QChar(QChar::LineSeparator)))
+        text.chop(1);
+    return text.section(QChar(QChar::LineSeparator), -1);
 }
 
 QString topLine(QTextEdit *view)
 {
-    return view->cursorForPosition(QPoint(4, 2)).block().text();
+    const QTextCursor at = view->cursorForPosition(QPoint(4, 2));
+    const QTextLine line = at.block().layout()->lineForTextPosition(at.positionInBlock());
+    return at.block().text().mid(line.textStart(), line.textLength());
 }
 
 // One case in this process: prints "ms rssGrowthKb rssKb topKept".

@@ -194,12 +194,13 @@ bool newestLinePainted(QTextConsole *console)
 {
     console->scrollToBottom();
     QCoreApplication::processEvents();
-    // The newest line with text: the stream usually ends with a line end.
-    QTextBlock block = console->document()->lastBlock();
-    while (block.isValid() && block.text().trimmed().isEmpty())
-        block = block.previous();
-    QTextCursor last(block);
-    last.movePosition(QTextCursor::EndOfBlock);
+    // The end of the newest line with text: the stream usually ends with a line end.
+    QTextDocument *doc = console->document();
+    int end = doc->characterCount() - 1;
+    while (end > 0 && (doc->characterAt(end - 1).isSpace() || doc->characterAt(end - 1) == QChar::LineSeparator))
+        --end;
+    QTextCursor last(doc);
+    last.setPosition(end);
     const QRect line = console->cursorRect(last);
     const QImage shot = console->viewport()->grab().toImage();
     if (!shot.rect().contains(line.center()))
@@ -447,11 +448,15 @@ int runKeyPlayer(LineKind kind, qint64 bytes)
     window->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
     cmd->setFocus();
 
+    // The newest line with text: lines share paragraphs, separated by U+2028.
     auto lastLine = [console] {
         QTextBlock b = console->document()->lastBlock();
         while (b.isValid() && b.length() <= 1)
             b = b.previous();
-        return b.isValid() ? b.text() : QString();
+        QString text = b.isValid() ? b.text() : QString();
+        while (text.endsWith(QChar(QChar::LineSeparator)))
+            text.chop(1);
+        return text.section(QChar(QChar::LineSeparator), -1);
     };
     QElapsedTimer waited;
     waited.start();
@@ -637,6 +642,8 @@ int runMode(const QString &mode, int lines)
     QTextBrowser *view =
         browser ? browser.get() : window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
     const int blocks = view->document()->blockCount();
+    // Lines kept: paragraphs and the line separators inside them.
+    const int kept = window ? static_cast<QTextConsole *>(view)->lineCount() : blocks;
     const double height = view->document()->documentLayout()->documentSize().height();
     std::fprintf(stderr, "loop done: %d blocks, height %.0f\n", blocks, height);
     bool painted = true;
@@ -645,12 +652,13 @@ int runMode(const QString &mode, int lines)
     std::printf("RESULT %s lines=%d chunks=%zu seconds=%.3f lines_per_s=%.0f first_us=%.1f "
                 "last_us=%.1f cpu_first_us=%.1f cpu_last_us=%.1f cpu_median_first_us=%.1f "
                 "cpu_median_last_us=%.1f cpu_max_us=%.0f rss_per_line=%.1f rss_mb=%.1f "
-                "blocks=%d height=%.0f painted=%d rss_per_kept_line=%.1f drops=%zu drop_max_us=%.0f\n",
+                "blocks=%d height=%.0f painted=%d rss_per_kept_line=%.1f drops=%zu drop_max_us=%.0f "
+                "kept_lines=%d\n",
                 qPrintable(mode), lines, costs.size(), seconds, lines / seconds, first, last, cpuFirst,
                 cpuLast, median(firstTenth), median(lastTenth), cpuMax, double(rssAfter - rssBefore) / lines,
                 (rssAfter - rssBefore) / 1048576.0, blocks, height, painted ? 1 : 0,
-                double(rssAfter - rssBefore) / blocks, dropCosts.size(),
-                dropCosts.empty() ? 0.0 : *std::max_element(dropCosts.begin(), dropCosts.end()) / 1e3);
+                double(rssAfter - rssBefore) / kept, dropCosts.size(),
+                dropCosts.empty() ? 0.0 : *std::max_element(dropCosts.begin(), dropCosts.end()) / 1e3, kept);
     std::fflush(stdout);
     return 0;
 }

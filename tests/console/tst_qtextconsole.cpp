@@ -3,13 +3,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QTimer>
-#include <QWheelEvent>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -19,6 +17,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
+#include <QWheelEvent>
 
 namespace
 {
@@ -790,11 +790,13 @@ void TestQTextConsole::longLineInParagraphs()
         if (b.userState() == QTextConsole::ContinuationState)
             ++continued;
     }
+    // The line shares its first paragraph with "vorher" and its line separator.
     const int shownLength = expected.size() - 15;
-    QCOMPARE(continued, (shownLength - 1) / QTextConsole::MaxParagraphLength);
-    QCOMPARE(console.document()->firstBlock().text(), QStringLiteral("vorher"));
-    QCOMPARE(console.document()->lastBlock().text(), QStringLiteral("nachher"));
-    QVERIFY(console.document()->lastBlock().userState() != QTextConsole::ContinuationState);
+    QVERIFY(continued >= (shownLength - 1) / QTextConsole::MaxParagraphLength);
+    QVERIFY(continued <= (shownLength + 6) / QTextConsole::MaxParagraphLength);
+    const QStringList shownLines = console.toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(shownLines.first(), QStringLiteral("vorher"));
+    QCOMPARE(shownLines.last(), QStringLiteral("nachher"));
     if (unit.contains(QLatin1String("31m")))
         QCOMPARE(fgName(formatOfLast(console, QLatin1Char('b'))), QStringLiteral("#bb0000"));
 }
@@ -860,7 +862,7 @@ void TestQTextConsole::selectionKept()
     QCOMPARE(console.textCursor().anchor(), reverse ? end : 0);
     QCOMPARE(console.textCursor().position(), reverse ? 0 : end);
     QCOMPARE(console.textCursor().selectedText(),
-             QStringLiteral("erste Zeile") + QChar(0x2029) + QStringLiteral("zweite"));
+             QStringLiteral("erste Zeile") + QChar(QChar::LineSeparator) + QStringLiteral("zweite"));
     // The appended text takes the stream's rendition in force at the end.
     QCOMPARE(fgName(formatAt(console, console.document()->characterCount() - 2)), QStringLiteral("#00bb00"));
 }
@@ -884,9 +886,9 @@ void TestQTextConsole::appendPlainTextFormat()
 
 void TestQTextConsole::dropOldLinesByCount()
 {
-    // Past MaxLines paragraphs the oldest LineDropBatch-and-more go in one removal at the
-    // start; other views learn it from contentsChange and linesDropped. The newest lines
-    // stay, and the view still shows them.
+    // Past MaxLines lines the oldest paragraphs holding LineDropBatch lines and more go in
+    // one removal at the start; other views learn it from contentsChange and linesDropped.
+    // The newest lines stay, and the view still shows them.
     QWidget window;
     auto *console = new QTextConsole(&window);
     window.resize(500, 300);
@@ -901,14 +903,14 @@ void TestQTextConsole::dropOldLinesByCount()
     QList<int> removals;
     connect(console->document(), &QTextDocument::contentsChange, console,
             [&removals](int from, int removed, int added) {
-                if (removed > 0) {
+                if (removed > 0 && removed != added) {
                     QCOMPARE(from, 0);
                     QCOMPARE(added, 0);
                     removals << removed;
                 }
             });
 
-    // Exactly MaxLines paragraphs, the last one without its line end yet.
+    // Exactly MaxLines lines, the last one without its line end yet.
     int line = 0;
     while (line < QTextConsole::MaxLines) {
         QString chunk;
@@ -917,21 +919,28 @@ void TestQTextConsole::dropOldLinesByCount()
         console->insertAnsiText(chunk);
     }
     QCOMPARE(dropped.count(), 0);
-    QCOMPARE(console->document()->blockCount(), QTextConsole::MaxLines);
+    QCOMPARE(console->lineCount(), QTextConsole::MaxLines);
+    QVERIFY(console->document()->blockCount() <=
+            QTextConsole::MaxLines / QTextConsole::LinesPerParagraph + 1);
     console->insertAnsiText(QStringLiteral("\nZeile %1\nZeile %2").arg(line).arg(line + 1));
     line += 2;
 
     QCOMPARE(dropped.count(), 1);
-    const int gone = dropped.at(0).at(0).toInt();
-    QCOMPARE(gone, QTextConsole::LineDropBatch + 2);
     QCOMPARE(removals.size(), 1);
-    QCOMPARE(console->document()->blockCount(), QTextConsole::MaxLines - QTextConsole::LineDropBatch);
-    QCOMPARE(console->document()->firstBlock().text(), QStringLiteral("Zeile %1").arg(gone));
-    QCOMPARE(console->document()->lastBlock().text(), QStringLiteral("Zeile %1").arg(line - 1));
+    // Whole paragraphs go: the lines dropped are the batch and the few beyond MaxLines,
+    // rounded up to the end of a paragraph.
+    const QStringList shown = console->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), console->lineCount());
+    const int gone = line - console->lineCount();
+    QVERIFY(gone >= QTextConsole::LineDropBatch + 2);
+    QVERIFY(gone < QTextConsole::LineDropBatch + 2 + QTextConsole::LinesPerParagraph);
+    QCOMPARE(shown.first(), QStringLiteral("Zeile %1").arg(gone));
+    QCOMPARE(shown.last(), QStringLiteral("Zeile %1").arg(line - 1));
     QVERIFY(console->textCursor().atEnd());
 
     console->scrollToBottom();
-    QTextCursor last(console->document()->lastBlock());
+    QTextCursor last(console->document());
+    last.movePosition(QTextCursor::End);
     const QRect lastLine = console->cursorRect(last);
     QVERIFY(console->viewport()->rect().contains(lastLine.center()));
     // The newest line is painted: its row of the viewport holds more than one colour.
@@ -966,8 +975,9 @@ void TestQTextConsole::dropOldLinesByHeight()
                 QTextConsole::MaxDocumentHeight + 200 * 1500);
     }
     QVERIFY(dropped.count() > 0);
-    QCOMPARE(console.document()->lastBlock().previous().text(), QString::number(line - 1));
-    QVERIFY(console.document()->blockCount() < line);
+    const QStringList shown = console.toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(shown.at(shown.size() - 2), QString::number(line - 1));
+    QVERIFY(console.lineCount() < line);
 }
 
 void TestQTextConsole::clickDropsSelection_data()

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -32,6 +33,36 @@ constexpr int ScrollToBottom = 268435455;
 QString lineText(int i)
 {
     return QStringLiteral("Zeile %1").arg(i);
+}
+
+// Lines of the stream share paragraphs, separated by U+2028; the text of the shown line that
+// holds a document position.
+QString lineAt(const QTextDocument *doc, int position)
+{
+    const QTextBlock block = doc->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    QString text = block.text().mid(line.textStart(), line.textLength());
+    if (text.endsWith(QChar(QChar::LineSeparator)))
+        text.chop(1);
+    return text;
+}
+
+// Where line n of the stream (0-based) starts in the document.
+int positionOfLine(const QTextDocument *doc, int n)
+{
+    int line = 0;
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+        if (b != doc->firstBlock() && b.userState() != QTextConsole::ContinuationState && ++line == n)
+            return b.position();
+        if (n == 0)
+            return 0;
+        const QString text = b.text();
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QChar::LineSeparator && ++line == n)
+                return b.position() + i + 1;
+        }
+    }
+    return -1;
 }
 
 // A window with the console area of the main window: find bar, pane, console.
@@ -77,15 +108,21 @@ struct Area {
     }
 
     // The text of the line at the top (or bottom) of a view.
-    static QString top(QTextEdit *view) { return view->cursorForPosition(QPoint(4, 2)).block().text(); }
+    static QString top(QTextEdit *view)
+    {
+        return lineAt(view->document(), view->cursorForPosition(QPoint(4, 2)).position());
+    }
     static QString bottom(QTextEdit *view)
     {
-        return view->cursorForPosition(QPoint(4, view->viewport()->height() - 3)).block().text();
+        return lineAt(view->document(),
+                      view->cursorForPosition(QPoint(4, view->viewport()->height() - 3)).position());
     }
     int yOf(int line) const
     {
-        const QTextBlock block = console->document()->findBlockByNumber(line);
-        return int(console->document()->documentLayout()->blockBoundingRect(block).top());
+        const int position = positionOfLine(console->document(), line);
+        const QTextBlock block = console->document()->findBlock(position);
+        const QTextLine shown = block.layout()->lineForTextPosition(position - block.position());
+        return int(console->document()->documentLayout()->blockBoundingRect(block).top() + shown.y());
     }
     bool consoleAtBottom() const
     {
@@ -95,7 +132,7 @@ struct Area {
 
 int lineNumber(const QString &text)
 {
-    return text.mid(6).toInt();
+    return text.mid(6).section(QLatin1Char(' '), 0, 0).toInt();
 }
 
 } // namespace
@@ -138,9 +175,8 @@ void TestReadingPane::sharesTheConsoleDocument()
     QVERIFY(!a.pane->isOpen());
     QVERIFY(!a.pane->isVisible());
     // Colours live in the one document: the pane shows the console's red.
-    const QTextBlock block = a.pane->document()->findBlockByNumber(10);
-    QTextCursor c(block);
-    c.movePosition(QTextCursor::EndOfBlock);
+    QTextCursor c(a.pane->document());
+    c.setPosition(positionOfLine(a.pane->document(), 11) - 1);
     QCOMPARE(c.charFormat().foreground().color(), QColor(187, 0, 0));
     // The console still ignores clicks: its cursor stays at the end.
     const int before = a.console->textCursor().position();
@@ -306,7 +342,7 @@ void TestReadingPane::topLineStaysWhenOldLinesAreDropped()
 
     QTextCursor cut(a.console->document());
     cut.movePosition(QTextCursor::Start);
-    cut.setPosition(a.console->document()->findBlockByNumber(dropped).position(), QTextCursor::KeepAnchor);
+    cut.setPosition(positionOfLine(a.console->document(), dropped), QTextCursor::KeepAnchor);
     cut.removeSelectedText();
     a.add(100);
 
@@ -334,7 +370,7 @@ void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
         QCoreApplication::processEvents();
     }
     QVERIFY(!dropped.isEmpty());
-    QVERIFY(a.console->document()->firstBlock().text() != lineText(0));
+    QVERIFY(lineAt(a.console->document(), 0) != lineText(0));
     QTRY_COMPARE(Area::top(a.pane), lineText(kept));
     QVERIFY(a.pane->isOpen());
     QCOMPARE(Area::bottom(a.console), lineText(a.lines - 1));
@@ -412,21 +448,13 @@ void TestReadingPane::copyGivesPlainText()
     a.console->insertAnsiText(QStringLiteral("\n"));
     const int start = a.console->document()->characterCount() - 1;
     a.console->insertAnsiText(shown);
+    const int stop = a.console->document()->characterCount() - 1;
     a.add(100);
 
     a.pane->openAt(a.yOf(95));
     QTextCursor selection(a.pane->document());
     selection.setPosition(start);
-    // The last paragraph of a line: a long line goes on in continuation paragraphs.
-    auto lineEnd = [](QTextBlock b) {
-        while (b.next().isValid() && b.next().userState() == QTextConsole::ContinuationState)
-            b = b.next();
-        return b;
-    };
-    QTextBlock last = lineEnd(a.console->document()->findBlock(start));
-    for (int i = 0; i < copied.count(QLatin1Char('\n')); ++i)
-        last = lineEnd(last.next());
-    selection.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    selection.setPosition(stop, QTextCursor::KeepAnchor);
     a.pane->setTextCursor(selection);
 
     QApplication::clipboard()->clear();
@@ -444,8 +472,9 @@ void TestReadingPane::contextMenuCopies()
     Area a;
     a.add(100, QStringLiteral(" \x1b[35mlila\x1b[0m"));
     a.pane->openAt(a.yOf(40));
-    QTextCursor selection(a.pane->document()->findBlockByNumber(42));
-    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCursor selection(a.pane->document());
+    selection.setPosition(positionOfLine(a.pane->document(), 42));
+    selection.setPosition(positionOfLine(a.pane->document(), 43) - 1, QTextCursor::KeepAnchor);
 
     QStringList texts;
     bool copyEnabled = true;
@@ -546,7 +575,7 @@ void TestReadingPane::find()
         QVERIFY(a.pane->isOpen());
         const QTextCursor match = a.pane->textCursor();
         QCOMPARE(match.selectedText().toLower(), text.toLower());
-        QCOMPARE(match.block().blockNumber(), shown);
+        QCOMPARE(lineNumber(lineAt(a.pane->document(), match.selectionStart())), shown);
         const QRect where = a.pane->cursorRect(match);
         QVERIFY(a.pane->viewport()->rect().contains(where));
         QVERIFY(a.consoleAtBottom());
@@ -569,19 +598,23 @@ void TestReadingPane::findAcrossContinuation()
     Area a;
     a.add(50);
     const QString word = QStringLiteral("Drachenhort");
-    QString line(QTextConsole::MaxParagraphLength - cut, QLatin1Char('x'));
+    // The line starts inside a paragraph that holds lines before it; the break comes where
+    // that paragraph reaches MaxParagraphLength.
+    a.console->insertAnsiText(QStringLiteral("\n"));
+    const QTextBlock paragraph = a.console->document()->lastBlock();
+    const int used = a.console->document()->characterCount() - 1 - paragraph.position();
+    QString line(QTextConsole::MaxParagraphLength - used - cut, QLatin1Char('x'));
     line += word + QStringLiteral(" und mehr");
-    a.console->insertAnsiText(QStringLiteral("\n") + line);
+    a.console->insertAnsiText(line);
     a.add(50);
-    QVERIFY(a.console->document()->findBlockByNumber(51).userState() == QTextConsole::ContinuationState);
+    QVERIFY(paragraph.next().userState() == QTextConsole::ContinuationState);
 
     QSignalSpy done(a.pane, &QReadingPane::findDone);
     a.pane->find(QStringLiteral("drachenhort"), QReadingPane::Older, false);
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).value<QReadingPane::FindOutcome>(), QReadingPane::Found);
     const QTextCursor match = a.pane->textCursor();
-    QCOMPARE(match.selectionStart(), a.console->document()->findBlockByNumber(50).position() +
-                                         QTextConsole::MaxParagraphLength - cut);
+    QCOMPARE(match.selectionStart(), paragraph.position() + QTextConsole::MaxParagraphLength - cut);
     QCOMPARE(ConsoleText::joined(a.console->document(), match.selectionStart(), match.selectionEnd()), word);
 }
 

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocumentFragment>
 #include <QTimer>
 
@@ -81,20 +82,33 @@ QByteArray lines(int from, int to, const QByteArray &extra = QByteArray())
     return out;
 }
 
+// The text of the shown line that holds a document position: lines of the stream share
+// paragraphs, separated by U+2028.
+QString lineAt(const QTextDocument *doc, int position)
+{
+    const QTextBlock block = doc->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    QString text = block.text().mid(line.textStart(), line.textLength());
+    if (text.endsWith(QChar(QChar::LineSeparator)))
+        text.chop(1);
+    return text;
+}
+
 // The text of the line at the top or at the bottom of a view.
 QString topLine(QTextEdit *view)
 {
-    return view->cursorForPosition(QPoint(4, 2)).block().text();
+    return lineAt(view->document(), view->cursorForPosition(QPoint(4, 2)).position());
 }
 
-// The server ends its lines with a line end, so the last paragraph is the empty one after
-// the newest line.
+// The server ends its lines with a line end, so the last line is the empty one after the
+// newest line.
 QString bottomLine(QTextEdit *view)
 {
-    QTextBlock block = view->cursorForPosition(QPoint(4, view->viewport()->height() - 3)).block();
-    if (block.text().isEmpty() && block.previous().isValid())
-        block = block.previous();
-    return block.text();
+    const int position = view->cursorForPosition(QPoint(4, view->viewport()->height() - 3)).position();
+    const QString text = lineAt(view->document(), position);
+    if (text.isEmpty() && position > 0)
+        return lineAt(view->document(), position - 1);
+    return text;
 }
 
 } // namespace
@@ -205,17 +219,19 @@ void TestReadingPaneX11::dragSelectAndCopyGivePlainText()
                            QStringLiteral("Zeile 399")));
     QTextDocument *doc = view->document();
     // The connection messages come first; the lines are found by their text.
-    const QTextBlock first = doc->find(QStringLiteral("Zeile 150 ")).block();
-    const QTextBlock last = first.next().next();
-    QCOMPARE(first.text(), QStringLiteral("Zeile 150 Schatz liegt hier"));
-    pane->openAt(
-        int(doc->documentLayout()->blockBoundingRect(doc->find(QStringLiteral("Zeile 145")).block()).top()));
+    const int first = doc->find(QStringLiteral("Zeile 150 ")).selectionStart();
+    const int last = doc->find(QStringLiteral("Zeile 153 ")).selectionStart() - 1;
+    QCOMPARE(lineAt(doc, first), QStringLiteral("Zeile 150 Schatz liegt hier"));
+    const int above = doc->find(QStringLiteral("Zeile 145")).selectionStart();
+    const QTextBlock block = doc->findBlock(above);
+    pane->openAt(int(doc->documentLayout()->blockBoundingRect(block).top() +
+                     block.layout()->lineForTextPosition(above - block.position()).y()));
     QVERIFY(pane->isVisible());
 
     QTextCursor at(doc);
-    at.setPosition(first.position());
+    at.setPosition(first);
     const QRect from = pane->cursorRect(at);
-    at.setPosition(last.position() + last.length() - 1);
+    at.setPosition(last);
     const QRect to = pane->cursorRect(at);
     QVERIFY(pane->viewport()->rect().contains(from) && pane->viewport()->rect().contains(to));
 
@@ -259,7 +275,8 @@ void TestReadingPaneX11::ctrlFFindsAWordFarBack()
 
     QTRY_VERIFY(pane->isVisible());
     QTRY_COMPARE(pane->textCursor().selectedText(), QStringLiteral("Drachenhort"));
-    QCOMPARE(pane->textCursor().block().text(), QStringLiteral("Der Drachenhort liegt im Norden."));
+    QCOMPARE(lineAt(pane->document(), pane->textCursor().selectionStart()),
+             QStringLiteral("Der Drachenhort liegt im Norden."));
     QVERIFY(pane->viewport()->rect().contains(pane->cursorRect(pane->textCursor())));
     QVERIFY(pane->isVisible());
     QCOMPARE(status->text(), QString());
