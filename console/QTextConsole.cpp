@@ -35,6 +35,11 @@ const QBrush &tableBrush(int index, bool brightRow)
     return brushes[(brightRow ? 8 : 0) + index];
 }
 
+inline int characterCost(ushort u)
+{
+    return u < 0x300 ? 1 : QTextConsole::ComplexCharacterCost;
+}
+
 // The characters with which QTextCursor::insertText starts a new paragraph.
 inline bool breaksParagraph(ushort u)
 {
@@ -118,7 +123,12 @@ void QTextConsole::insertAnsiText(const QString &text)
     cursor.setPosition(document()->characterCount() - 1);
     Paragraph paragraph;
     paragraph.length = cursor.position() - cursor.block().position();
-    paragraph.lines = cursor.block().text().count(QChar(QChar::LineSeparator));
+    const QString current = cursor.block().text();
+    paragraph.lines = current.count(QChar(QChar::LineSeparator));
+    for (const QChar c : current)
+        paragraph.cost += characterCost(c.unicode());
+    for (QTextBlock::iterator it = cursor.block().begin(); !it.atEnd(); ++it)
+        ++paragraph.runs;
 
     AnsiScanner::Token token;
     while (scanner.next(token)) {
@@ -232,6 +242,14 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
     const int size = int(text.size());
     QString piece;
     piece.reserve(size);
+    // A new stretch of format: a paragraph that has enough of them goes on in a new one.
+    if (size > 0 && paragraph.runs >= MaxRunsPerParagraph && paragraph.length > 0 &&
+        !data[0].isLowSurrogate()) {
+        cursor.insertBlock(cursor.blockFormat(), format);
+        cursor.block().setUserState(ContinuationState);
+        paragraph = Paragraph();
+    }
+    ++paragraph.runs;
     auto flush = [&] {
         if (!piece.isEmpty()) {
             cursor.insertText(piece, format);
@@ -242,9 +260,10 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
         const QChar c = data[i];
         const ushort u = c.unicode();
         if (u == '\n') {
-            if (paragraph.lines + 1 < LinesPerParagraph && paragraph.length < MaxParagraphLength) {
+            if (paragraph.lines + 1 < LinesPerParagraph && paragraph.cost < MaxParagraphLength) {
                 piece += QChar(QChar::LineSeparator);
                 ++paragraph.length;
+                ++paragraph.cost;
                 ++paragraph.lines;
                 ++separators;
             } else {
@@ -260,7 +279,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
             paragraph = Paragraph();
             continue;
         }
-        if (paragraph.length >= MaxParagraphLength) {
+        if (paragraph.length >= MaxParagraphLength || paragraph.cost >= MaxParagraphLength) {
             // A surrogate pair stays in one paragraph.
             QChar high;
             if (c.isLowSurrogate() && !piece.isEmpty() && QChar(piece.back()).isHighSurrogate()) {
@@ -274,6 +293,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
             if (!high.isNull()) {
                 piece += high;
                 ++paragraph.length;
+                paragraph.cost += ComplexCharacterCost;
             }
         }
         if (u == QChar::LineSeparator) {
@@ -282,6 +302,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
         }
         piece += c;
         ++paragraph.length;
+        paragraph.cost += characterCost(u);
     }
     // The document copies the characters.
     flush();

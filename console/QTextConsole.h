@@ -42,7 +42,8 @@ class QTextCursor;
 //   streamText() join them again, so the text reads as it was received. The session log
 //   and the autologin never see the view and get the text unchanged.
 // - A paragraph that would grow past MaxParagraphLength characters (a long line, or lines
-//   together) goes on in a new paragraph: a continuation paragraph in the middle of a line.
+//   together), or past MaxRunsPerParagraph changes of format, goes on in a new paragraph: a
+//   continuation paragraph in the middle of a line.
 // - Once the view holds more than MaxLines lines, or its laid-out height passes
 //   MaxDocumentHeight pixels, the oldest paragraphs holding LineDropBatch lines (or the
 //   same share of them for the height rule) are dropped in one removal. Toolkit text layout stops
@@ -99,6 +100,15 @@ public:
     // paragraph costs the view a layout object of several hundred bytes and a step of every
     // relayout after a drop, a line inside a paragraph only its text and one line record.
     static constexpr int LinesPerParagraph = 16;
+    // Stretches of one format in a paragraph. The toolkit shapes every stretch on its own,
+    // whenever the paragraph is laid out or painted; a line that changes colour every few
+    // characters goes on in a continuation paragraph after this many, so its paragraphs
+    // cost about what plain text costs.
+    static constexpr int MaxRunsPerParagraph = 128;
+    // Characters from U+0300 on (combining marks, joiners, scripts that are shaped in
+    // clusters, symbols from fallback fonts) cost the shaper several times a Latin letter;
+    // they count this many times towards MaxParagraphLength.
+    static constexpr int ComplexCharacterCost = 4;
 
     // Lines kept in the view; more make it drop the oldest LineDropBatch. Whatever the
     // batch, a drop makes the layout move every remaining paragraph (some tens of
@@ -128,6 +138,8 @@ private:
     struct Paragraph {
         int length = 0;
         int lines = 0;
+        int runs = 0; // stretches of one format
+        int cost = 0; // characters, those that are hard to shape counted several times
     };
     void insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph);
     void keepFormatAtCursor(bool always);

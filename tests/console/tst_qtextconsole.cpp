@@ -132,6 +132,8 @@ private slots:
     void longLineInParagraphs_data();
     void longLineInParagraphs();
     void longLineCopiedWhole();
+    void denseLinesInShortParagraphs_data();
+    void denseLinesInShortParagraphs();
     void selectionKept_data();
     void selectionKept();
     void appendPlainTextFormat();
@@ -790,15 +792,56 @@ void TestQTextConsole::longLineInParagraphs()
         if (b.userState() == QTextConsole::ContinuationState)
             ++continued;
     }
-    // The line shares its first paragraph with "vorher" and its line separator.
+    // The line shares its first paragraph with "vorher" and its line separator; characters
+    // that are hard to shape count several times towards a paragraph's length.
     const int shownLength = expected.size() - 15;
+    const int cost = line.at(line.size() - 1).unicode() < 0x300 ? 1 : QTextConsole::ComplexCharacterCost;
     QVERIFY(continued >= (shownLength - 1) / QTextConsole::MaxParagraphLength);
-    QVERIFY(continued <= (shownLength + 6) / QTextConsole::MaxParagraphLength);
+    QVERIFY(continued <= (shownLength * cost + 6) / QTextConsole::MaxParagraphLength + 1);
     const QStringList shownLines = console.toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(shownLines.first(), QStringLiteral("vorher"));
     QCOMPARE(shownLines.last(), QStringLiteral("nachher"));
     if (unit.contains(QLatin1String("31m")))
         QCOMPARE(fgName(formatOfLast(console, QLatin1Char('b'))), QStringLiteral("#bb0000"));
+}
+
+void TestQTextConsole::denseLinesInShortParagraphs_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("units");
+    QTest::newRow("colour every two characters") << "ESC[31mabESC[32mcd" << 6000;
+    QTest::newRow("combining marks") << QString::fromUtf8("a\xcc\x81\xcc\x88 ") << 8000;
+}
+
+// Text that is hard to lay out (a colour change every few characters, combining marks) goes
+// on in shorter paragraphs: few stretches of one format, few characters, in each. The stream
+// and its colours are unchanged.
+void TestQTextConsole::denseLinesInShortParagraphs()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, units);
+    const QString line = esc(unit).repeated(units);
+    const QString stream = QStringLiteral("vorher\n") + line + QStringLiteral("\nnachher");
+    QTextConsole console;
+    for (int pos = 0; pos < stream.size(); pos += 1500)
+        console.insertAnsiText(stream.mid(pos, 1500));
+
+    QString expected = stream;
+    expected.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+    QCOMPARE(console.streamText(), expected);
+    for (QTextBlock b = console.document()->firstBlock(); b.isValid(); b = b.next()) {
+        int runs = 0;
+        int cost = 0;
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            ++runs;
+        for (const QChar c : b.text())
+            cost += c.unicode() < 0x300 ? 1 : QTextConsole::ComplexCharacterCost;
+        QVERIFY2(runs <= QTextConsole::MaxRunsPerParagraph + 1, qPrintable(QString::number(runs)));
+        QVERIFY2(cost <= QTextConsole::MaxParagraphLength + QTextConsole::ComplexCharacterCost,
+                 qPrintable(QString::number(cost)));
+    }
+    if (unit.contains(QLatin1String("32m")))
+        QCOMPARE(fgName(formatOfLast(console, QLatin1Char('d'))), QStringLiteral("#00bb00"));
 }
 
 void TestQTextConsole::longLineCopiedWhole()
