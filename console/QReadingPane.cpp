@@ -214,18 +214,23 @@ void QReadingPane::onContentsChange(int position, int removed, int added)
         anchorOffset = 0;
     }
     anchorPosition = qBound(0, anchorPosition, qMax(0, document()->characterCount() - 1));
-    if (!restorePending) {
-        restorePending = true;
-        // The document is laid out again after this signal; the view is put back once that
-        // has happened (or before the next paint, whichever comes first).
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (restorePending)
-                    restoreTop();
-            },
-            Qt::QueuedConnection);
-    }
+    scheduleRestore();
+}
+
+void QReadingPane::scheduleRestore()
+{
+    if (restorePending)
+        return;
+    restorePending = true;
+    // The document is laid out again after the change; the view is put back once that has
+    // happened (or before the next paint, whichever comes first).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (restorePending)
+                restoreTop();
+        },
+        Qt::QueuedConnection);
 }
 
 void QReadingPane::paintEvent(QPaintEvent *event)
@@ -374,16 +379,8 @@ bool QReadingPane::eventFilter(QObject *watched, QEvent *event)
     if (watched == console && event->type() == QEvent::FontChange) {
         // The document is laid out anew in the new size; the pane's top line stays the one
         // the player was reading, put back once the layout has reached it.
-        if (open && !restorePending) {
-            restorePending = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (restorePending)
-                        restoreTop();
-                },
-                Qt::QueuedConnection);
-        }
+        if (open)
+            scheduleRestore();
         if (font() != console->font())
             setFont(console->font());
     }

@@ -74,6 +74,7 @@ private:
     int topOf(int position) const;
     void rememberTop();
     void restoreTop();
+    void scheduleRestore();
     void scrollTo(int y);
     void showMatch(const class QTextCursor &match);
     void onSearchFinished(int position, int length);

@@ -37,7 +37,7 @@ const QBrush &tableBrush(int index, bool brightRow)
 
 inline int characterCost(ushort u)
 {
-    return u < 0x300 ? 1 : QTextConsole::ComplexCharacterCost;
+    return u < 0x300 || u == QChar::LineSeparator ? 1 : QTextConsole::ComplexCharacterCost;
 }
 
 // The characters with which QTextCursor::insertText starts a new paragraph.

@@ -59,10 +59,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -157,9 +157,14 @@ QByteArray makeDenseLine(qint64 bytes)
 QByteArray makeMarksLine(qint64 bytes)
 {
     static const char *const pieces[] = {
-        "a\xcc\x81\xcc\x88", "o\xcc\x83\xcc\xa3\xcc\x84", "e\xcc\x8a\xcc\xa7", "u\xcc\x88\xcc\x81\xcc\xb1",
-        "n\xe2\x80\x8di\xe2\x80\x8dx", "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7",
-        "Z\xcd\x91\xcd\x8b\xcd\x92\xcc\x80", " ",
+        "a\xcc\x81\xcc\x88",
+        "o\xcc\x83\xcc\xa3\xcc\x84",
+        "e\xcc\x8a\xcc\xa7",
+        "u\xcc\x88\xcc\x81\xcc\xb1",
+        "n\xe2\x80\x8di\xe2\x80\x8dx",
+        "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7",
+        "Z\xcd\x91\xcd\x8b\xcd\x92\xcc\x80",
+        " ",
     };
     QByteArray out;
     out.reserve(int(bytes) + 16);
@@ -197,7 +202,8 @@ bool newestLinePainted(QTextConsole *console)
     // The end of the newest line with text: the stream usually ends with a line end.
     QTextDocument *doc = console->document();
     int end = doc->characterCount() - 1;
-    while (end > 0 && (doc->characterAt(end - 1).isSpace() || doc->characterAt(end - 1) == QChar::LineSeparator))
+    while (end > 0 &&
+           (doc->characterAt(end - 1).isSpace() || doc->characterAt(end - 1) == QChar::LineSeparator))
         --end;
     QTextCursor last(doc);
     last.setPosition(end);
@@ -267,17 +273,23 @@ int runLongLine(qint64 bytes, bool naiveView, bool digits, LineKind kind = LineK
     return 0;
 }
 
+// The stand-in servers listen on loopback, tell their port ("PORT n") and take one client.
+QTcpSocket *acceptPlayer(QTcpServer &server)
+{
+    server.listen(QHostAddress::LocalHost, 0);
+    std::printf("PORT %d\n", server.serverPort());
+    std::fflush(stdout);
+    return server.waitForNewConnection(60000) ? server.nextPendingConnection() : nullptr;
+}
+
 // The stand-in game server: sends one line of the given size at once, then waits for the
 // command and tells how long after its own last byte the command came.
 int runServer(qint64 bytes)
 {
     QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    std::printf("PORT %d\n", server.serverPort());
-    std::fflush(stdout);
-    if (!server.waitForNewConnection(60000))
+    QTcpSocket *s = acceptPlayer(server);
+    if (!s)
         return 1;
-    QTcpSocket *s = server.nextPendingConnection();
     const QByteArray line = makeLongLine(bytes, false);
     s->write("Willkommen in Skarvenn!\n");
     s->waitForBytesWritten(5000);
@@ -385,12 +397,9 @@ qint64 monotonicNs()
 int runKeyServer(LineKind kind, qint64 bytes)
 {
     QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    std::printf("PORT %d\n", server.serverPort());
-    std::fflush(stdout);
-    if (!server.waitForNewConnection(60000))
+    QTcpSocket *s = acceptPlayer(server);
+    if (!s)
         return 1;
-    QTcpSocket *s = server.nextPendingConnection();
     const QByteArray line = "Willkommen in Skarvenn!\n" + makeLine(kind, bytes) + "\nENDE\n";
     int sent = 0;
     QByteArray received;
@@ -461,7 +470,8 @@ int runKeyPlayer(LineKind kind, qint64 bytes)
     QElapsedTimer waited;
     waited.start();
     // The line starts right behind the greeting, which may not stay the newest line for long.
-    while (console->document()->find(QStringLiteral("Willkommen in Skarvenn")).isNull() && waited.elapsed() < 30000)
+    while (console->document()->find(QStringLiteral("Willkommen in Skarvenn")).isNull() &&
+           waited.elapsed() < 30000)
         waitForEvents(5);
 
     std::atomic<bool> done{false};
@@ -474,11 +484,14 @@ int runKeyPlayer(LineKind kind, qint64 bytes)
             const QString text = QStringLiteral("k%1").arg(n);
             for (const QChar c : text) {
                 const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_K;
-                QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
-                QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+                QCoreApplication::postEvent(cmd,
+                                            new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+                QCoreApplication::postEvent(
+                    cmd, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
             }
             QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-            QCoreApplication::postEvent(cmd, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(cmd,
+                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
@@ -504,11 +517,12 @@ int runKeyPlayer(LineKind kind, qint64 bytes)
     }
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double q) {
-        return latencies.empty() ? -1.0 : latencies[std::min(latencies.size() - 1, size_t(q * latencies.size()))];
+        return latencies.empty() ? -1.0
+                                 : latencies[std::min(latencies.size() - 1, size_t(q * latencies.size()))];
     };
     std::printf("RESULT commands=%zu typed=%zu p50_ms=%.1f p95_ms=%.1f max_ms=%.1f client_cpu_s=%.3f\n",
-                latencies.size(), posted.size(), at(0.5), at(0.95), latencies.empty() ? -1.0 : latencies.back(),
-                cpu);
+                latencies.size(), posted.size(), at(0.5), at(0.95),
+                latencies.empty() ? -1.0 : latencies.back(), cpu);
     std::fflush(stdout);
     return 0;
 }
@@ -593,8 +607,8 @@ int runMode(const QString &mode, int lines)
     bool droppedNow = false;
     std::vector<qint64> dropCosts;
     if (window)
-        QObject::connect(window->findChild<QTextConsole *>(QStringLiteral("txtConsole")), &QTextConsole::linesDropped,
-                         [&droppedNow] { droppedNow = true; });
+        QObject::connect(window->findChild<QTextConsole *>(QStringLiteral("txtConsole")),
+                         &QTextConsole::linesDropped, [&droppedNow] { droppedNow = true; });
     QElapsedTimer total;
     total.start();
     for (int at = 0; at < stream.size(); at += MudStream::ChunkSize) {
@@ -777,8 +791,9 @@ int main(int argc, char *argv[])
         for (const qint64 size : sizes) {
             const QString n = QString::number(size);
             auto perMb = [&](const char *mode) {
-                return field(runChild({QStringLiteral("--mode"), QLatin1String(mode), QStringLiteral("--bytes"), n}),
-                             "cpu_s_per_mb");
+                return field(
+                    runChild({QStringLiteral("--mode"), QLatin1String(mode), QStringLiteral("--bytes"), n}),
+                    "cpu_s_per_mb");
             };
             const double plain = perMb("longline");
             const double dense = perMb("longline-dense");
@@ -793,17 +808,20 @@ int main(int argc, char *argv[])
     const int keysAt = args.indexOf(QStringLiteral("--keys"));
     if (keysAt >= 0) {
         const qint64 size = sizesFrom(args, keysAt, {1024 * 1024}).value(0);
-        std::printf("The real window, a loopback server sending one %lld KB line; a command typed every 50 ms "
-                    "while it arrives\n",
-                    size / 1024);
-        std::printf("%-8s %10s %10s %10s %10s %14s\n", "line", "commands", "p50 ms", "p95 ms", "max ms", "client CPU s");
+        std::printf(
+            "The real window, a loopback server sending one %lld KB line; a command typed every 50 ms "
+            "while it arrives\n",
+            size / 1024);
+        std::printf("%-8s %10s %10s %10s %10s %14s\n", "line", "commands", "p50 ms", "p95 ms", "max ms",
+                    "client CPU s");
         const char *names[] = {"plain", "dense", "marks"};
         for (int k = 0; k < 3; ++k) {
             const QByteArray out =
-                runChild({QStringLiteral("--mode"), QStringLiteral("keys"), QStringLiteral("--kind"), QString::number(k),
-                          QStringLiteral("--bytes"), QString::number(size)});
+                runChild({QStringLiteral("--mode"), QStringLiteral("keys"), QStringLiteral("--kind"),
+                          QString::number(k), QStringLiteral("--bytes"), QString::number(size)});
             std::printf("%-8s %10.0f %10.1f %10.1f %10.1f %14.3f\n", names[k], field(out, "commands"),
-                        field(out, "p50_ms"), field(out, "p95_ms"), field(out, "max_ms"), field(out, "client_cpu_s"));
+                        field(out, "p50_ms"), field(out, "p95_ms"), field(out, "max_ms"),
+                        field(out, "client_cpu_s"));
             std::fflush(stdout);
         }
         return 0;

@@ -1,3 +1,4 @@
+#include "ConsoleView.h"
 #include "QTextConsole.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -835,7 +836,7 @@ void TestQTextConsole::denseLinesInShortParagraphs()
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
             ++runs;
         for (const QChar c : b.text())
-            cost += c.unicode() < 0x300 ? 1 : QTextConsole::ComplexCharacterCost;
+            cost += c.unicode() < 0x300 || c == QChar::LineSeparator ? 1 : QTextConsole::ComplexCharacterCost;
         QVERIFY2(runs <= QTextConsole::MaxRunsPerParagraph + 1, qPrintable(QString::number(runs)));
         QVERIFY2(cost <= QTextConsole::MaxParagraphLength + QTextConsole::ComplexCharacterCost,
                  qPrintable(QString::number(cost)));
@@ -1074,35 +1075,16 @@ void TestQTextConsole::contextMenuIsGerman()
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     console.insertAnsiText(QStringLiteral("eins\nzwei"));
 
-    QStringList texts;
-    bool copyEnabled = true;
-    auto useMenu = [&](const QString &trigger) {
-        QTimer::singleShot(0, [&, trigger] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            texts.clear();
-            for (QAction *action : menu->actions()) {
-                texts << action->text();
-                if (action->text() == QLatin1String("Kopieren"))
-                    copyEnabled = action->isEnabled();
-                if (action->text() == trigger)
-                    action->trigger();
-            }
-            menu->close();
-        });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                                console.viewport()->mapToGlobal(QPoint(20, 20)));
-        QApplication::sendEvent(console.viewport(), &event);
-    };
+    consoleview::ContextMenu menu;
+    auto useMenu = [&](const QString &trigger) { menu.use(console.viewport(), trigger); };
     useMenu(QString());
-    QCOMPARE(texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
-    QVERIFY(!copyEnabled);
+    QCOMPARE(menu.texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
+    QVERIFY(!menu.copyEnabled);
     useMenu(QStringLiteral("Alles auswählen"));
     QVERIFY(console.textCursor().hasSelection());
     QGuiApplication::clipboard()->clear();
     useMenu(QStringLiteral("Kopieren"));
-    QVERIFY(copyEnabled);
+    QVERIFY(menu.copyEnabled);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("eins\nzwei"));
 }
 

@@ -2,6 +2,7 @@
 // find bar in one column, as the main window places them.
 
 #include "ConsoleText.h"
+#include "ConsoleView.h"
 #include "QFindBar.h"
 #include "QReadingPane.h"
 #include "QTextConsole.h"
@@ -35,17 +36,7 @@ QString lineText(int i)
     return QStringLiteral("Zeile %1").arg(i);
 }
 
-// Lines of the stream share paragraphs, separated by U+2028; the text of the shown line that
-// holds a document position.
-QString lineAt(const QTextDocument *doc, int position)
-{
-    const QTextBlock block = doc->findBlock(position);
-    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
-    QString text = block.text().mid(line.textStart(), line.textLength());
-    if (text.endsWith(QChar(QChar::LineSeparator)))
-        text.chop(1);
-    return text;
-}
+using consoleview::lineAt;
 
 // Where line n of the stream (0-based) starts in the document.
 int positionOfLine(const QTextDocument *doc, int n)
@@ -476,37 +467,19 @@ void TestReadingPane::contextMenuCopies()
     selection.setPosition(positionOfLine(a.pane->document(), 42));
     selection.setPosition(positionOfLine(a.pane->document(), 43) - 1, QTextCursor::KeepAnchor);
 
-    QStringList texts;
-    bool copyEnabled = true;
+    consoleview::ContextMenu menu;
     auto useMenu = [&](bool trigger) {
-        QTimer::singleShot(0, [&, trigger] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            texts.clear();
-            for (QAction *action : menu->actions()) {
-                texts << action->text();
-                if (action->text() == QLatin1String("Kopieren")) {
-                    copyEnabled = action->isEnabled();
-                    if (trigger && action->isEnabled())
-                        action->trigger();
-                }
-            }
-            menu->close();
-        });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                                a.pane->viewport()->mapToGlobal(QPoint(20, 20)));
-        QApplication::sendEvent(a.pane->viewport(), &event);
+        menu.use(a.pane->viewport(), trigger ? QStringLiteral("Kopieren") : QString());
     };
 
     useMenu(false);
-    QCOMPARE(texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
-    QVERIFY(!copyEnabled);
+    QCOMPARE(menu.texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
+    QVERIFY(!menu.copyEnabled);
 
     a.pane->setTextCursor(selection);
     QApplication::clipboard()->clear();
     useMenu(true);
-    QVERIFY(copyEnabled);
+    QVERIFY(menu.copyEnabled);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Zeile 42 lila"));
 }
 

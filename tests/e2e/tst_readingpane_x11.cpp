@@ -4,6 +4,7 @@
 // text to the clipboard (read back with xclip), Ctrl+F finds a word far back, and the keys
 // the window had before keep their meaning.
 
+#include "ConsoleView.h"
 #include "KelvorFixture.h"
 #include "QFindBar.h"
 #include "QReadingPane.h"
@@ -17,8 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace fixture;
@@ -82,17 +83,7 @@ QByteArray lines(int from, int to, const QByteArray &extra = QByteArray())
     return out;
 }
 
-// The text of the shown line that holds a document position: lines of the stream share
-// paragraphs, separated by U+2028.
-QString lineAt(const QTextDocument *doc, int position)
-{
-    const QTextBlock block = doc->findBlock(position);
-    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
-    QString text = block.text().mid(line.textStart(), line.textLength());
-    if (text.endsWith(QChar(QChar::LineSeparator)))
-        text.chop(1);
-    return text;
-}
+using consoleview::lineAt;
 
 // The text of the line at the top or at the bottom of a view.
 QString topLine(QTextEdit *view)
@@ -352,14 +343,22 @@ void TestReadingPaneX11::shiftEndBackToTheLiveEnd_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("cursor");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("command line, cursor at the end") << "cbCmd" << "sag hallo" << 9 << true;
-    QTest::newRow("command line, empty") << "cbCmd" << "" << 0 << true;
-    QTest::newRow("command line, cursor inside: selects") << "cbCmd" << "sag hallo" << 4 << false;
-    QTest::newRow("find field, cursor at the end") << "leFind" << "drachenhort" << 11 << true;
-    QTest::newRow("find field, cursor inside: selects") << "leFind" << "drachenhort" << 0 << false;
-    QTest::newRow("address field, cursor at the end") << "txtAddr" << "127.0.0.1" << 9 << true;
-    QTest::newRow("console") << "txtConsole" << "" << -1 << true;
-    QTest::newRow("reading pane") << "txtReadingPane" << "" << -1 << true;
+    QTest::newRow("command line, cursor at the end") << "cbCmd"
+                                                     << "sag hallo" << 9 << true;
+    QTest::newRow("command line, empty") << "cbCmd"
+                                         << "" << 0 << true;
+    QTest::newRow("command line, cursor inside: selects") << "cbCmd"
+                                                          << "sag hallo" << 4 << false;
+    QTest::newRow("find field, cursor at the end") << "leFind"
+                                                   << "drachenhort" << 11 << true;
+    QTest::newRow("find field, cursor inside: selects") << "leFind"
+                                                        << "drachenhort" << 0 << false;
+    QTest::newRow("address field, cursor at the end") << "txtAddr"
+                                                      << "127.0.0.1" << 9 << true;
+    QTest::newRow("console") << "txtConsole"
+                             << "" << -1 << true;
+    QTest::newRow("reading pane") << "txtReadingPane"
+                                  << "" << -1 << true;
 }
 
 // After a search 5,000 lines back, Shift+End closes the reading pane at once: the console
@@ -371,7 +370,8 @@ void TestReadingPaneX11::shiftEndBackToTheLiveEnd()
     QFETCH(QString, text);
     QFETCH(int, cursor);
     QFETCH(bool, closes);
-    QVERIFY(connectAndShow("Der Drachenhort liegt im Norden.\r\n" + lines(0, 5000), QStringLiteral("Zeile 4999")));
+    QVERIFY(connectAndShow("Der Drachenhort liegt im Norden.\r\n" + lines(0, 5000),
+                           QStringLiteral("Zeile 4999")));
     QVERIFY(key(QStringLiteral("ctrl+f")));
     QTRY_COMPARE(QApplication::focusWidget(), bar->field());
     QVERIFY(type(QStringLiteral("drachenhort")));
