@@ -6,8 +6,6 @@
 
 #include "Config.h"
 #include "QCmdWidget.h"
-#include "QTelnet.h"
-#include "QTextConsole.h"
 
 #include <QKeyEvent>
 #include <QSettings>
@@ -38,29 +36,18 @@ constexpr Walk walks[9] = {
 
 void Kelvor::TelnetCommand(QString cmd)
 {
-    TelnetCommand(cmd, false);
+    TelnetCommand(cmd, GameSession::Source::Button);
 }
 
-void Kelvor::TelnetCommand(QString cmd, bool typed)
+void Kelvor::TelnetCommand(QString cmd, GameSession::Source source)
 {
-    if (!telnet->isConnected())
-        return;
-    // Any command ends a login in progress: a password prompt after it is not answered. The
-    // automatic login opens it again right after sending the name.
-    loginPending = false;
-    // A line typed while the server echoes is usually a password: it goes out, but is not
-    // written down.
-    if (logging && !(typed && serverEcho))
-        WriteLog(cmd + QLatin1Char('\n'));
-    telnet->sendData(cmd.toUtf8());
-    telnet->sendData(QByteArray(1, '\n'));
-    ui->txtConsole->appendPlainText(QStringLiteral("\n"));
+    session->sendCommand(cmd, source);
 }
 
 void Kelvor::onCommand(QString cmd)
 {
     // A typed line is one command, ';' and all.
-    TelnetCommand(cmd, true);
+    TelnetCommand(cmd, GameSession::Source::Typed);
 }
 
 void Kelvor::runButton(int n)
@@ -69,7 +56,7 @@ void Kelvor::runButton(int n)
     const QString stored = Config::text(config, Config::buttonCmd(n));
     const QStringList pieces = stored.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (const QString &piece : pieces)
-        TelnetCommand(piece);
+        TelnetCommand(piece, GameSession::Source::Button);
 }
 
 void Kelvor::btn1()
@@ -155,7 +142,7 @@ void Kelvor::keyPressEvent(QKeyEvent *event)
             else
                 word = walk.alt;
             if (word) {
-                TelnetCommand(QString::fromLatin1(word));
+                TelnetCommand(QString::fromLatin1(word), GameSession::Source::Keypad);
                 return;
             }
         }
