@@ -68,6 +68,9 @@ Kelvor::Kelvor(QWidget *parent)
     SetMode();
     LoadButtonTexts();
     Connects();
+    // A settings file that could not be used as it stands is explained once.
+    for (const QString &message : Config::takeRefusals())
+        setStatusText(message, true);
     GetNews();
 }
 
