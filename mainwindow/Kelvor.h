@@ -108,6 +108,8 @@ private:
     void LoadButtonTexts();
     void CursorUp();
     void CursorDown();
+    // A key press of printable text while the output (console or reading pane) has the focus.
+    bool isTypingForCommandLine(const QKeyEvent *event) const;
 
     // theme (KelvorTheme.cpp)
     void SetMode();

@@ -6,7 +6,9 @@
 
 #include "Config.h"
 #include "QCmdWidget.h"
+#include "QReadingPane.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSettings>
 
@@ -128,6 +130,15 @@ void Kelvor::keyPressEvent(QKeyEvent *event)
             runButton(key - Qt::Key_F1 + 1);
     }
 
+    // Text typed while the output has the focus (after a click into the console, a copy in the
+    // reading pane, a drag of the scroll bar) is meant for the command line: it goes there,
+    // and so does the focus.
+    if (event->type() == QEvent::KeyPress && isTypingForCommandLine(event)) {
+        ui->cbCmd->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(ui->cbCmd, event);
+        return;
+    }
+
     // Stage 2: walking, only for digits of the keypad.
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (mods & Qt::KeypadModifier) {
@@ -148,6 +159,24 @@ void Kelvor::keyPressEvent(QKeyEvent *event)
         }
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool Kelvor::isTypingForCommandLine(const QKeyEvent *event) const
+{
+    // Printable text only: Ctrl, Alt and Meta combinations are commands (Ctrl+C copies in the
+    // reading pane), and keypad keys walk.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier))
+        return false;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!c.isPrint())
+            return false;
+    }
+    const QWidget *focus = focusWidget();
+    const auto within = [focus](const QWidget *view) { return focus == view || view->isAncestorOf(focus); };
+    return !focus || within(ui->txtConsole) || within(readingPane);
 }
 
 void Kelvor::CursorUp()

@@ -150,8 +150,15 @@ void Kelvor::onConnected()
 {
     setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
     ui->btConnect->setText(tr("Trennen"));
-    // What the player types next is for the game, not for the address field.
-    ui->cbCmd->setFocus();
+    // What the player types next is for the game, not for the address field. Where the
+    // player is busy elsewhere (the find bar, the reading pane) the focus stays.
+    const QWidget *focus = focusWidget();
+    const QWidget *const row[] = {ui->txtAddr, ui->sbPort, ui->cbTLS, ui->cbAutologin, ui->cbLog, ui->btConnect, ui->btnClose};
+    bool inRow = !focus;
+    for (const QWidget *w : row)
+        inRow = inRow || focus == w || w->isAncestorOf(focus);
+    if (inRow)
+        ui->cbCmd->setFocus();
 }
 
 void Kelvor::onEncryptionFailed(const QString &reason)
