@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QMetaMethod>
 #include <QSettings>
 #include <QTextCodec>
 #include <QTextDecoder>
@@ -62,6 +63,10 @@ void GameSession::receive(const char *bytes, int count)
 
     emit gameText(text);
 
+    // Lines cost a pass over the text; they are cut only while somebody listens.
+    static const QMetaMethod lineSignal = QMetaMethod::fromSignal(&GameSession::lineReceived);
+    if (!isSignalConnected(lineSignal))
+        return;
     std::vector<QString> completed;
     lines.feed(text, [&completed](const QString &line) { completed.push_back(line); });
     for (const QString &line : completed)
