@@ -1,4 +1,6 @@
 #include "Settings.h"
+
+#include "Logo.h"
 #include "ui_Settings.h"
 
 #include "Config.h"
@@ -26,6 +28,7 @@ QFont labelFont()
 Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings), config(nullptr), crypto(nullptr)
 {
     ui->setupUi(this);
+    setWindowIcon(Logo::icon());
     setWindowFlag(Qt::WindowStaysOnTopHint);
     config = Config::open();
     crypto = new Crypto::Crypto;

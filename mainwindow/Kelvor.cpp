@@ -7,6 +7,7 @@
 #include "Config.h"
 #include "Crypto.h"
 #include "Info.h"
+#include "Logo.h"
 #include "QFindBar.h"
 #include "QReadingPane.h"
 #include "QTelnet.h"
@@ -49,6 +50,8 @@ Kelvor::Kelvor(QWidget *parent)
       session(nullptr), readingPane(nullptr), findBar(nullptr)
 {
     ui->setupUi(this);
+    // The logo is decoded once for every window that shows it.
+    setWindowIcon(Logo::icon());
     // Typing goes to the command line from the start.
     ui->cbCmd->setFocus();
     placeOnScreen();

@@ -117,6 +117,7 @@ private:
 
     // news (KelvorNews.cpp)
     void GetNews();
+    void requestNews();
 
     Ui::Kelvor *ui;
     QTelnet *telnet;
