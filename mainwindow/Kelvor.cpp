@@ -52,6 +52,7 @@ Kelvor::Kelvor(QWidget *parent)
     SetMode();
     LoadButtonTexts();
     Connects();
+    setUpAccessibility();
     GetNews();
 }
 

@@ -118,6 +118,9 @@ private:
     // news (KelvorNews.cpp)
     void GetNews();
 
+    // accessibility: names, announcements, review and walking keys (KelvorAccess.cpp)
+    void setUpAccessibility();
+
     Ui::Kelvor *ui;
     QTelnet *telnet;
     Info *info;
