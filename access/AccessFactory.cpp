@@ -2,19 +2,19 @@
 
 #include "Announcement.h"
 #include "AnnouncementAccessible.h"
-#include "CommandLineAccessible.h"
-#include "QCmdWidget.h"
+#include "ComboBoxAccessible.h"
 
 #include <QAccessible>
+#include <QComboBox>
 
 namespace AccessFactory
 {
 
 QAccessibleInterface *create(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("QCmdWidget")) {
-        if (auto *line = qobject_cast<QCmdWidget *>(object))
-            return new CommandLineAccessible(line);
+    if (className == QLatin1String("QCmdWidget") || className == QLatin1String("QComboBox")) {
+        if (auto *box = qobject_cast<QComboBox *>(object))
+            return new ComboBoxAccessible(box);
     } else if (className == QLatin1String("Announcement")) {
         if (auto *announcement = qobject_cast<Announcement *>(object))
             return new AnnouncementAccessible(announcement);

@@ -5,9 +5,9 @@
 class QAccessibleInterface;
 class QObject;
 
-// The accessible interfaces of this program's own classes: the command line
-// (CommandLineAccessible) and the announcements (AnnouncementAccessible). Every other class
-// keeps Qt's.
+// The accessible interfaces Qt's own do not do right here: combo boxes, the command line
+// above all (ComboBoxAccessible), and the announcements (AnnouncementAccessible). Every other
+// class keeps Qt's.
 namespace AccessFactory
 {
 

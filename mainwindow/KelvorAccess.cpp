@@ -32,6 +32,17 @@ void Kelvor::setUpAccessibility()
     BusFilter::addQuietView(ui->txtConsole);
     BusFilter::addQuietView(readingPane);
 
+    // The accessible tree lists a window's widgets in the order they were made; a screen
+    // reader's own navigation goes through them in that order. It follows the screen here:
+    // the output, the command line, the connection row, the macro buttons F1 to F10.
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->centralWidget->findChild<QWidget *>(QStringLiteral("consoleArea")), ui->cbCmd, ui->txtAddr,
+             ui->sbPort, ui->cbTLS, ui->cbAutologin, ui->cbLog, ui->btConnect, ui->btnClose, ui->btn1,
+             ui->btn2, ui->btn3, ui->btn4, ui->btn5, ui->btn6, ui->btn7, ui->btn8, ui->btn9, ui->btn10}) {
+        if (w)
+            w->raise();
+    }
+
     // Names the form cannot give: widgets made here and there at run time.
     ui->statusBar->setAccessibleName(tr("Statuszeile"));
     ui->menuBar->setAccessibleName(tr("Menüleiste"));
