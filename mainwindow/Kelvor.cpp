@@ -4,6 +4,7 @@
 #include "Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "BusFilter.h"
 #include "Config.h"
 #include "Crypto.h"
 #include "Info.h"
@@ -33,6 +34,9 @@ Kelvor::Kelvor(QWidget *parent)
       decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), serverEcho(false), readingPane(nullptr),
       findBar(nullptr)
 {
+    // Our own accessible interfaces must be known before the first widget is made: Qt keeps
+    // the first interface it makes for a widget.
+    BusFilter::install();
     ui->setupUi(this);
     // Typing goes to the command line from the start.
     ui->cbCmd->setFocus();
