@@ -91,6 +91,8 @@ void Kelvor::setUpAccessibility()
     QMenu *menu = ui->menuBar->addMenu(tr("Barrierefreiheit"));
     menu->setObjectName(QStringLiteral("menuAccess"));
     menu->setFont(ui->menuDatei->font());
+    // The theme is already on the window's other menus; later changes reach this one too.
+    menu->setStyleSheet(ui->menuDatei->styleSheet());
     auto newAction = [this, menu](const char *name, const QString &text, const QKeySequence &keys) {
         QAction *action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));

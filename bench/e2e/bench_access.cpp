@@ -187,17 +187,9 @@ int main(int argc, char *argv[])
         return fail("cannot listen on loopback");
 
     QTemporaryDir binDir, workDir;
-    const QString binary = binDir.path() + QStringLiteral("/kelvor");
-    if (!QFile::copy(QStringLiteral(KELVOR_BINARY), binary))
-        return fail("cannot copy the client");
-    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile config(binDir.path() + QStringLiteral("/Kelvor.kv"));
-    if (!config.open(QIODevice::WriteOnly))
-        return fail("cannot write the configuration");
-    config.write(QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n")
-                     .arg(ntohs(addr.sin_port))
-                     .toUtf8());
-    config.close();
+    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), ntohs(addr.sin_port));
+    if (binary.isEmpty())
+        return fail("cannot make a private copy of the client");
 
     Result off, on;
     double offLines = 0, onLines = 0;

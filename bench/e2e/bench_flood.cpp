@@ -76,17 +76,9 @@ int main(int argc, char *argv[])
 
     // A private copy of the client whose configuration already points at our server.
     QTemporaryDir binDir, workDir;
-    const QString binary = binDir.path() + QStringLiteral("/kelvor");
-    if (!QFile::copy(clientBinary, binary))
-        return fail("cannot copy the client");
-    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile config(binDir.path() + QStringLiteral("/Kelvor.kv"));
-    if (!config.open(QIODevice::WriteOnly))
-        return fail("cannot write the configuration");
-    config.write(QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n")
-                     .arg(ntohs(addr.sin_port))
-                     .toUtf8());
-    config.close();
+    const QString binary = privateClient(binDir.path(), clientBinary, ntohs(addr.sin_port));
+    if (binary.isEmpty())
+        return fail("cannot make a private copy of the client");
 
     QProcess client;
     const Window w = launchClient(client, binary, workDir.path(), watch);

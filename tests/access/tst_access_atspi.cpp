@@ -11,6 +11,7 @@
 #include "Extras.h"
 #include "KelvorFixture.h"
 #include "QReadingPane.h"
+#include "XTool.h"
 
 #include <QDialog>
 #include <QDir>
@@ -91,32 +92,14 @@ private:
     QByteArray buffer;
 };
 
-QByteArray run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return p.exitCode() == 0 ? p.readAllStandardOutput() + QByteArray("") : QByteArray();
-}
-
 bool key(const QString &keys)
 {
-    return !run(QStringLiteral("xdotool"),
-                QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                            QStringLiteral("--delay"), QStringLiteral("40")} +
-                    keys.split(QLatin1Char(' ')))
-                .isNull();
+    return XTool::key(keys);
 }
 
 bool type(const QString &text)
 {
-    return !run(QStringLiteral("xdotool"),
-                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text})
-                .isNull();
+    return XTool::type(text);
 }
 
 QJsonArray events(Probe &probe)
