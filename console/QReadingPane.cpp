@@ -20,6 +20,7 @@
 QReadingPane::QReadingPane(QTextConsole *view, QWidget *parent) : QTextBrowser(parent), console(view)
 {
     setObjectName(QStringLiteral("txtReadingPane"));
+    setAccessibleName(QStringLiteral("Lesebereich"));
     // The same font before the document is shared: a view sets its font as the document's
     // default font, and the console's must stay.
     setFont(console->font());

@@ -4,6 +4,7 @@
 #include "Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "BusFilter.h"
 #include "Config.h"
 #include "Crypto.h"
 #include "Info.h"
@@ -49,6 +50,9 @@ Kelvor::Kelvor(QWidget *parent)
       settingsDialog(nullptr), config(nullptr), crypto(nullptr), link(new TelnetLink(telnet)),
       session(nullptr), readingPane(nullptr), findBar(nullptr)
 {
+    // Our own accessible interfaces must be known before the first widget is made: Qt keeps
+    // the first interface it makes for a widget.
+    BusFilter::install();
     ui->setupUi(this);
     // The logo is decoded once for every window that shows it.
     setWindowIcon(Logo::icon());
@@ -71,6 +75,7 @@ Kelvor::Kelvor(QWidget *parent)
     SetMode();
     LoadButtonTexts();
     Connects();
+    setUpAccessibility();
     // A settings file that could not be used as it stands is explained once.
     for (const QString &message : Config::takeRefusals())
         setStatusText(message, true);

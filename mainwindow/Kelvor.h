@@ -119,6 +119,9 @@ private:
     void GetNews();
     void requestNews();
 
+    // accessibility: names, announcements, review and walking keys (KelvorAccess.cpp)
+    void setUpAccessibility();
+
     Ui::Kelvor *ui;
     QTelnet *telnet;
     Info *info;

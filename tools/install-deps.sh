@@ -11,6 +11,7 @@ openssl libssl-dev ca-certificates
 xvfb xauth xdotool x11-utils x11-xserver-utils numlockx libxtst-dev imagemagick openbox xclip
 clang libclang-rt-14-dev
 python3
+dbus at-spi2-core python3-pyatspi libspeechd-dev speech-dispatcher
 "
 
 missing=""
