@@ -15,15 +15,67 @@
 #include "Settings.h"
 #include "SpeechControl.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QAccessible>
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
+
+namespace
+{
+
+// While an assistive technology listens, the accessibility bridge sends every key the player
+// presses to it first (a round trip over the accessibility bus) and hands the key to the
+// window only when the answer is back. During a flood the event loop would spend the turns in
+// between on received text, and the key would wait for several of them. So the socket reads in
+// small portions from the moment the X server reports the key until the key is back and
+// handled.
+class KeysFirst : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    KeysFirst(QTelnet *telnet, QObject *parent) : QObject(parent), telnet(telnet)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~KeysFirst() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+    {
+        // An XCB event starts with its response type; the top bit only marks events that
+        // another client sent.
+        constexpr quint8 XcbKeyPress = 2;
+        if (type == "xcb_generic_event_t" && telnet && QAccessible::isActive() &&
+            (*static_cast<const quint8 *>(message) & 0x7f) == XcbKeyPress)
+            telnet->holdReading(true);
+        return false;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The key handed back by the bridge is posted, not spontaneous; once it has been
+        // handled, reading goes on.
+        if (event->type() == QEvent::KeyPress && !event->spontaneous())
+            QTimer::singleShot(0, this, [this] {
+                if (telnet)
+                    telnet->holdReading(false);
+            });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QTelnet> telnet;
+};
+
+} // namespace
 
 void Kelvor::setUpAccessibility()
 {
@@ -79,6 +131,8 @@ void Kelvor::setUpAccessibility()
         else
             speech->say(match.block().text().trimmed());
     });
+
+    new KeysFirst(telnet, this);
 
     auto *review = new OutputReview(ui->txtConsole, readingPane, ui->cbCmd, this);
     review->setObjectName(QStringLiteral("outputReview"));

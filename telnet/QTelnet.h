@@ -43,6 +43,14 @@ public:
     static void setCustomCRLF(char c1, char c2);
     void sendTelnetControl(char code);
 
+    // Reading slows to one slice per turn while the player's input is on its way to the
+    // window (a key the accessibility bridge first hands to the screen reader): the event
+    // loop then turns quickly instead of spending its turns on a flood. A hold ends with
+    // holdReading(false) or after HoldLimitMs, whichever comes first; an orderly close still
+    // reads everything at once.
+    void holdReading(bool hold);
+    static constexpr int HoldLimitMs = 150;
+
     // How long the TCP connect (host lookup included) may take, and then again the TLS
     // handshake, before the attempt is given up. 20 s unless changed (tests shorten it).
     static void setAttemptTimeout(int ms);
@@ -140,6 +148,8 @@ private:
 
     TlsPhase _tlsPhase = TlsPhase::None;
     QTimer _attemptTimer;
+    QTimer _holdTimer;
+    bool _held = false;
 
     // Flow control: a continuation is queued for the next turn; which attempt it belongs to.
     bool _drainQueued = false;
