@@ -10,6 +10,8 @@
 #include "QFindBar.h"
 #include "QReadingPane.h"
 #include "QTelnet.h"
+#include "RuleSet.h"
+#include "Rules.h"
 #include "Settings.h"
 
 #include <QAction>
@@ -52,6 +54,7 @@ Kelvor::Kelvor(QWidget *parent)
     SetMode();
     LoadButtonTexts();
     Connects();
+    setupRules();
     GetNews();
 }
 
@@ -70,6 +73,8 @@ Kelvor::~Kelvor()
     delete crypto;
     delete info;
     delete settingsDialog;
+    delete rulesDialog;
+    delete ruleSet;
     delete logFile;
     delete decoder;
     delete ui;
