@@ -110,6 +110,11 @@ void Kelvor::setButtonsFolded(bool folded)
     // F1-F10 run the macros without them.
     for (QPushButton *button : buttons)
         button->setVisible(!folded);
+    // The connection row left below the command line is drawn as compact as its fields, so
+    // a laptop screen gets the height for more lines of output.
+    static const int designed = ui->btConnect->minimumHeight();
+    for (QPushButton *button : {ui->btConnect, ui->btnClose})
+        button->setMinimumHeight(folded ? 0 : designed);
 }
 
 void Kelvor::toggleButtonsFolded()
