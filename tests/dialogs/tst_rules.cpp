@@ -2,6 +2,7 @@
 // off and delete rules, each change saved at once; the test line; the own-command switch; the
 // theme; and the form itself (German accessible names, mnemonics, tab order).
 
+#include "Child.h"
 #include "ConfigFile.h"
 #include "Extras.h"
 #include "RuleStore.h"
@@ -19,14 +20,6 @@
 
 namespace
 {
-
-template <typename T> T *child(QWidget &parent, const char *name)
-{
-    T *w = parent.findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget named %s", name);
-    return w;
-}
 
 QVector<Rule> storedRules(QStringList *problems = nullptr)
 {

@@ -5,7 +5,6 @@
 
 #include "KelvorFixture.h"
 
-#include "Extras.h"
 #include "ScratchDir.h"
 
 #include <QApplication>
@@ -26,15 +25,30 @@ int visibleLines(Kelvor *w)
     return view->viewport()->height() / QFontMetrics(view->font()).lineSpacing();
 }
 
-// The window's _NET_WM_STATE as xprop prints it.
+// What xprop prints for the arguments; bounded in time.
+QString xprop(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return QStringLiteral("xprop gave no answer");
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
 QString netWmState(QWidget *w)
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_STATE")});
-    if (!xprop.waitForFinished(10000))
-        return QStringLiteral("xprop failed");
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    return xprop({QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_STATE")});
+}
+
+// The window the window manager has made the active one.
+WId activeWindow()
+{
+    // "_NET_ACTIVE_WINDOW(WINDOW): window id # 0x400007"
+    const QString out = xprop({QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    return WId(out.mid(out.lastIndexOf(QLatin1Char('#')) + 1).trimmed().toULongLong(nullptr, 16));
 }
 
 } // namespace
@@ -50,8 +64,7 @@ private slots:
     {
         scratch = std::make_unique<ScratchDir>();
         QVERIFY(scratch->isValid());
-        ConfigFile::reset();
-        QFile::remove(Extras::filePath());
+        freshFiles();
     }
     void cleanup() { scratch.reset(); }
 
@@ -104,18 +117,31 @@ private slots:
         other.show();
         other.activateWindow();
         QTRY_VERIFY(!w->isActiveWindow());
+        // The window manager agrees, so nothing hands the focus back while the alert is asked.
+        QTRY_COMPARE(activeWindow(), other.winId());
 
         w->alertPlayer(false);
         QCOMPARE(w->windowTitle(), QStringLiteral("(*) Skarvenn Kelvor"));
-        QTRY_VERIFY2(netWmState(w.get()).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION")),
-                     qPrintable(netWmState(w.get())));
+        QString state;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         state = netWmState(w.get());
+                         return state.contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION"));
+                     },
+                     10000),
+                 qPrintable(state));
 
         // Back at the window: the mark and the request are gone.
         w->activateWindow();
         QTRY_VERIFY(w->isActiveWindow());
         QCOMPARE(w->windowTitle(), QStringLiteral("Skarvenn Kelvor"));
-        QTRY_VERIFY2(!netWmState(w.get()).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION")),
-                     qPrintable(netWmState(w.get())));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         state = netWmState(w.get());
+                         return !state.contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION"));
+                     },
+                     10000),
+                 qPrintable(state));
     }
 };
 

@@ -5,7 +5,6 @@
 
 #include "KelvorFixture.h"
 
-#include "Extras.h"
 #include "Rules.h"
 #include "ScratchDir.h"
 
@@ -66,8 +65,7 @@ private slots:
     {
         scratch = std::make_unique<ScratchDir>();
         QVERIFY(scratch->isValid());
-        ConfigFile::reset();
-        QFile::remove(Extras::filePath());
+        freshFiles();
     }
     void cleanup() { scratch.reset(); }
 
