@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -394,17 +395,23 @@ void Rules::keyPressEvent(QKeyEvent *event)
     DialogKeys::keyPress(this, event);
 }
 
-void Rules::showEvent(QShowEvent *)
+void Rules::showEvent(QShowEvent *event)
 {
-    // Each opening starts from the stored rules, on the list.
+    // Each opening starts from the stored rules, on the list; coming back from being
+    // minimised changes nothing.
+    if (event->spontaneous())
+        return;
     LoadRules();
     SetMode();
     ui->lstRules->setFocus(Qt::OtherFocusReason);
 }
 
-void Rules::hideEvent(QHideEvent *)
+void Rules::hideEvent(QHideEvent *event)
 {
-    // A rule left without a pattern can never match; it is not kept.
+    // A rule left without a pattern can never match; it is not kept once the dialog closes
+    // (being minimised is no closing).
+    if (event->spontaneous())
+        return;
     bool dropped = false;
     for (int i = list.size() - 1; i >= 0; --i) {
         if (list.at(i).pattern.isEmpty()) {
