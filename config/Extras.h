@@ -24,7 +24,7 @@ inline constexpr char GroupRules[] = "Regeln";   // the player's rules (an INI a
 inline constexpr char GroupSpeech[] = "Sprache"; // speech and screen-reader settings
 
 // Keys of group "Anzeige"
-inline constexpr char EchoCommands[] = "echo";   // "1": own commands appear in the console
+inline constexpr char EchoCommands[] = "echo";    // "1": own commands appear in the console
 inline constexpr char FoldedButtons[] = "folded"; // "1": the two macro rows are folded away
 
 // A key of this file by group and name; read and written with Config's accessors

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -87,6 +88,24 @@ void QTextConsole::insertAnsiText(const QString &text)
     if (selected)
         restoreSelection(anchor, position);
     dropOldLines();
+    keepFormatAtCursor(true);
+}
+
+void QTextConsole::insertStatusText(const QString &text)
+{
+    // The message runs through a scanner of its own from the stream's rendition; afterwards
+    // the stream's scanner, rendition and bright state are back as they were.
+    AnsiScanner streamScanner = std::exchange(scanner, AnsiScanner());
+    const QTextCharFormat streamFormat = format;
+    const bool streamBright = bright;
+    insertAnsiText(text);
+    // A message that ends in the beginning of a sequence shows it as text.
+    const QString rest = scanner.heldTail().toString();
+    if (!rest.isEmpty())
+        appendPlainText(rest);
+    scanner = std::move(streamScanner);
+    format = streamFormat;
+    bright = streamBright;
     keepFormatAtCursor(true);
 }
 

@@ -58,9 +58,7 @@ void Info::showEvent(QShowEvent *)
 
 void Info::SetMode()
 {
-    Theme::Colors c;
-    if (Theme::storedColors(config, &c))
-        SetColors(c.foreground, c.background);
+    Theme::applyStored(config, this, &Info::SetColors);
 }
 
 void Info::SetColors(QString foreground, QString background)

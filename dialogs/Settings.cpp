@@ -219,9 +219,7 @@ void Settings::showEvent(QShowEvent *)
 
 void Settings::SetMode()
 {
-    Theme::Colors c;
-    if (Theme::storedColors(config, &c))
-        SetColors(c.foreground, c.background);
+    Theme::applyStored(config, this, &Settings::SetColors);
 }
 
 void Settings::SetColors(QString foreground, QString background)

@@ -7,7 +7,7 @@
 
 #include "Config.h"
 #include "Extras.h"
-#include "QTextConsole.h"
+#include "GameSession.h"
 #include "RuleSet.h"
 #include "RuleStore.h"
 #include "Rules.h"
@@ -88,13 +88,9 @@ void Kelvor::rulesChanged()
     RuleStore store(extras.get());
     ruleSet->setRules(store.load());
     echoCommands = Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)) == 1;
-    // Our own text: the lines are shown as they are, never logged.
-    if (!store.problems().isEmpty()) {
-        ui->txtConsole->appendPlainText(QLatin1Char('\n') + store.problems().join(QLatin1Char('\n')) +
-                                        QLatin1Char('\n'));
-        ui->txtConsole->scrollToBottom();
-        moveCursorToEnd();
-    }
+    // Our own text, on the session's status path like the other messages of the program.
+    if (!store.problems().isEmpty())
+        session->showStatus(QLatin1Char('\n') + store.problems().join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 void Kelvor::setButtonsFolded(bool folded)

@@ -78,9 +78,11 @@ void QTelnet::connectToHostEncrypted(const QString &host, quint16 port)
 
 void QTelnet::startAttempt(const QString &host, quint16 port, bool encrypted)
 {
-    if (isConnected())
+    if (isEstablished())
         return;
     resetProtocol();
+    // A handshake given up for a new attempt is a cancellation, not a TLS failure.
+    tlsEvent(TlsEvent::Closing);
     // Whatever the old connection still held unread is not shown: it belongs to a
     // connection the player has given up, and the protocol state it needs is gone.
     ++_attempt;
@@ -120,6 +122,11 @@ void QTelnet::onAttemptTimeout()
 bool QTelnet::isConnected() const
 {
     return state() == QAbstractSocket::ConnectedState;
+}
+
+bool QTelnet::isEstablished() const
+{
+    return isConnected() && (_tlsPhase == TlsPhase::None || _tlsPhase == TlsPhase::Encrypted);
 }
 
 QString QTelnet::peerInfo() const

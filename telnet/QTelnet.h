@@ -21,8 +21,9 @@ public:
     explicit QTelnet(QObject *parent = nullptr);
     ~QTelnet() override;
 
-    // Plain telnet. Does nothing while connected; otherwise resets the protocol state,
-    // aborts whatever the socket is doing and starts a new attempt.
+    // Plain telnet. Does nothing while the connection is established; otherwise resets the
+    // protocol state, aborts whatever the socket is doing (a lookup, a connect, a TLS
+    // handshake, a close) and starts a new attempt.
     virtual void connectToHost(const QString &host, quint16 port);
     // The same over TLS (1.2 or later, server certificate verified against the system
     // trust store). A certificate or handshake failure ends the attempt; encryptionFailed()
@@ -30,6 +31,10 @@ public:
     void connectToHostEncrypted(const QString &host, quint16 port);
 
     bool isConnected() const;
+    // The connection can carry the game: connected and, for TLS, the handshake and the
+    // certificate check done (what established() announced). A TLS handshake still running
+    // is part of the attempt.
+    bool isEstablished() const;
     QString peerInfo() const;
     void sendData(const QByteArray &data);
     bool testBinaryMode() const;

@@ -367,9 +367,9 @@ void TestQTelnet::newAttemptResetsProtocol()
 
 void TestQTelnet::peerInfoFormat()
 {
-    peer = open(QStringLiteral("localhost"));
+    peer = open(QStringLiteral("127.0.0.1"));
     QVERIFY(peer);
-    QCOMPARE(client->peerInfo(), QStringLiteral("localhost 127.0.0.1:%1").arg(server->serverPort()));
+    QCOMPARE(client->peerInfo(), QStringLiteral("127.0.0.1 127.0.0.1:%1").arg(server->serverPort()));
 }
 
 void TestQTelnet::receiveAfterFlood()
