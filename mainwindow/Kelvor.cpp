@@ -13,6 +13,8 @@
 #include "QReadingPane.h"
 #include "QTelnet.h"
 #include "QTextConsole.h"
+#include "RuleSet.h"
+#include "Rules.h"
 #include "SessionLink.h"
 #include "Settings.h"
 
@@ -79,6 +81,7 @@ Kelvor::Kelvor(QWidget *parent)
     // A settings file that could not be used as it stands is explained once.
     for (const QString &message : Config::takeRefusals())
         setStatusText(message, true);
+    setupRules();
     GetNews();
 }
 
@@ -100,6 +103,8 @@ Kelvor::~Kelvor()
     delete crypto;
     delete info;
     delete settingsDialog;
+    delete rulesDialog;
+    delete ruleSet;
     delete ui;
 }
 

@@ -27,6 +27,8 @@ class QSettings;
 class QKeyEvent;
 class QReadingPane;
 class QFindBar;
+class Rules;
+class RuleSet;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -52,6 +54,10 @@ public slots:
     void setStatusText(QString msg, bool onMainWindow = false);
     void addText(const char *msg, int count);
     void handleNumPadEvent(QKeyEvent *event);
+    // A rule asks for the player's attention: while the window is not the active one, the
+    // window manager is asked to mark it (the urgency hint), the title gets a leading "(*) "
+    // until the window is active again, and with `bell` the bell rings.
+    void alertPlayer(bool bell);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -122,6 +128,16 @@ private:
     // accessibility: names, announcements, review and walking keys (KelvorAccess.cpp)
     void setUpAccessibility();
 
+    // rules, the own-command switch, folding the macro rows, alerts (KelvorRules.cpp)
+    void setupRules();
+    void openRules();
+    // Reads the rules and the own-command switch from the file again, after the dialog and
+    // at start; tells the console about every entry it had to skip.
+    void rulesChanged();
+    void setButtonsFolded(bool folded);
+    void toggleButtonsFolded();
+    void clearAlertMark();
+
     Ui::Kelvor *ui;
     QTelnet *telnet;
     Info *info;
@@ -144,4 +160,10 @@ private:
     // console's one document.
     QReadingPane *readingPane;
     QFindBar *findBar;
+
+    // The player's rules as last loaded, the switch that shows our own commands in the
+    // console, and the dialog that edits both.
+    Rules *rulesDialog = nullptr;
+    RuleSet *ruleSet = nullptr;
+    bool echoCommands = false;
 };

@@ -146,8 +146,10 @@ void TestJourney::initTestCase()
     configPath = binDir.path() + QStringLiteral("/Kelvor.kv");
 
     transcriptPath = serverDir.path() + QStringLiteral("/transcript.bin");
-    server.start(QStringLiteral(DEMO_WORLD_BINARY), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                     QStringLiteral("--transcript"), transcriptPath});
+    // Without Mira's tells, which would land in the middle of what the journey checks.
+    server.start(QStringLiteral(DEMO_WORLD_BINARY),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--transcript"),
+                  transcriptPath, QStringLiteral("--tells"), QStringLiteral("0")});
     QVERIFY(server.waitForStarted(5000));
     const QRegularExpression re(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QVERIFY(QTest::qWaitFor(
