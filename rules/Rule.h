@@ -2,6 +2,7 @@
 
 // One rule of the player's: a pattern and what happens to a received line that matches it.
 
+#include <QMetaType>
 #include <QString>
 
 struct Rule {
@@ -41,3 +42,5 @@ struct Rule {
     bool operator==(const Rule &other) const;
     bool operator!=(const Rule &other) const { return !(*this == other); }
 };
+
+Q_DECLARE_METATYPE(Rule)

@@ -61,14 +61,28 @@ void GameSession::receive(const char *bytes, int count)
 
     autoLogin(text);
 
-    emit gameText(text);
-
-    // Lines cost a pass over the text; they are cut only while somebody listens.
     static const QMetaMethod lineSignal = QMetaMethod::fromSignal(&GameSession::lineReceived);
-    if (!isSignalConnected(lineSignal))
-        return;
+    const bool wantLines = isSignalConnected(lineSignal);
+    if (!lines.keepsRaw()) {
+        emit gameText(text, ColourSpans());
+        // Lines cost a pass over the text; they are cut only while somebody listens.
+        if (!wantLines)
+            return;
+    }
+
+    // Whole lines: judged by the rules (when there are any), given to the listeners.
+    QString out;
+    ColourSpans spans;
+    int shown = 0;
     std::vector<QString> completed;
-    lines.feed(text, [&completed](const QString &line) { completed.push_back(line); });
+    lines.feed(text, [&](const QString &raw, const QString &plain) {
+        if (lines.keepsRaw())
+            judgeLine(raw, plain, out, spans, &shown);
+        if (wantLines)
+            completed.push_back(plain);
+    });
+    if (!out.isEmpty())
+        emit gameText(out, spans);
     for (const QString &line : completed)
         emit lineReceived(line);
     if (lines.hasPartial())
@@ -77,10 +91,67 @@ void GameSession::receive(const char *bytes, int count)
         promptTimer.stop();
 }
 
+void GameSession::judgeLine(const QString &raw, const QString &plain, QString &out, ColourSpans &spans,
+                            int *shown)
+{
+    rules.judge(plain, &verdict, serverEcho ? RuleSet::Line::Secret : RuleSet::Line::Plain);
+    if (verdict.alert)
+        emit attention(verdict.bell);
+    if (verdict.gag) {
+        // Not shown; its colour codes still set the colours of what follows.
+        AnsiScanner codes;
+        codes.feed(raw);
+        AnsiScanner::Token token;
+        while (codes.next(token)) {
+            if (token.kind == AnsiScanner::Kind::Codes)
+                out += token.text;
+        }
+        return;
+    }
+    for (const Verdict::Span &span : verdict.spans)
+        spans.append(ColourSpan{*shown + span.start, span.length, span.foreground, span.background});
+    out += raw;
+    *shown += plain.size() + (raw.endsWith(QLatin1Char('\n')) ? 1 : 0);
+}
+
 void GameSession::flushPrompt()
 {
-    if (lines.hasPartial())
-        emit lineReceived(lines.takePartial());
+    if (!lines.hasPartial())
+        return;
+    QString raw;
+    const QString plain = lines.takePartial(&raw);
+    if (lines.keepsRaw()) {
+        QString out;
+        ColourSpans spans;
+        int shown = 0;
+        if (plain.isEmpty())
+            out = raw; // colour codes only: nothing to judge
+        else
+            judgeLine(raw, plain, out, spans, &shown);
+        if (!out.isEmpty())
+            emit gameText(out, spans);
+    }
+    if (!plain.isEmpty())
+        emit lineReceived(plain);
+}
+
+void GameSession::setRules(const QVector<Rule> &list)
+{
+    rules.setRules(list);
+    const bool judging = rules.isActive();
+    if (judging == lines.keepsRaw())
+        return;
+    // Rules switched off: what waits to be judged is shown now. Switched on: the part of the
+    // line shown already stays as it is (and goes to the listeners now); the rest of the line
+    // is judged when it is complete.
+    if (judging) {
+        const QString shownPart = lines.takePartial();
+        if (!shownPart.isEmpty())
+            emit lineReceived(shownPart);
+    } else {
+        flushPrompt();
+    }
+    lines.setKeepRaw(judging);
 }
 
 void GameSession::showStatus(const QString &text)
@@ -107,7 +178,7 @@ bool GameSession::sendCommand(const QString &cmd, Source source)
         writeLog(cmd + QLatin1Char('\n'));
     link->send(cmd.toUtf8());
     link->send(QByteArray(1, '\n'));
-    emit commandSent(cmd);
+    emit commandSent(cmd, echoCommands && !(source == Source::Typed && serverEcho));
     return true;
 }
 
@@ -179,6 +250,8 @@ void GameSession::connectionStarted()
     // input, and both prompts may be answered again.
     delete decoder;
     decoder = newDecoder();
+    // What the last connection left unjudged is shown before the new stream starts.
+    flushPrompt();
     lines.reset();
     promptTimer.stop();
     nameSent = false;

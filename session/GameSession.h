@@ -3,7 +3,9 @@
 // The game session under the main window: the stream decoder, the session log, the automatic
 // login, the server's echo state and the one path a command takes.
 
+#include "ColourSpan.h"
 #include "LineAssembler.h"
+#include "RuleSet.h"
 #include "SessionLog.h"
 
 #include <QObject>
@@ -26,6 +28,13 @@ class Crypto;
 // logged, looked at by the automatic login and handed on as gameText(); a status text is
 // logged and handed on as statusText() without ever passing that decoder, so it can never
 // break a character or a colour code the stream is still holding back.
+//
+// The player's rules judge every received line once it is complete (a line that arrives in
+// several chunks as a whole; a prompt once it has stood for PromptPauseMs): a gagged line is
+// not shown (its colour codes still count for what follows), a highlighted one comes with its
+// colour spans, an alert is asked for. While rules are in force the unterminated end of the
+// stream waits to be judged before it is shown. Lines received while the server echoes (a
+// password is being typed) only meet rules that neither show nor send anything.
 //
 // The automatic login answers the game's name prompt ("Spieler) ?") with the stored character
 // name and, after that, its password prompt ("Password") with the stored password, each once
@@ -85,13 +94,23 @@ public:
     // The login step of the pipeline, for one decoded chunk.
     void autoLogin(const QString &text);
 
+    // The player's rules; the session judges with its own copy.
+    void setRules(const QVector<Rule> &rules);
+    const RuleSet &ruleSet() const { return rules; }
+    // Own commands shown in the console (never a line typed while the server echoes).
+    void setEchoCommands(bool on) { echoCommands = on; }
+    bool echoesCommands() const { return echoCommands; }
+
 signals:
-    // Decoded game text, escape codes and all, for the console.
-    void gameText(const QString &text);
+    // Decoded game text, escape codes and all, for the console; spans the rules colour.
+    void gameText(const QString &text, const ColourSpans &spans);
     // One of our own texts for the console.
     void statusText(const QString &text);
-    // A command went out; the console gets a line break for it.
-    void commandSent(const QString &cmd);
+    // A command went out; the console gets a line break for it, after the command itself
+    // when shown is set (own commands shown, and not a secret line).
+    void commandSent(const QString &cmd, bool shown);
+    // A rule asks for the player's attention.
+    void attention(bool bell);
     // Each received line once, in order, as plain text (no colour codes, no line feed); the
     // unterminated end of the stream once it has stood for PromptPauseMs.
     void lineReceived(const QString &line);
@@ -102,6 +121,9 @@ signals:
 private:
     void sendPassword();
     void flushPrompt();
+    // Judges one line and adds what is to be shown of it to out, its spans shifted by
+    // *shown (the characters out shows so far).
+    void judgeLine(const QString &raw, const QString &plain, QString &out, ColourSpans &spans, int *shown);
 
     QSettings *config;
     Crypto::Crypto *vault;
@@ -110,6 +132,9 @@ private:
     QTextDecoder *decoder;
     LineAssembler lines;
     QTimer promptTimer;
+    RuleSet rules;
+    Verdict verdict; // kept between lines, so judging allocates nothing
+    bool echoCommands = false;
 
     SessionLog log;
     bool reportingLogFailure = false;

@@ -7,6 +7,8 @@ void LineAssembler::feed(const QString &text, const Sink &completed)
     while (scanner.next(token)) {
         if (token.kind == AnsiScanner::Kind::Text)
             append(token.text, completed);
+        else if (keepRaw)
+            partialRaw += token.text;
     }
 }
 
@@ -21,23 +23,40 @@ void LineAssembler::append(QStringView text, const Sink &completed)
         while (partial.size() + piece.size() > MaxLineLength) {
             const qsizetype room = MaxLineLength - partial.size();
             partial += piece.left(room);
+            if (keepRaw)
+                partialRaw += piece.left(room);
             piece = piece.mid(room);
-            completed(partial);
-            partial.clear();
+            complete(completed);
         }
         partial += piece;
+        if (keepRaw)
+            partialRaw += piece;
         if (end < 0)
             break;
-        completed(partial);
-        partial.clear();
+        if (keepRaw)
+            partialRaw += QLatin1Char('\n');
+        complete(completed);
         from = end + 1;
     }
 }
 
-QString LineAssembler::takePartial()
+void LineAssembler::complete(const Sink &completed)
+{
+    completed(partialRaw, partial);
+    partial.clear();
+    partialRaw.clear();
+}
+
+QString LineAssembler::takePartial(QString *raw)
 {
     QString line;
     line.swap(partial);
+    if (raw) {
+        raw->clear();
+        raw->swap(partialRaw);
+    } else {
+        partialRaw.clear();
+    }
     return line;
 }
 
@@ -45,4 +64,5 @@ void LineAssembler::reset()
 {
     scanner.reset();
     partial.clear();
+    partialRaw.clear();
 }

@@ -45,7 +45,6 @@ Spans spansOf(const Verdict &v)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Rule)
 Q_DECLARE_METATYPE(Spans)
 
 namespace QTest

@@ -50,7 +50,6 @@ Rule make(const QString &pattern, bool regex, bool caseSensitive, bool enabled, 
 
 } // namespace
 
-Q_DECLARE_METATYPE(Rule)
 
 namespace QTest
 {

@@ -5,6 +5,7 @@
 #include "ConfigFile.h"
 #include "Crypto.h"
 #include "GameSession.h"
+#include "Rule.h"
 #include "ScratchDir.h"
 #include "SessionLink.h"
 
@@ -416,6 +417,149 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("HP: 10> "));
         play({"S:schau\n"});
         QCOMPARE(lines.last(), QStringLiteral("schau"));
+    }
+
+    void rules_data()
+    {
+        QTest::addColumn<QVector<Rule>>("rules");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("shown"); // what gameText gave, chunks joined by "|"
+        QTest::addColumn<QString>("spans"); // start+length:fg/bg, in order
+        QTest::addColumn<int>("alerts");
+
+        const auto rule = [](const char *pattern, int fg, int bg, bool gag, bool alert) {
+            Rule r;
+            r.pattern = QString::fromUtf8(pattern);
+            r.foreground = fg;
+            r.background = bg;
+            r.gag = gag;
+            r.alert = alert;
+            return r;
+        };
+        const QString esc(QChar(0x1b));
+        QTest::newRow("a line in two chunks is judged whole")
+            << QVector<Rule>{rule("Ork kommt", -1, -1, true, false)} << false
+            << Script{"S:Ein O", "S:rk kommt.\nHallo\n"} << QStringLiteral("Hallo\n") << QString() << 0;
+        QTest::newRow("colour codes inside a match")
+            << QVector<Rule>{rule("Ork kommt", 9, -1, false, false)} << false
+            << Script{"S:Ein %1B[31mOrk%1B[0m kommt.\n"}
+            << QStringLiteral("Ein ") + esc + QStringLiteral("[31mOrk") + esc + QStringLiteral("[0m kommt.\n")
+            << QStringLiteral("4+9:9/-1") << 0;
+        QTest::newRow("spans of later lines are counted from the chunk's start")
+            << QVector<Rule>{rule("Ork", 1, 4, false, false)} << false << Script{"S:aa\nbb Ork\n"}
+            << QStringLiteral("aa\nbb Ork\n") << QStringLiteral("6+3:1/4") << 0;
+        QTest::newRow("a gagged line keeps its colour codes")
+            << QVector<Rule>{rule("Spam", -1, -1, true, false)} << false << Script{"S:%1B[32mSpam\nText\n"}
+            << esc + QStringLiteral("[32mText\n") << QString() << 0;
+        QTest::newRow("an alert") << QVector<Rule>{rule("teilt Dir mit", -1, -1, false, true)} << false
+                                  << Script{"S:Mira teilt Dir mit: Hallo!\nNichts\n"}
+                                  << QStringLiteral("Mira teilt Dir mit: Hallo!\nNichts\n") << QString() << 1;
+        QTest::newRow("a secret line meets only hiding rules")
+            << QVector<Rule>{rule("geheim", 2, -1, false, true), rule("Spam", -1, -1, true, false)} << true
+            << Script{"S:geheim\nSpam\n"} << QStringLiteral("geheim\n") << QString() << 0;
+        QTest::newRow("no rule in force: chunks as they come")
+            << QVector<Rule>{} << false << Script{"S:Ein O", "S:rk\n"} << QStringLiteral("Ein O|rk\n")
+            << QString() << 0;
+    }
+
+    void rules()
+    {
+        QFETCH(QVector<Rule>, rules);
+        QFETCH(bool, secret);
+        QFETCH(Script, script);
+        QFETCH(QString, shown);
+        QFETCH(QString, spans);
+        QFETCH(int, alerts);
+        QStringList texts, marks;
+        int alerted = 0;
+        connect(session.get(), &GameSession::gameText, this, [&](const QString &t, const ColourSpans &s) {
+            texts << t;
+            for (const ColourSpan &span : s)
+                marks << QStringLiteral("%1+%2:%3/%4")
+                             .arg(span.start)
+                             .arg(span.length)
+                             .arg(span.foreground)
+                             .arg(span.background);
+        });
+        connect(session.get(), &GameSession::attention, this, [&] { ++alerted; });
+        session->setRules(rules);
+        session->setServerEcho(secret);
+        session->setLogging(true);
+        play(script);
+        QCOMPARE(texts.join(QLatin1Char('|')), shown);
+        QCOMPARE(marks.join(QLatin1Char(' ')), spans);
+        QCOMPARE(alerted, alerts);
+        // The log has everything as received, gagged lines included.
+        QByteArray received;
+        for (const QString &step : script)
+            received += bytesOf(step.mid(2));
+        QCOMPARE(fileBytes(onlyLog()), received);
+    }
+
+    // A prompt (a line without line end) is judged and shown once it has stood for a moment;
+    // its rest, if it comes later, is judged by itself.
+    void promptJudgedAfterThePause()
+    {
+        Rule alert;
+        alert.pattern = QStringLiteral("HP:");
+        alert.alert = true;
+        session->setRules({alert});
+        QStringList texts;
+        int alerted = 0;
+        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { texts << t; });
+        connect(session.get(), &GameSession::attention, this, [&] { ++alerted; });
+        play({"S:Hallo\nHP: 10> "});
+        QCOMPARE(texts, QStringList{QStringLiteral("Hallo\n")});
+        QTRY_COMPARE(texts.size(), 2);
+        QCOMPARE(texts.last(), QStringLiteral("HP: 10> "));
+        QCOMPARE(alerted, 1);
+        play({"S:schau\n"});
+        QCOMPARE(texts.last(), QStringLiteral("schau\n"));
+    }
+
+    // Rules taken away while a line waits to be judged: it is shown at once.
+    void rulesTakenAwayShowWhatWaits()
+    {
+        Rule gag;
+        gag.pattern = QStringLiteral("Spam");
+        gag.gag = true;
+        session->setRules({gag});
+        QStringList texts;
+        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { texts << t; });
+        play({"S:halbe Zei"});
+        QVERIFY(texts.isEmpty());
+        session->setRules({});
+        QCOMPARE(texts, QStringList{QStringLiteral("halbe Zei")});
+        play({"S:le\n"});
+        QCOMPARE(texts.last(), QStringLiteral("le\n"));
+    }
+
+    void ownCommandsShown_data()
+    {
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("shown"); // the commands shown, joined by "|"
+        QTest::newRow("off") << false << Script{"T:schau", "B:i"} << QString();
+        QTest::newRow("typed, macro and walk")
+            << true << Script{"T:schau", "B:i", "K:norden"} << QStringLiteral("schau|i|norden");
+        QTest::newRow("never a line typed while the server echoes")
+            << true << Script{"E:1", "T:geheim", "E:0", "T:schau"} << QStringLiteral("schau");
+    }
+
+    void ownCommandsShown()
+    {
+        QFETCH(bool, echo);
+        QFETCH(Script, script);
+        QFETCH(QString, shown);
+        session->setEchoCommands(echo);
+        QStringList commands;
+        connect(session.get(), &GameSession::commandSent, this, [&](const QString &cmd, bool show) {
+            if (show)
+                commands << cmd;
+        });
+        play(script);
+        QCOMPARE(commands.join(QLatin1Char('|')), shown);
     }
 };
 

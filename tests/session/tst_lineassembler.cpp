@@ -14,8 +14,9 @@ class TestLineAssembler : public QObject
         LineAssembler lines;
         QString out;
         for (const QString &chunk : chunks)
-            lines.feed(chunk,
-                       [&out](const QString &line) { out += QLatin1Char('[') + line + QLatin1Char(']'); });
+            lines.feed(chunk, [&out](const QString &, const QString &line) {
+                out += QLatin1Char('[') + line + QLatin1Char(']');
+            });
         if (lines.hasPartial())
             out += QLatin1Char('(') + lines.takePartial() + QLatin1Char(')');
         return out;
@@ -53,12 +54,35 @@ private slots:
     {
         LineAssembler lines;
         QStringList got;
-        const auto sink = [&got](const QString &line) { got << line; };
+        const auto sink = [&got](const QString &, const QString &line) { got << line; };
         lines.feed(QStringLiteral("HP: 10> "), sink);
         QCOMPARE(lines.takePartial(), QStringLiteral("HP: 10> "));
         QVERIFY(!lines.hasPartial());
         lines.feed(QStringLiteral("schau\n"), sink);
         QCOMPARE(got, QStringList{QStringLiteral("schau")});
+    }
+
+    // With the raw form kept, each line comes as received as well: its codes (a code cut by
+    // a chunk boundary included) and its line feed.
+    void rawLines()
+    {
+        const QString esc(QChar(0x1b));
+        LineAssembler lines;
+        lines.setKeepRaw(true);
+        QStringList raw, plain;
+        const auto sink = [&](const QString &r, const QString &p) {
+            raw << r;
+            plain << p;
+        };
+        lines.feed(QStringLiteral("a") + esc + QStringLiteral("[3"), sink);
+        lines.feed(QStringLiteral("1mb\nc") + esc + QStringLiteral("[0m"), sink);
+        QCOMPARE(raw, QStringList{QStringLiteral("a") + esc + QStringLiteral("[31mb\n")});
+        QCOMPARE(plain, QStringList{QStringLiteral("ab")});
+        QString rest;
+        QCOMPARE(lines.takePartial(&rest), QStringLiteral("c"));
+        QCOMPARE(rest, QStringLiteral("c") + esc + QStringLiteral("[0m"));
+        lines.feed(QString(LineAssembler::MaxLineLength + 1, QLatin1Char('x')), sink);
+        QCOMPARE(raw.last(), QString(LineAssembler::MaxLineLength, QLatin1Char('x')));
     }
 };
 
