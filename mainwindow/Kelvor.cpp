@@ -13,7 +13,6 @@
 #include "QReadingPane.h"
 #include "QTelnet.h"
 #include "QTextConsole.h"
-#include "RuleSet.h"
 #include "Rules.h"
 #include "SessionLink.h"
 #include "Settings.h"
@@ -104,7 +103,6 @@ Kelvor::~Kelvor()
     delete info;
     delete settingsDialog;
     delete rulesDialog;
-    delete ruleSet;
     delete ui;
 }
 

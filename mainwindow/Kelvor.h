@@ -28,7 +28,6 @@ class QKeyEvent;
 class QReadingPane;
 class QFindBar;
 class Rules;
-class RuleSet;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -164,6 +163,4 @@ private:
     // The player's rules as last loaded, the switch that shows our own commands in the
     // console, and the dialog that edits both.
     Rules *rulesDialog = nullptr;
-    RuleSet *ruleSet = nullptr;
-    bool echoCommands = false;
 };

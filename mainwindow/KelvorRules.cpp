@@ -8,7 +8,6 @@
 #include "Config.h"
 #include "Extras.h"
 #include "GameSession.h"
-#include "RuleSet.h"
 #include "RuleStore.h"
 #include "Rules.h"
 
@@ -61,7 +60,6 @@ Config::FullKey foldedKey()
 void Kelvor::setupRules()
 {
     rulesDialog = new Rules();
-    ruleSet = new RuleSet();
     connect(ui->actionRegeln, &QAction::triggered, this, &Kelvor::openRules, Qt::DirectConnection);
 
     // Ctrl+B works wherever the focus is in the window, like the reading pane's keys.
@@ -72,6 +70,7 @@ void Kelvor::setupRules()
     setButtonsFolded(Config::number(extras.get(), foldedKey()) == 1);
 
     new ActivationWatch(this, [this] { clearAlertMark(); });
+    connect(session, &GameSession::attention, this, &Kelvor::alertPlayer, Qt::DirectConnection);
     rulesChanged();
 }
 
@@ -86,8 +85,9 @@ void Kelvor::rulesChanged()
 {
     std::unique_ptr<QSettings> extras(Extras::open());
     RuleStore store(extras.get());
-    ruleSet->setRules(store.load());
-    echoCommands = Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)) == 1;
+    // The rules live in the session, which judges every received line with them.
+    session->setRules(store.load());
+    session->setEchoCommands(Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)) == 1);
     // Our own text, on the session's status path like the other messages of the program.
     if (!store.problems().isEmpty())
         session->showStatus(QLatin1Char('\n') + store.problems().join(QLatin1Char('\n')) + QLatin1Char('\n'));
