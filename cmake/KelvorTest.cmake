@@ -1,14 +1,15 @@
-# kelvor_add_test(<name> SOURCES ... [LIBS ...] [RESOURCES] [X11 [SCREEN WxH] [WM]] [TIMEOUT s])
+# kelvor_add_test(<name> SOURCES ... [LIBS ...] [RESOURCES] [X11 [SCREEN WxH] [WM] [ATSPI]] [TIMEOUT s])
 #
 # Each test executable gets a directory of its own: the configuration file lives beside
 # the executable, so two tests sharing a directory would share (and fight over) one file.
 # Tests run headless on the offscreen platform. X11 tests run on an X server of their own
 # (tools/x11-run.sh: Xvfb chooses a free display, so parallel tests never share one), with
-# the given screen size (default 1920x1080) and, with WM, the openbox window manager.
+# the given screen size (default 1920x1080) and, with WM, the openbox window manager; with
+# ATSPI also with an accessibility bus and registry of their own, as a screen reader has them.
 # Every test process works in a temporary directory of its own (kelvor_test_scratch), so a
 # test binary started by hand from a player's directory never writes into it.
 function(kelvor_add_test name)
-    cmake_parse_arguments(T "RESOURCES;X11;WM" "TIMEOUT;SCREEN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "RESOURCES;X11;WM;ATSPI" "TIMEOUT;SCREEN" "SOURCES;LIBS" ${ARGN})
     set(srcs ${T_SOURCES})
     if(T_RESOURCES)
         list(APPEND srcs ${KELVOR_RESOURCES})
@@ -24,6 +25,9 @@ function(kelvor_add_test name)
         endif()
         if(T_WM)
             list(APPEND xargs --wm)
+        endif()
+        if(T_ATSPI)
+            list(APPEND xargs --atspi)
         endif()
         add_test(NAME ${name}
                  COMMAND ${PROJECT_SOURCE_DIR}/tools/x11-run.sh ${xargs} -- $<TARGET_FILE:${name}>

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,35 +121,166 @@ void protectFile()
     protectPath(filePath(), true);
 }
 
-void protectPath(const QString &filePath, bool create)
+namespace
+{
+
+// A settings file is read whole; anything larger is not one of ours.
+constexpr qint64 MaxSettingsFile = 1 << 20;
+
+// Whether the text is an INI file of ours: only the given groups, and otherwise nothing but
+// key=value lines, comments and blank lines. Whatever else a file holds (a password
+// database, a script, another program's settings) is somebody else's.
+bool looksLikeOurs(const QByteArray &bytes, const QStringList &groups)
+{
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            if (!groups.contains(QString::fromUtf8(line.mid(1, line.size() - 2))))
+                return false;
+            continue;
+        }
+        if (!line.contains('='))
+            return false;
+    }
+    return true;
+}
+
+// Takes the rights of group and others from the regular file open at fd, keeping its owner's
+// (a file made read-only stays read-only).
+void privatise(int fd, const struct stat &st)
+{
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        ::fchmod(fd, st.st_mode & 07700);
+}
+
+// A link at the settings path: the player may keep the file elsewhere on purpose. The file it
+// leads to is used when it holds settings of ours (and kept owner-only like a file in place);
+// a file that is not ours is never replaced. A link to nothing gets its file created
+// owner-only. False if the path must not be written.
+bool protectLinkTarget(const QString &linkPath, bool create, const QStringList &groups)
+{
+    QString target = QFileInfo(linkPath).canonicalFilePath();
+    if (target.isEmpty()) {
+        const QString named = QFileInfo(linkPath).symLinkTarget();
+        if (create && !named.isEmpty()) {
+            const int fd = ::open(QFile::encodeName(named).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        target = QFileInfo(linkPath).canonicalFilePath();
+        if (target.isEmpty())
+            return true; // nothing there to protect or to lose
+    }
+    const int fd =
+        ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool ours = true;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_size > MaxSettingsFile) {
+            ours = false;
+        } else {
+            QByteArray bytes(int(st.st_size), '\0');
+            qint64 got = 0;
+            while (got < bytes.size()) {
+                const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            bytes.truncate(int(got));
+            ours = looksLikeOurs(bytes, groups);
+        }
+        if (ours)
+            privatise(fd, st);
+    }
+    ::close(fd);
+    return ours;
+}
+
+// Where settings go that must not be written to their file: a private directory of this run.
+QString standInPath(const QString &path)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QFileInfo(path).fileName());
+}
+
+QStringList &refusedPaths()
+{
+    static QStringList paths;
+    return paths;
+}
+
+QStringList &pendingRefusals()
+{
+    static QStringList messages;
+    return messages;
+}
+
+} // namespace
+
+bool protectPath(const QString &filePath, bool create, const QStringList &groups)
 {
     const QByteArray path = QFile::encodeName(filePath);
+    struct stat lst;
+    if (::lstat(path.constData(), &lst) == 0 && S_ISLNK(lst.st_mode))
+        return protectLinkTarget(filePath, create, groups);
     // A missing file is created with 0600 from the start, so there is no moment in which it
     // is readable by others. QSettings later replaces the file atomically and keeps its mode.
-    int fd = create ? ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    int fd =
+        create ? ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) {
         ::close(fd);
-        return;
+        return true;
     }
-    // An existing file only loses the rights of group and others. The owner's rights stay as
-    // the player set them (a file made read-only stays read-only), and whatever is not a
-    // regular file (a directory, a link, a pipe) is left alone. The check and the change go
-    // through one descriptor, so the file cannot be swapped in between.
+    // An existing file only loses the rights of group and others, and whatever is not a
+    // regular file (a directory, a pipe) is left alone. The check and the change go through
+    // one descriptor, so the file cannot be swapped in between.
     fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return;
+        return true;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)))
-        ::fchmod(fd, st.st_mode & 07700);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        privatise(fd, st);
     ::close(fd);
+    return true;
+}
+
+QSettings *openSettings(const QString &path, bool create, const QStringList &groups)
+{
+    QString usable = path;
+    if (!protectPath(path, create, groups)) {
+        usable = standInPath(path);
+        const QString refused = path + QStringLiteral(" -> ") + QFileInfo(path).canonicalFilePath();
+        if (!refusedPaths().contains(refused)) {
+            refusedPaths() << refused;
+            pendingRefusals() << QStringLiteral(
+                                     "\n<Kelvor> %1 verweist auf eine Datei, die keine Kelvor-Einstellungen "
+                                     "enthält (%2). Sie wird nicht überschrieben; Einstellungen gelten "
+                                     "nur bis zum Ende dieser Sitzung.")
+                                     .arg(QFileInfo(path).fileName(), QFileInfo(path).canonicalFilePath());
+        }
+    }
+    auto *settings = new QSettings(usable, QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+QStringList takeRefusals()
+{
+    QStringList messages;
+    messages.swap(pendingRefusals());
+    return messages;
 }
 
 QSettings *open()
 {
-    protectFile();
-    auto *settings = new QSettings(filePath(), QSettings::IniFormat);
-    settings->setIniCodec("UTF-8");
-    return settings;
+    return openSettings(filePath(), true,
+                        {QString::fromLatin1(GroupUser), QString::fromLatin1(GroupButtons)});
 }
 
 } // namespace Config

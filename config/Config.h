@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -70,7 +71,19 @@ QSettings *open();
 // Creates the file with mode 0600 if it is missing. An existing regular file loses the rights
 // of group and others and keeps its owner's; anything else at that path is left alone.
 void protectFile();
-// The same for any settings file of the program; with create false a missing file stays missing.
-void protectPath(const QString &path, bool create);
+
+// The same for any settings file of the program, whose INI groups are `groups`; with create
+// false a missing file stays missing. A symbolic link in its place is followed when the file
+// it leads to holds settings of ours (that file is then kept owner-only) and refused when it
+// holds anything else: false means the path must not be written.
+bool protectPath(const QString &path, bool create, const QStringList &groups = QStringList());
+
+// A settings object on a settings file of the program (see protectPath). For a refused path
+// the settings live in a private stand-in file for this run, and the refusal is noted for
+// takeRefusals().
+QSettings *openSettings(const QString &path, bool create, const QStringList &groups);
+
+// The German messages for settings files refused since the last call, each told once per run.
+QStringList takeRefusals();
 
 } // namespace Config

@@ -16,17 +16,25 @@ QString filePath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Kelvor.extras.kv");
 }
 
+namespace
+{
+
+QStringList groups()
+{
+    return {QString::fromLatin1(GroupView), QString::fromLatin1(GroupRules),
+            QString::fromLatin1(GroupSpeech)};
+}
+
+} // namespace
+
 QSettings *open()
 {
-    Config::protectPath(filePath(), false);
-    auto *settings = new QSettings(filePath(), QSettings::IniFormat);
-    settings->setIniCodec("UTF-8");
-    return settings;
+    return Config::openSettings(filePath(), false, groups());
 }
 
 void preparePrivateFile()
 {
-    Config::protectPath(filePath(), true);
+    Config::protectPath(filePath(), true, groups());
 }
 
 void setText(QSettings *settings, const Config::FullKey &k, const QString &value)

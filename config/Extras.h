@@ -24,8 +24,13 @@ inline constexpr char GroupRules[] = "Regeln";   // the player's rules (an INI a
 inline constexpr char GroupSpeech[] = "Sprache"; // speech and screen-reader settings
 
 // Keys of group "Anzeige"
-inline constexpr char EchoCommands[] = "echo";   // "1": own commands appear in the console
+inline constexpr char EchoCommands[] = "echo";    // "1": own commands appear in the console
 inline constexpr char FoldedButtons[] = "folded"; // "1": the two macro rows are folded away
+
+// Keys of group "Sprache"
+inline constexpr char AnnounceText[] = "ansage";  // "0": new game text is not announced (default on)
+inline constexpr char SelfVoicing[] = "vorlesen"; // "1": our own voice reads the game text (default off)
+inline constexpr char SpeechRate[] = "tempo";     // characters per second the speech manages (default 20)
 
 // A key of this file by group and name; read and written with Config's accessors
 // (Config::text, Config::number) and Extras::setText / Extras::setNumber below.

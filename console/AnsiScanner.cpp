@@ -60,7 +60,7 @@ bool AnsiScanner::next(Token &token)
 {
     if (pendingCodesEnd >= 0) {
         token.kind = Kind::Codes;
-        token.text = QStringView();
+        token.text = QStringView(text.constData() + pendingCodesStart, pendingCodesEnd - pendingCodesStart);
         token.codes = &codes;
         segmentStart = from = pendingCodesEnd;
         pendingCodesEnd = -1;
@@ -84,10 +84,11 @@ bool AnsiScanner::next(Token &token)
                     token.kind = Kind::Text;
                     token.text = QStringView(data + segmentStart, esc - segmentStart);
                     token.codes = nullptr;
+                    pendingCodesStart = esc;
                     pendingCodesEnd = pos + 1;
                 } else {
                     token.kind = Kind::Codes;
-                    token.text = QStringView();
+                    token.text = QStringView(data + esc, pos + 1 - esc);
                     token.codes = &codes;
                     segmentStart = from = pos + 1;
                 }

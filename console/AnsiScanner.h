@@ -25,7 +25,8 @@ public:
 
     struct Token {
         Kind kind = Kind::Text;
-        QStringView text;                        // Kind::Text: the characters, never empty
+        QStringView text;                        // Kind::Text: the characters, never empty;
+                                                 // Kind::Codes: the whole sequence, as received
         const std::vector<int> *codes = nullptr; // Kind::Codes: the numbers, in order
     };
 
@@ -56,6 +57,7 @@ private:
     int end = 0;  // where the walkable part of text ends (the new tail starts)
     int from = 0; // where the search for the next ESC goes on
     int segmentStart = 0;
-    int pendingCodesEnd = -1; // a sequence found behind a text token, given out next
+    int pendingCodesStart = -1; // a sequence found behind a text token, given out next
+    int pendingCodesEnd = -1;
     std::vector<int> codes;
 };

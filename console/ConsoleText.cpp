@@ -24,3 +24,28 @@ QString ConsoleText::joined(const QTextDocument *document, int from, int to)
     }
     return out;
 }
+
+QString ConsoleText::lineAt(const QTextDocument *document, int position)
+{
+    // The run of paragraphs that one long line may take, then the line inside it.
+    QTextBlock first = document->findBlock(position);
+    if (!first.isValid())
+        return QString();
+    QTextBlock last = first;
+    while (first.userState() == ContinuationState && first.previous().isValid())
+        first = first.previous();
+    while (last.next().isValid() && last.next().userState() == ContinuationState)
+        last = last.next();
+    const int end = last.position() + last.length() - 1;
+    const QString before = joined(document, first.position(), position);
+    const QString after = joined(document, position, end);
+    return before.section(QLatin1Char('\n'), -1) + after.section(QLatin1Char('\n'), 0, 0);
+}
+
+int ConsoleText::newestTextEnd(const QTextDocument *document)
+{
+    int end = document->characterCount() - 1;
+    while (end > 0 && document->characterAt(end - 1).isSpace())
+        --end;
+    return end;
+}

@@ -18,4 +18,11 @@ public:
 
     // The characters from document position `from` up to `to`, joined as received.
     static QString joined(const QTextDocument *document, int from, int to);
+
+    // The received line that holds document position `position` (a long line whole).
+    static QString lineAt(const QTextDocument *document, int position);
+
+    // Document position just past the newest character that is not blank (the output usually
+    // ends with a line end, so the end of the document is an empty line).
+    static int newestTextEnd(const QTextDocument *document);
 };

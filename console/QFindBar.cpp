@@ -13,6 +13,9 @@ QFindBar::QFindBar(QWidget *parent) : QWidget(parent), edit(new QLineEdit(this))
     auto *label = new QLabel(QStringLiteral("Suchen:"), this);
     label->setObjectName(QStringLiteral("lblFind"));
     label->setBuddy(edit);
+    setAccessibleName(QStringLiteral("Suchleiste"));
+    edit->setAccessibleName(QStringLiteral("Suchen"));
+    status->setAccessibleName(QStringLiteral("Suchergebnis"));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@ QReadingPane::QReadingPane(QTextConsole *view, QWidget *parent)
     : QTextBrowser(parent), console(view), search(new ConsoleSearch(view->document(), this))
 {
     setObjectName(QStringLiteral("txtReadingPane"));
+    setAccessibleName(QStringLiteral("Lesebereich"));
     // The same font before the document is shared: a view sets its font as the document's
     // default font, and the console's must stay.
     setFont(console->font());

@@ -1,5 +1,6 @@
 #include "QTextConsole.h"
 
+#include "AnsiColours.h"
 #include "TextViewMenu.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -13,26 +14,26 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <array>
+#include <utility>
+
 namespace
 {
 
 // Far beyond any real document height; the scroll bar clamps it to its maximum.
 constexpr int ScrollToBottom = 0x0FFFFFFF;
 
-// The sixteen solid brushes of the colour table: the normal row (intensity 187) first,
-// then the bright row, which lifts the zero components to 85. Built once, because the
-// hot path would otherwise allocate a brush per colour code.
+// The sixteen solid brushes of the colour table (AnsiColours), the normal row first. Built
+// once, because the hot path would otherwise allocate a brush per colour code.
 const QBrush &tableBrush(int index, bool brightRow)
 {
-    static const QBrush brushes[16] = {
-        QBrush(QColor(0, 0, 0)),       QBrush(QColor(187, 0, 0)),     QBrush(QColor(0, 187, 0)),
-        QBrush(QColor(187, 187, 0)),   QBrush(QColor(0, 0, 187)),     QBrush(QColor(187, 0, 187)),
-        QBrush(QColor(0, 187, 187)),   QBrush(QColor(187, 187, 187)), QBrush(QColor(85, 85, 85)),
-        QBrush(QColor(255, 85, 85)),   QBrush(QColor(85, 255, 85)),   QBrush(QColor(255, 255, 85)),
-        QBrush(QColor(85, 85, 255)),   QBrush(QColor(255, 85, 255)),  QBrush(QColor(85, 255, 255)),
-        QBrush(QColor(255, 255, 255)),
-    };
-    return brushes[(brightRow ? 8 : 0) + index];
+    static const std::array<QBrush, AnsiColours::Count> brushes = [] {
+        std::array<QBrush, AnsiColours::Count> b;
+        for (int i = 0; i < AnsiColours::Count; ++i)
+            b[std::size_t(i)] = QBrush(QColor(QRgb(AnsiColours::rgb(i))));
+        return b;
+    }();
+    return brushes[std::size_t((brightRow ? 8 : 0) + index)];
 }
 
 inline int characterCost(ushort u)
@@ -145,6 +146,24 @@ void QTextConsole::insertAnsiText(const QString &text)
     if (selected)
         restoreSelection(anchor, position);
     dropOldLines();
+    keepFormatAtCursor(true);
+}
+
+void QTextConsole::insertStatusText(const QString &text)
+{
+    // The message runs through a scanner of its own from the stream's rendition; afterwards
+    // the stream's scanner, rendition and bright state are back as they were.
+    AnsiScanner streamScanner = std::exchange(scanner, AnsiScanner());
+    const QTextCharFormat streamFormat = format;
+    const bool streamBright = bright;
+    insertAnsiText(text);
+    // A message that ends in the beginning of a sequence shows it as text.
+    const QString rest = scanner.heldTail().toString();
+    if (!rest.isEmpty())
+        appendPlainText(rest);
+    scanner = std::move(streamScanner);
+    format = streamFormat;
+    bright = streamBright;
     keepFormatAtCursor(true);
 }
 

@@ -67,6 +67,12 @@ public:
     void insertAnsiText(const QString &text);
     void applyAnsiCodes(QTextCursor &cursor, const QStringList &codes);
 
+    // Inserts one of the program's own messages at the end, its SGR sequences rendered like
+    // the stream's. It never touches the stream: a sequence the stream holds back stays held
+    // for the stream's next chunk, and the message's own codes change neither the stream's
+    // rendition nor its bright state.
+    void insertStatusText(const QString &text);
+
     // Appends text at the end of the document without interpreting it, in the format in
     // force there: the view's own when its insertion point is at the end (the stream's
     // rendition, or a format set on the view on purpose), the stream's rendition while

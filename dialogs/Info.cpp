@@ -1,4 +1,6 @@
 #include "Info.h"
+
+#include "Logo.h"
 #include "ui_Info.h"
 
 #include "BuildInfo.h"
@@ -22,6 +24,9 @@ const char CreditsTemplate[] = "Ein Client für die Welt Skarvenn\n"
 Info::Info(QWidget *parent) : QDialog(parent), ui(new Ui::Info), config(nullptr)
 {
     ui->setupUi(this);
+    // The logo is decoded once for every window that shows it.
+    setWindowIcon(Logo::icon());
+    ui->lblLogo->setPixmap(Logo::pixmap());
     setWindowFlag(Qt::WindowStaysOnTopHint);
     config = Config::open();
 
@@ -58,9 +63,7 @@ void Info::showEvent(QShowEvent *)
 
 void Info::SetMode()
 {
-    Theme::Colors c;
-    if (Theme::storedColors(config, &c))
-        SetColors(c.foreground, c.background);
+    Theme::applyStored(config, this, &Info::SetColors);
 }
 
 void Info::SetColors(QString foreground, QString background)

@@ -1,4 +1,6 @@
 #include "Settings.h"
+
+#include "Logo.h"
 #include "ui_Settings.h"
 
 #include "Config.h"
@@ -26,6 +28,7 @@ QFont labelFont()
 Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings), config(nullptr), crypto(nullptr)
 {
     ui->setupUi(this);
+    setWindowIcon(Logo::icon());
     setWindowFlag(Qt::WindowStaysOnTopHint);
     config = Config::open();
     crypto = new Crypto::Crypto;
@@ -219,9 +222,7 @@ void Settings::showEvent(QShowEvent *)
 
 void Settings::SetMode()
 {
-    Theme::Colors c;
-    if (Theme::storedColors(config, &c))
-        SetColors(c.foreground, c.background);
+    Theme::applyStored(config, this, &Settings::SetColors);
 }
 
 void Settings::SetColors(QString foreground, QString background)

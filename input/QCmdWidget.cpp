@@ -1,5 +1,6 @@
 #include "QCmdWidget.h"
 
+#include <QAccessible>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +10,8 @@ QCmdWidget::QCmdWidget(QWidget *parent) : QComboBox(parent)
     // The filter sees key presses before the combo box and its line edit do, so keypad
     // keys can be taken away before anything is typed.
     installEventFilter(this);
+    // A name of its own: Qt would name an editable combo box by the text typed into it.
+    setAccessibleName(QStringLiteral("Befehlszeile"));
 }
 
 void QCmdWidget::setHistorial(const QStringList &entries)
@@ -31,8 +34,15 @@ void QCmdWidget::setSecret(bool on)
     // dropped) must not become readable when the line shows its text again.
     if (secret && !on && lineEdit())
         clearEditText();
+    const bool changed = secret != on;
     secret = on;
     syncLineEdit();
+    // The field turns into a password field (or back) under the player's hands: a screen
+    // reader learns it from a new focus event, before the first character is typed.
+    if (changed && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 bool QCmdWidget::isSecret() const
@@ -85,6 +95,8 @@ void QCmdWidget::syncLineEdit()
     QLineEdit *edit = lineEdit();
     if (!edit)
         return;
+    if (edit->accessibleName().isEmpty())
+        edit->setAccessibleName(accessibleName());
     if (secret) {
         if (edit->echoMode() != QLineEdit::Password)
             edit->setEchoMode(QLineEdit::Password);

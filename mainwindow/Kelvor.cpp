@@ -4,37 +4,60 @@
 #include "Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "BusFilter.h"
 #include "Config.h"
 #include "Crypto.h"
 #include "Info.h"
 #include "LiveEndKey.h"
+#include "Logo.h"
 #include "QFindBar.h"
 #include "QReadingPane.h"
 #include "QTelnet.h"
+#include "QTextConsole.h"
+#include "Rules.h"
+#include "SessionLink.h"
 #include "Settings.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
-#include <QTextCodec>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
 
+namespace
+{
+
+// The session's way to the server: the telnet socket.
+class TelnetLink final : public SessionLink
+{
+public:
+    explicit TelnetLink(QTelnet *telnet) : telnet(telnet) {}
+    bool isConnected() const override { return telnet->isConnected(); }
+    void send(const QByteArray &bytes) override { telnet->sendData(bytes); }
+
+private:
+    QTelnet *telnet;
+};
+
+} // namespace
+
 Kelvor::Kelvor(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::Kelvor), telnet(new QTelnet(this)), info(nullptr),
-      settingsDialog(nullptr), nameSent(false), passwordSent(false), loginPending(false), logging(false),
-      config(nullptr), crypto(nullptr), logFile(nullptr),
-      decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), serverEcho(false), readingPane(nullptr),
-      findBar(nullptr)
+      settingsDialog(nullptr), config(nullptr), crypto(nullptr), link(new TelnetLink(telnet)),
+      session(nullptr), readingPane(nullptr), findBar(nullptr)
 {
+    // Our own accessible interfaces must be known before the first widget is made: Qt keeps
+    // the first interface it makes for a widget.
+    BusFilter::install();
     ui->setupUi(this);
+    // The logo is decoded once for every window that shows it.
+    setWindowIcon(Logo::icon());
     // Typing goes to the command line from the start.
     ui->cbCmd->setFocus();
     placeOnScreen();
@@ -43,6 +66,7 @@ Kelvor::Kelvor(QWidget *parent)
     settingsDialog = new Settings();
     crypto = new Crypto::Crypto();
     config = Config::open();
+    session = new GameSession(config, crypto, link.get());
 
     // Weight 1 on Qt's 0-99 scale: the embedded Consolas face is drawn as light as it goes.
     ui->txtConsole->setFont(QFont(QStringLiteral("Consolas"), 13, 1, false));
@@ -53,6 +77,11 @@ Kelvor::Kelvor(QWidget *parent)
     SetMode();
     LoadButtonTexts();
     Connects();
+    setUpAccessibility();
+    // A settings file that could not be used as it stands is explained once.
+    for (const QString &message : Config::takeRefusals())
+        setStatusText(message, true);
+    setupRules();
     GetNews();
 }
 
@@ -66,13 +95,15 @@ Kelvor::~Kelvor()
         telnet->abort();
     delete telnet;
     telnet = nullptr;
+    delete session;
+    session = nullptr;
+    link.reset();
 
     delete config;
     delete crypto;
     delete info;
     delete settingsDialog;
-    delete logFile;
-    delete decoder;
+    delete rulesDialog;
     delete ui;
 }
 
@@ -261,8 +292,18 @@ void Kelvor::Connects()
     connect(ui->actionEinstellungen, &QAction::triggered, this, &Kelvor::openSettings, Qt::DirectConnection);
     connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent, Qt::DirectConnection);
 
-    // Passwords typed at the server's prompt, and TLS failures explained.
-    connect(telnet, &QTelnet::serverEcho, this, &Kelvor::onServerEcho, Qt::DirectConnection);
+    // What the session hands on: text for the console, the line break of a sent command, a
+    // log failure for the status path, and the secret input while the server echoes.
+    connect(session, &GameSession::gameText, this, &Kelvor::showGameText, Qt::DirectConnection);
+    connect(session, &GameSession::statusText, this, &Kelvor::showStatusText, Qt::DirectConnection);
+    connect(session, &GameSession::commandSent, this, &Kelvor::showCommandSent, Qt::DirectConnection);
+    connect(session, &GameSession::logFailed, this, [this](const QString &message) { setStatusText(message, true); },
+            Qt::DirectConnection);
+    connect(session, &GameSession::serverEchoChanged, ui->cbCmd, &QCmdWidget::setSecret, Qt::DirectConnection);
+    // The server echoing for us (WILL ECHO) is how a password prompt looks on the wire; our
+    // own refusal to echo (DONT ECHO) says nothing about what is typed.
+    connect(telnet, &QTelnet::serverEcho, session, &GameSession::setServerEcho, Qt::DirectConnection);
+    // TLS failures explained.
     connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed, Qt::DirectConnection);
     // The socket reports the connected state before it has copied the peer's name, address
     // and port; established() follows with them in place (for TLS once the handshake is done).

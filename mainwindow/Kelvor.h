@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GameSession.h"
+
 #include <QAbstractSocket>
 #include <QMainWindow>
 #include <QMargins>
@@ -22,11 +24,10 @@ class QTelnet;
 class Info;
 class Settings;
 class QSettings;
-class QFile;
 class QKeyEvent;
-class QTextDecoder;
 class QReadingPane;
 class QFindBar;
+class Rules;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -52,6 +53,10 @@ public slots:
     void setStatusText(QString msg, bool onMainWindow = false);
     void addText(const char *msg, int count);
     void handleNumPadEvent(QKeyEvent *event);
+    // A rule asks for the player's attention: while the window is not the active one, the
+    // window manager is asked to mark it (the urgency hint), the title gets a leading "(*) "
+    // until the window is active again, and with `bell` the bell rings.
+    void alertPlayer(bool bell);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -81,7 +86,6 @@ private slots:
     void tlsChanged(int val);
     void autologinChanged(int val);
     void logChanged(int val);
-    void onServerEcho(bool on);
     void onEncryptionFailed(const QString &reason);
     void onConnected();
 
@@ -92,24 +96,25 @@ private:
     void LoadValues();
     void Connects();
 
-    // incoming text (KelvorIncoming.cpp)
+    // incoming text (KelvorIncoming.cpp): the session's output in the console
     void moveCursorToEnd();
     void WriteLog(QString text);
-    void reportLogFailure(int error);
     void autoLogin(const QString &text);
-
-    // connection (KelvorConnection.cpp)
-    void resetSession();
-    void setServerEcho(bool on);
+    void showGameText(const QString &text);
+    void showStatusText(const QString &text);
+    void showCommandSent(const QString &cmd);
 
     // commands and keys (KelvorCommands.cpp)
     void TelnetCommand(QString cmd);
-    // typed: the line comes from the command line (kept out of the log while the server echoes)
-    void TelnetCommand(QString cmd, bool typed);
+    // The source tells the session whose command it is (a typed line while the server echoes
+    // stays out of the log; a command of the player's own ends a login in progress).
+    void TelnetCommand(QString cmd, GameSession::Source source);
     void runButton(int n);
     void LoadButtonTexts();
     void CursorUp();
     void CursorDown();
+    // A key press of printable text while the output (console or reading pane) has the focus.
+    bool isTypingForCommandLine(const QKeyEvent *event) const;
 
     // theme (KelvorTheme.cpp)
     void SetMode();
@@ -117,37 +122,33 @@ private:
 
     // news (KelvorNews.cpp)
     void GetNews();
+    void requestNews();
+
+    // accessibility: names, announcements, review and walking keys (KelvorAccess.cpp)
+    void setUpAccessibility();
+
+    // rules, the own-command switch, folding the macro rows, alerts (KelvorRules.cpp)
+    void setupRules();
+    void openRules();
+    // Reads the rules and the own-command switch from the file again, after the dialog and
+    // at start; tells the console about every entry it had to skip.
+    void rulesChanged();
+    void setButtonsFolded(bool folded);
+    void toggleButtonsFolded();
+    void clearAlertMark();
 
     Ui::Kelvor *ui;
     QTelnet *telnet;
     Info *info;
     Settings *settingsDialog;
-    bool nameSent;
-    bool passwordSent;
-    // True from the moment the automatic login has sent the name on this connection until the
-    // password has gone out or the player has sent a command of their own: only then is a
-    // password prompt part of a login.
-    bool loginPending;
-    bool logging;
     QSettings *config;
     Crypto::Crypto *crypto;
-    QFile *logFile;
-    // What the log keeps between writes: text that could not be written yet, and whether the
-    // player has been told of the failure.
-    struct LogState {
-        QByteArray pending;     // written first at the next write
-        bool failing = false;   // in a failure episode, told once
-        bool lost = false;      // text had to be dropped; the file gets a note where it is missing
-        bool midLine = false;   // the file does not end with a line feed
-        bool reporting = false; // our own failure message is on its way through addText
-    } logState;
 
-    // Text from the server is decoded with one decoder per connection, so a character split
-    // across two reads comes out whole.
-    QTextDecoder *decoder;
-    // True while the server has taken over echoing (it sent WILL ECHO): typed lines are then
-    // secret and are neither kept in the history nor written to the log.
-    bool serverEcho;
+    // The game session: decoding, log, automatic login, echo state and the send path. It
+    // reaches the server through the link over the socket.
+    std::unique_ptr<SessionLink> link;
+    GameSession *session;
+
     // The host of the current attempt, for the lookup message: the TLS-capable socket only
     // learns its peer's name and address once the connection stands.
     QString requestedHost;
@@ -158,4 +159,8 @@ private:
     // console's one document.
     QReadingPane *readingPane;
     QFindBar *findBar;
+
+    // The player's rules as last loaded, the switch that shows our own commands in the
+    // console, and the dialog that edits both.
+    Rules *rulesDialog = nullptr;
 };

@@ -6,9 +6,9 @@
 
 #include "Config.h"
 #include "QCmdWidget.h"
-#include "QTelnet.h"
-#include "QTextConsole.h"
+#include "QReadingPane.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSettings>
 
@@ -38,29 +38,18 @@ constexpr Walk walks[9] = {
 
 void Kelvor::TelnetCommand(QString cmd)
 {
-    TelnetCommand(cmd, false);
+    TelnetCommand(cmd, GameSession::Source::Button);
 }
 
-void Kelvor::TelnetCommand(QString cmd, bool typed)
+void Kelvor::TelnetCommand(QString cmd, GameSession::Source source)
 {
-    if (!telnet->isConnected())
-        return;
-    // Any command ends a login in progress: a password prompt after it is not answered. The
-    // automatic login opens it again right after sending the name.
-    loginPending = false;
-    // A line typed while the server echoes is usually a password: it goes out, but is not
-    // written down.
-    if (logging && !(typed && serverEcho))
-        WriteLog(cmd + QLatin1Char('\n'));
-    telnet->sendData(cmd.toUtf8());
-    telnet->sendData(QByteArray(1, '\n'));
-    ui->txtConsole->appendPlainText(QStringLiteral("\n"));
+    session->sendCommand(cmd, source);
 }
 
 void Kelvor::onCommand(QString cmd)
 {
     // A typed line is one command, ';' and all.
-    TelnetCommand(cmd, true);
+    TelnetCommand(cmd, GameSession::Source::Typed);
 }
 
 void Kelvor::runButton(int n)
@@ -69,7 +58,7 @@ void Kelvor::runButton(int n)
     const QString stored = Config::text(config, Config::buttonCmd(n));
     const QStringList pieces = stored.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (const QString &piece : pieces)
-        TelnetCommand(piece);
+        TelnetCommand(piece, GameSession::Source::Button);
 }
 
 void Kelvor::btn1()
@@ -141,6 +130,15 @@ void Kelvor::keyPressEvent(QKeyEvent *event)
             runButton(key - Qt::Key_F1 + 1);
     }
 
+    // Text typed while the output has the focus (after a click into the console, a copy in the
+    // reading pane, a drag of the scroll bar) is meant for the command line: it goes there,
+    // and so does the focus.
+    if (event->type() == QEvent::KeyPress && isTypingForCommandLine(event)) {
+        ui->cbCmd->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(ui->cbCmd, event);
+        return;
+    }
+
     // Stage 2: walking, only for digits of the keypad.
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (mods & Qt::KeypadModifier) {
@@ -155,12 +153,30 @@ void Kelvor::keyPressEvent(QKeyEvent *event)
             else
                 word = walk.alt;
             if (word) {
-                TelnetCommand(QString::fromLatin1(word));
+                TelnetCommand(QString::fromLatin1(word), GameSession::Source::Keypad);
                 return;
             }
         }
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool Kelvor::isTypingForCommandLine(const QKeyEvent *event) const
+{
+    // Printable text only: Ctrl, Alt and Meta combinations are commands (Ctrl+C copies in the
+    // reading pane), and keypad keys walk.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier))
+        return false;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!c.isPrint())
+            return false;
+    }
+    const QWidget *focus = focusWidget();
+    const auto within = [focus](const QWidget *view) { return focus == view || view->isAncestorOf(focus); };
+    return !focus || within(ui->txtConsole) || within(readingPane);
 }
 
 void Kelvor::CursorUp()

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
-#include <QTextCodec>
 
 namespace
 {
@@ -27,15 +26,14 @@ const QString &messagePrefix()
 
 void Kelvor::on_btConnect_clicked()
 {
-    if (telnet->state() == QAbstractSocket::ConnectedState) {
-        nameSent = false;
-        passwordSent = false;
+    if (telnet->isEstablished()) {
+        session->userDisconnects();
         telnet->disconnectFromHost();
         return;
     }
 
-    // Unconnected, or a lookup, attempt or close still running: connecting abandons that
-    // and starts afresh with what the fields say now.
+    // Unconnected, or a lookup, attempt, TLS handshake or close still running: connecting
+    // abandons that and starts afresh with what the fields say now.
     const QString host = ui->txtAddr->text();
     const quint16 port = static_cast<quint16>(ui->sbPort->value());
     requestedHost = host;
@@ -88,10 +86,9 @@ void Kelvor::autologinChanged(int val)
 void Kelvor::setStatusText(QString msg, bool onMainWindow)
 {
     if (onMainWindow) {
-        const QByteArray bytes = msg.toUtf8();
-        addText(bytes.constData(), bytes.size());
+        session->showStatus(msg);
         if (!msg.endsWith(QLatin1Char('\n')))
-            addText("\n", 1);
+            session->showStatus(QStringLiteral("\n"));
     }
     ui->statusBar->showMessage(msg.remove(messagePrefix()));
 }
@@ -105,24 +102,6 @@ bool Kelvor::event(QEvent *e)
     return QMainWindow::event(e);
 }
 
-void Kelvor::resetSession()
-{
-    // A new stream: no half character or half escape sequence from an earlier connection,
-    // no secret input mode, and both login prompts may be answered again.
-    delete decoder;
-    decoder = QTextCodec::codecForName("UTF-8")->makeDecoder();
-    ui->txtConsole->resetAnsiStream();
-    nameSent = false;
-    passwordSent = false;
-    loginPending = false;
-}
-
-void Kelvor::setServerEcho(bool on)
-{
-    serverEcho = on;
-    ui->cbCmd->setSecret(on);
-}
-
 void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
 {
     // The TLS socket passes on its TCP socket's states beside its own, so a close may be
@@ -133,7 +112,7 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
     switch (s) {
     case QAbstractSocket::UnconnectedState:
         // The socket may be in the middle of its destruction here: touch nothing of it.
-        setServerEcho(false);
+        session->connectionEnded();
         setStatusText(tr("\n<Kelvor> Getrennt"), true);
         ui->btConnect->setText(tr("Verbinde"));
         break;
@@ -148,8 +127,9 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
     case QAbstractSocket::ConnectedState:
         // The message and the caption follow in onConnected(), once the connection can carry
         // the game (for TLS: after the handshake and the certificate check).
-        resetSession();
-        setServerEcho(false);
+        session->connectionStarted();
+        // No half escape sequence from an earlier connection either.
+        ui->txtConsole->resetAnsiStream();
         break;
     case QAbstractSocket::BoundState:
         setStatusText(tr("\n<Kelvor> Verlinkt"), true);
@@ -170,15 +150,15 @@ void Kelvor::onConnected()
 {
     setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
     ui->btConnect->setText(tr("Trennen"));
-    // What the player types next is for the game, not for the address field.
-    ui->cbCmd->setFocus();
-}
-
-void Kelvor::onServerEcho(bool on)
-{
-    // The server echoing for us (WILL ECHO) is how a password prompt looks on the wire; our
-    // own refusal to echo (DONT ECHO) says nothing about what is typed.
-    setServerEcho(on);
+    // What the player types next is for the game, not for the address field. Where the
+    // player is busy elsewhere (the find bar, the reading pane) the focus stays.
+    const QWidget *focus = focusWidget();
+    const QWidget *const row[] = {ui->txtAddr, ui->sbPort, ui->cbTLS, ui->cbAutologin, ui->cbLog, ui->btConnect, ui->btnClose};
+    bool inRow = !focus;
+    for (const QWidget *w : row)
+        inRow = inRow || focus == w || w->isAncestorOf(focus);
+    if (inRow)
+        ui->cbCmd->setFocus();
 }
 
 void Kelvor::onEncryptionFailed(const QString &reason)

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace
 {
@@ -34,6 +35,14 @@ QUrl Kelvor::newsUrl()
 }
 
 void Kelvor::GetNews()
+{
+    // The request is made as soon as the event loop runs, right after the window has been
+    // shown: setting up TLS (the library, the system's trusted certificates) would otherwise
+    // delay the first sight of the window, and the answer comes later anyway.
+    QTimer::singleShot(0, this, &Kelvor::requestNews);
+}
+
+void Kelvor::requestNews()
 {
     // The manager has no parent: it is released after the one answer, or together with the
     // window if the window goes first. In that case it is cut off from the handler before

@@ -16,10 +16,7 @@
 
 void Kelvor::SetMode()
 {
-    // The number is read afresh each time; an unknown theme leaves the current sheets alone.
-    Theme::Colors c;
-    if (Theme::storedColors(config, &c))
-        SetColors(c.foreground, c.background);
+    Theme::applyStored(config, this, &Kelvor::SetColors);
 }
 
 void Kelvor::SetColors(QString foreground, QString background)

@@ -24,6 +24,9 @@ QTelnet::QTelnet(QObject *parent) : QSslSocket(parent)
 
     _attemptTimer.setSingleShot(true);
     connect(&_attemptTimer, &QTimer::timeout, this, &QTelnet::onAttemptTimeout);
+    _holdTimer.setSingleShot(true);
+    _holdTimer.setInterval(HoldLimitMs);
+    connect(&_holdTimer, &QTimer::timeout, this, [this] { holdReading(false); });
 
     // These are connected first, so that their work (the rest of the text, a TLS failure)
     // reaches every receiver before any later receiver of stateChanged() sees the change.
@@ -78,14 +81,18 @@ void QTelnet::connectToHostEncrypted(const QString &host, quint16 port)
 
 void QTelnet::startAttempt(const QString &host, quint16 port, bool encrypted)
 {
-    if (isConnected())
+    if (isEstablished())
         return;
     resetProtocol();
+    // A handshake given up for a new attempt is a cancellation, not a TLS failure.
+    tlsEvent(TlsEvent::Closing);
     // Whatever the old connection still held unread is not shown: it belongs to a
     // connection the player has given up, and the protocol state it needs is gone.
     ++_attempt;
     _drainQueued = false;
     _waitingForWrite = false;
+    _held = false;
+    _holdTimer.stop();
     _discarding = true;
     abort();
     _discarding = false;
@@ -120,6 +127,11 @@ void QTelnet::onAttemptTimeout()
 bool QTelnet::isConnected() const
 {
     return state() == QAbstractSocket::ConnectedState;
+}
+
+bool QTelnet::isEstablished() const
+{
+    return isConnected() && (_tlsPhase == TlsPhase::None || _tlsPhase == TlsPhase::Encrypted);
 }
 
 QString QTelnet::peerInfo() const
@@ -163,13 +175,24 @@ void QTelnet::socketError(QAbstractSocket::SocketError err)
     disconnectFromHost();
 }
 
+void QTelnet::holdReading(bool hold)
+{
+    if (hold) {
+        _held = true;
+        _holdTimer.start();
+        return;
+    }
+    _holdTimer.stop();
+    _held = false;
+}
+
 void QTelnet::onReadyRead()
 {
     // A continuation already waiting takes the new data in its turn; until then the read
     // buffer fills up and TCP holds the rest back.
     if (_drainQueued || _waitingForWrite)
         return;
-    drain(TurnBudget);
+    drain(_held ? BufferSize : TurnBudget);
 }
 
 void QTelnet::drain(qint64 budget)
@@ -232,7 +255,7 @@ void QTelnet::queueDrain()
             if (attempt != _attempt || !_drainQueued)
                 return;
             _drainQueued = false;
-            drain(TurnBudget);
+            drain(_held ? BufferSize : TurnBudget);
         },
         Qt::QueuedConnection);
 }

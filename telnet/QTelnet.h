@@ -21,8 +21,9 @@ public:
     explicit QTelnet(QObject *parent = nullptr);
     ~QTelnet() override;
 
-    // Plain telnet. Does nothing while connected; otherwise resets the protocol state,
-    // aborts whatever the socket is doing and starts a new attempt.
+    // Plain telnet. Does nothing while the connection is established; otherwise resets the
+    // protocol state, aborts whatever the socket is doing (a lookup, a connect, a TLS
+    // handshake, a close) and starts a new attempt.
     virtual void connectToHost(const QString &host, quint16 port);
     // The same over TLS (1.2 or later, server certificate verified against the system
     // trust store). A certificate or handshake failure ends the attempt; encryptionFailed()
@@ -30,6 +31,10 @@ public:
     void connectToHostEncrypted(const QString &host, quint16 port);
 
     bool isConnected() const;
+    // The connection can carry the game: connected and, for TLS, the handshake and the
+    // certificate check done (what established() announced). A TLS handshake still running
+    // is part of the attempt.
+    bool isEstablished() const;
     QString peerInfo() const;
     void sendData(const QByteArray &data);
     bool testBinaryMode() const;
@@ -37,6 +42,14 @@ public:
     static void setCustomCR(char c1, char c2);
     static void setCustomCRLF(char c1, char c2);
     void sendTelnetControl(char code);
+
+    // Reading slows to one slice per turn while the player's input is on its way to the
+    // window (a key the accessibility bridge first hands to the screen reader): the event
+    // loop then turns quickly instead of spending its turns on a flood. A hold ends with
+    // holdReading(false) or after HoldLimitMs, whichever comes first; an orderly close still
+    // reads everything at once.
+    void holdReading(bool hold);
+    static constexpr int HoldLimitMs = 150;
 
     // How long the TCP connect (host lookup included) may take, and then again the TLS
     // handshake, before the attempt is given up. 20 s unless changed (tests shorten it).
@@ -135,6 +148,8 @@ private:
 
     TlsPhase _tlsPhase = TlsPhase::None;
     QTimer _attemptTimer;
+    QTimer _holdTimer;
+    bool _held = false;
 
     // Flow control: a continuation is queued for the next turn; which attempt it belongs to.
     bool _drainQueued = false;

@@ -35,6 +35,16 @@ int storedMode(QSettings *config);
 // (and `out` untouched) when the stored number names no theme.
 bool storedColors(QSettings *config, Colors *out);
 
+// Every window's SetMode: its SetColors with the stored theme's pair, or nothing for a number
+// that names no theme (the window keeps the sheets it has).
+template <typename Window>
+void applyStored(QSettings *config, Window *window, void (Window::*setColors)(QString, QString))
+{
+    Colors c;
+    if (storedColors(config, &c))
+        (window->*setColors)(c.foreground, c.background);
+}
+
 // The names shown in the settings dialog's theme choice, in the order of Enums::Themes.
 QStringList names();
 

@@ -1,16 +1,23 @@
 #!/bin/sh
 # Runs one command on an X server of its own.
-#   tools/x11-run.sh [--screen WxH] [--wm] [--] command [args...]
+#   tools/x11-run.sh [--screen WxH] [--wm] [--atspi] [--] command [args...]
 # Xvfb picks a free display itself and tells us its number (-displayfd), so tests started
 # side by side never race for the same display. --wm starts openbox on it first, for tests
 # that need real window frames, focus and activation.
+# --atspi gives the command an accessibility stack of its own, as a desktop with a screen
+# reader has it: a private D-Bus session bus, the accessibility bus (at-spi-bus-launcher,
+# with the screen-reader flag set) and the registry (at-spi2-registryd). Xvfb then runs with
+# -noreset: the launcher publishes the bus on the root window and disconnects, and without
+# -noreset the server would reset and drop that property before the program reads it.
 set -eu
 screen=1920x1080
 wm=0
+atspi=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --screen) screen=$2; shift 2 ;;
     --wm) wm=1; shift ;;
+    --atspi) atspi=1; shift ;;
     --) shift; break ;;
     *) break ;;
     esac
@@ -19,7 +26,13 @@ done
 tmp=$(mktemp -d)
 xpid=""
 wmpid=""
+buspid=""
+launcherpid=""
+registrypid=""
 cleanup() {
+    [ -n "$registrypid" ] && kill "$registrypid" 2>/dev/null || true
+    [ -n "$launcherpid" ] && kill "$launcherpid" 2>/dev/null || true
+    [ -n "$buspid" ] && kill "$buspid" 2>/dev/null || true
     [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null || true
     [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
     [ -n "$xpid" ] && wait "$xpid" 2>/dev/null || true
@@ -28,7 +41,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+noreset=""
+[ "$atspi" = 1 ] && noreset=-noreset
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp $noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!
 tries=0
 until grep -q '^[0-9][0-9]*$' "$tmp/display" 2>/dev/null; do
@@ -66,6 +82,40 @@ if [ "$wm" = 1 ]; then
         fi
         sleep 0.05
     done
+fi
+
+# Waits until the name has an owner on the bus at the address; false after 60 s.
+waitForName() { # address name
+    tries=0
+    until gdbus call --address "$1" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$2" 2>/dev/null | grep -q true; do
+        tries=$((tries + 1))
+        [ "$tries" -gt 1200 ] && return 1
+        sleep 0.05
+    done
+}
+
+if [ "$atspi" = 1 ]; then
+    dbus-daemon --session --fork --nosyslog --print-address=3 --print-pid=4 3>"$tmp/bus" 4>"$tmp/buspid"
+    buspid=$(cat "$tmp/buspid")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 --screen-reader=1 >"$tmp/launcher.log" 2>&1 &
+    launcherpid=$!
+    if ! waitForName "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus; then
+        cat "$tmp/launcher.log" >&2
+        echo "x11-run: the accessibility bus did not start within 60 s" >&2
+        exit 1
+    fi
+    a11y=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress |
+        sed -e "s/^('//" -e "s/',)\$//")
+    /usr/libexec/at-spi2-registryd >"$tmp/registry.log" 2>&1 &
+    registrypid=$!
+    if ! waitForName "$a11y" org.a11y.atspi.Registry; then
+        cat "$tmp/registry.log" >&2
+        echo "x11-run: the accessibility registry did not start within 60 s" >&2
+        exit 1
+    fi
 fi
 
 "$@" && rc=0 || rc=$?

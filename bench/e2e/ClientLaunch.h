@@ -2,6 +2,7 @@
 
 #include "XWindowWatch.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -29,4 +30,20 @@ inline Window launchClient(QProcess &client, const QString &binary, const QStrin
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     XSync(d, False);
     return w;
+}
+
+// A private copy of the client in dir whose configuration already points at a game server on
+// 127.0.0.1 at port. Returns the copy's path, or an empty text when it could not be made.
+inline QString privateClient(const QString &dir, const QString &client, quint16 port)
+{
+    const QString binary = dir + QStringLiteral("/kelvor");
+    if (!QFile::copy(client, binary))
+        return QString();
+    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile config(dir + QStringLiteral("/Kelvor.kv"));
+    if (!config.open(QIODevice::WriteOnly))
+        return QString();
+    config.write(
+        QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n").arg(port).toUtf8());
+    return binary;
 }

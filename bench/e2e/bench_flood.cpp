@@ -5,7 +5,8 @@
 // same run), then while it floods coloured lines, then while it floods random bytes; and
 // how many lines per second the client takes in during the coloured flood.
 //
-//   tools/x11-run.sh --screen 1920x1200 -- env QT_QPA_PLATFORM=xcb build/bench/e2e/bench_e2e_flood [samples] [client]
+//   tools/x11-run.sh --screen 1920x1200 -- env QT_QPA_PLATFORM=xcb build/bench/e2e/bench_e2e_flood [samples]
+//   [client]
 //
 // `client` defaults to the kelvor built beside this program; give another build's binary to
 // compare versions on the same machine in the same way.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "ClientLaunch.h"
+#include "Flood.h"
 #include "XWindowWatch.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -36,6 +38,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace flood;
+
 namespace
 {
 
@@ -43,127 +47,6 @@ int fail(const char *what)
 {
     std::fprintf(stderr, "bench_e2e_flood: %s\n", what);
     return 1;
-}
-
-void press(Display *d, KeySym sym, bool down)
-{
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
-    XFlush(d);
-}
-
-void tap(Display *d, KeySym sym)
-{
-    press(d, sym, true);
-    press(d, sym, false);
-}
-
-enum class Flood { Quiet, Lines, Noise };
-
-// Writes to the client as fast as it takes the bytes, until told to stop.
-class Flooder
-{
-public:
-    Flooder(int fd, Flood kind) : m_fd(fd)
-    {
-        if (kind == Flood::Quiet)
-            return;
-        std::string block;
-        if (kind == Flood::Lines) {
-            for (int i = 0; block.size() < 256 * 1024; ++i) {
-                block += "\x1b[1;3" + std::to_string(i % 8) +
-                         "mDer Wind heult ueber die Klippen von Skarvenn, Zeile " + std::to_string(i) +
-                         "\x1b[0m\r\n";
-                ++m_linesPerBlock;
-            }
-        } else {
-            std::mt19937 rng(42);
-            block.resize(256 * 1024);
-            for (char &c : block)
-                c = char(rng() & 0xff);
-        }
-        m_block = block;
-        m_thread = std::thread([this] { run(); });
-    }
-
-    ~Flooder() { stop(); }
-
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    long long bytes() const { return m_bytes; }
-    double lines() const
-    {
-        return m_block.empty() ? 0 : double(m_bytes) / double(m_block.size()) * m_linesPerBlock;
-    }
-
-private:
-    void run()
-    {
-        std::size_t pos = 0;
-        while (!m_stop) {
-            pollfd p{m_fd, POLLOUT, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const ssize_t n =
-                ::send(m_fd, m_block.data() + pos, m_block.size() - pos, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n < 0)
-                continue;
-            m_bytes += n;
-            pos = (pos + std::size_t(n)) % m_block.size();
-        }
-    }
-
-    int m_fd;
-    std::string m_block;
-    int m_linesPerBlock = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long long> m_bytes{0};
-    std::thread m_thread;
-};
-
-// Reads what the client sends until `word` and a line end (CR LF, or LF alone once a flood
-// of random bytes has switched the client to binary mode) have arrived; false after 30 s.
-// Every other byte (negotiation answers) is read and dropped.
-bool waitFor(int fd, const std::string &word, std::string &seen)
-{
-    QElapsedTimer timer;
-    timer.start();
-    char buf[4096];
-    auto found = [&] {
-        const std::size_t at =
-            seen.find(word + "\n") != std::string::npos ? seen.find(word + "\n") : seen.find(word + "\r\n");
-        if (at == std::string::npos)
-            return false;
-        seen.erase(0, at + word.size());
-        return true;
-    };
-    while (!found()) {
-        if (timer.elapsed() > 30000)
-            return false;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            return false;
-        seen.append(buf, std::size_t(n));
-    }
-    return true;
-}
-
-struct Stats {
-    double p50, p95, max;
-};
-
-Stats stats(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
-    return {at(0.5), at(0.95), ms.back()};
 }
 
 } // namespace
@@ -193,17 +76,9 @@ int main(int argc, char *argv[])
 
     // A private copy of the client whose configuration already points at our server.
     QTemporaryDir binDir, workDir;
-    const QString binary = binDir.path() + QStringLiteral("/kelvor");
-    if (!QFile::copy(clientBinary, binary))
-        return fail("cannot copy the client");
-    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile config(binDir.path() + QStringLiteral("/Kelvor.kv"));
-    if (!config.open(QIODevice::WriteOnly))
-        return fail("cannot write the configuration");
-    config.write(QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n")
-                     .arg(ntohs(addr.sin_port))
-                     .toUtf8());
-    config.close();
+    const QString binary = privateClient(binDir.path(), clientBinary, ntohs(addr.sin_port));
+    if (binary.isEmpty())
+        return fail("cannot make a private copy of the client");
 
     QProcess client;
     const Window w = launchClient(client, binary, workDir.path(), watch);

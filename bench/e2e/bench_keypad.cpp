@@ -59,17 +59,9 @@ int main(int argc, char *argv[])
 
     // A private copy of the client whose configuration already points at our server.
     QTemporaryDir binDir, workDir;
-    const QString binary = binDir.path() + QStringLiteral("/kelvor");
-    if (!QFile::copy(QStringLiteral(KELVOR_BINARY), binary))
-        return fail("cannot copy the client");
-    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile config(binDir.path() + QStringLiteral("/Kelvor.kv"));
-    if (!config.open(QIODevice::WriteOnly))
-        return fail("cannot write the configuration");
-    config.write(QStringLiteral("[User]\naddress=127.0.0.1\nport=%1\ntls=0\nautologin=0\n")
-                     .arg(server.serverPort())
-                     .toUtf8());
-    config.close();
+    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), server.serverPort());
+    if (binary.isEmpty())
+        return fail("cannot make a private copy of the client");
 
     QProcess client;
     const Window w = launchClient(client, binary, workDir.path(), watch);

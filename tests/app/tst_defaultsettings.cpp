@@ -79,8 +79,11 @@ private slots:
     void keyIsKeptAndRegeneratedWhenRemoved();
     void fileIsPrivate_data();
     void fileIsPrivate();
-    void notARegularFileIsLeftAlone_data();
     void notARegularFileIsLeftAlone();
+    void linkedFileOfOursIsUsed_data();
+    void linkedFileOfOursIsUsed();
+    void linkedForeignFileIsNeverWritten_data();
+    void linkedForeignFileIsNeverWritten();
     void umlautsStoredAsUtf8();
     void damagedFileGetsDefaults();
     void fileFormat();
@@ -242,45 +245,118 @@ void TestDefaultSettings::fileIsPrivate()
     QCOMPARE(readFile().value("User/login"), QStringLiteral("Alrik"));
 }
 
-void TestDefaultSettings::notARegularFileIsLeftAlone_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("directory") << QStringLiteral("directory");
-    QTest::newRow("link to a file") << QStringLiteral("link");
-}
-
 void TestDefaultSettings::notARegularFileIsLeftAlone()
 {
-    QFETCH(QString, kind);
     const QByteArray path = QFile::encodeName(Config::filePath());
-    QTemporaryDir elsewhere;
-    QVERIFY(elsewhere.isValid());
-    const QByteArray target = QFile::encodeName(elsewhere.filePath(QStringLiteral("target")));
-    if (kind == QLatin1String("directory")) {
-        QCOMPARE(::mkdir(path.constData(), 0755), 0);
-    } else {
-        QFile t(QString::fromLocal8Bit(target));
-        QVERIFY(t.open(QIODevice::WriteOnly));
-        t.write("[User]\nlogin=Alrik\n");
-        t.close();
-        QCOMPARE(::chmod(target.constData(), 0644), 0);
-        QCOMPARE(::symlink(target.constData(), path.constData()), 0);
-    }
-
+    QCOMPARE(::mkdir(path.constData(), 0755), 0);
     Config::protectFile();
     std::unique_ptr<QSettings> s(Config::open());
     s.reset();
+    struct stat st;
+    QCOMPARE(::lstat(path.constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0755));
+}
+
+void TestDefaultSettings::linkedFileOfOursIsUsed_data()
+{
+    QTest::addColumn<QByteArray>("content"); // what the linked file holds; "-" for no file yet
+    QTest::newRow("settings of ours") << QByteArray("[User]\nlogin=Alrik\n");
+    QTest::newRow("an empty file") << QByteArray();
+    QTest::newRow("no file yet") << QByteArray("-");
+}
+
+// Kelvor.kv kept elsewhere through a link: used like a file in place, owner-only, and still
+// a link afterwards.
+void TestDefaultSettings::linkedFileOfOursIsUsed()
+{
+    QFETCH(QByteArray, content);
+    const QByteArray path = QFile::encodeName(Config::filePath());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("Kelvor.kv"));
+    const QByteArray targetName = QFile::encodeName(target);
+    if (content != "-") {
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(content);
+        t.close();
+        QCOMPARE(::chmod(targetName.constData(), 0644), 0);
+    }
+    QCOMPARE(::symlink(targetName.constData(), path.constData()), 0);
+
+    DefaultSettings();
+    {
+        std::unique_ptr<QSettings> s(Config::open());
+        Config::setText(s.get(), Config::userKey(Config::Address), QStringLiteral("mud.example"));
+    }
+    QVERIFY(Config::takeRefusals().isEmpty());
 
     struct stat st;
     QCOMPARE(::lstat(path.constData(), &st), 0);
-    if (kind == QLatin1String("directory")) {
-        QVERIFY(S_ISDIR(st.st_mode));
-        QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0755));
-    } else {
-        QVERIFY(S_ISLNK(st.st_mode));
-        QCOMPARE(::stat(target.constData(), &st), 0);
-        QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0644));
+    QVERIFY(S_ISLNK(st.st_mode));
+    QCOMPARE(::stat(targetName.constData(), &st), 0);
+    QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0600));
+    QFile t(target);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    const QByteArray bytes = t.readAll();
+    QVERIFY2(bytes.contains("address=mud.example"), bytes.constData());
+    if (content.startsWith("[User]"))
+        QVERIFY(bytes.contains("login=Alrik"));
+}
+
+void TestDefaultSettings::linkedForeignFileIsNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a copy of the password list")
+        << QByteArray("root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n");
+    QTest::newRow("another program's settings") << QByteArray("[Window]\nwidth=800\n");
+    QTest::newRow("a script") << QByteArray("#!/bin/sh\necho hallo\n");
+}
+
+// A link to a file that is not ours: the file keeps every byte and its mode, the player is
+// told once, and the run goes on with the defaults.
+void TestDefaultSettings::linkedForeignFileIsNeverWritten()
+{
+    QFETCH(QByteArray, content);
+    const QByteArray path = QFile::encodeName(Config::filePath());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("passwd"));
+    const QByteArray targetName = QFile::encodeName(target);
+    {
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(content);
     }
+    QCOMPARE(::chmod(targetName.constData(), 0644), 0);
+    QCOMPARE(::symlink(targetName.constData(), path.constData()), 0);
+
+    Config::takeRefusals();
+    DefaultSettings();
+    {
+        std::unique_ptr<QSettings> s(Config::open());
+        Config::setText(s.get(), Config::userKey(Config::Address), QStringLiteral("mud.example"));
+        QCOMPARE(Config::text(s.get(), Config::userKey(Config::Port)), QStringLiteral("4712"));
+    }
+    {
+        std::unique_ptr<QSettings> s(Config::open());
+        QCOMPARE(Config::text(s.get(), Config::userKey(Config::Address)), QStringLiteral("mud.example"));
+    }
+    const QStringList told = Config::takeRefusals();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QStringLiteral("\n<Kelvor> Kelvor.kv verweist auf eine Datei, die keine "
+                                                    "Kelvor-Einstellungen enthält")),
+             qPrintable(told.first()));
+
+    QFile t(target);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    QCOMPARE(t.readAll(), content);
+    struct stat st;
+    QCOMPARE(::stat(targetName.constData(), &st), 0);
+    QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0644));
+    QCOMPARE(::lstat(path.constData(), &st), 0);
+    QVERIFY(S_ISLNK(st.st_mode));
 }
 
 void TestDefaultSettings::umlautsStoredAsUtf8()

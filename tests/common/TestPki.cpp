@@ -82,7 +82,7 @@ bool makePki(const QString &dir, const QString &name, const QStringList &altName
                    QStringList{QStringLiteral("req")} + NewKey +
                        QStringList{QStringLiteral("-keyout"), server + QStringLiteral(".key"),
                                    QStringLiteral("-out"), server + QStringLiteral(".csr"),
-                                   QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+                                   QStringLiteral("-subj"), QStringLiteral("/CN=Kelvor Testserver")},
                    error) &&
            openssl(dir,
                    {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
@@ -102,7 +102,7 @@ bool makeSelfSigned(const QString &dir, const QString &name, const QStringList &
                        QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"),
                                    QStringLiteral("-out"), name + QStringLiteral(".crt"),
                                    QStringLiteral("-days"), Days, QStringLiteral("-subj"),
-                                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                                   QStringLiteral("/CN=Kelvor Testserver"), QStringLiteral("-addext"),
                                    QStringLiteral("subjectAltName=") + altNames.join(QLatin1Char(','))},
                    error) &&
            load(dir, name, name, out, error);

@@ -24,7 +24,7 @@ struct Pki {
 };
 
 // Makes in dir an authority "<name>-ca" and a server certificate "<name>-server" it signs,
-// for the given subject alternative names ("DNS:localhost", "IP:127.0.0.1"). On failure
+// for the given subject alternative names ("IP:127.0.0.1", "DNS:other.invalid"). On failure
 // error says which openssl call failed and what it printed.
 bool makePki(const QString &dir, const QString &name, const QStringList &altNames, Pki *out, QString *error);
 

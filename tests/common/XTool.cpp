@@ -59,6 +59,11 @@ bool waitWindowGone(const QString &title, int timeoutMs)
         timeoutMs);
 }
 
+QString focusedWindow()
+{
+    return QString::fromLatin1(xdotool({QStringLiteral("getwindowfocus")}).trimmed());
+}
+
 bool focusWindow(const QString &window)
 {
     if (window.isEmpty())

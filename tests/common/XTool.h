@@ -25,6 +25,9 @@ QString findWindow(const QString &title, int timeoutMs = 20000);
 // True once no visible window has a matching title any more.
 bool waitWindowGone(const QString &title, int timeoutMs = 10000);
 
+// The id of the window that has the input focus (empty if it cannot be asked).
+QString focusedWindow();
+
 // Gives the window the input focus. Without a window manager windowactivate fails; giving
 // the focus directly is then what a window manager would do.
 bool focusWindow(const QString &window);

@@ -62,6 +62,7 @@ private slots:
     void parseCode_data();
     void parseCode();
     void endlessParameters();
+    void codesCarryTheirSequence();
 };
 
 void TestAnsiScanner::tokens_data()
@@ -244,6 +245,22 @@ void TestAnsiScanner::endlessParameters()
     QCOMPARE(shown.size(), 150000);
     QVERIFY(shown.startsWith(first));
     QVERIFY(scanner.heldTail().isEmpty());
+}
+
+// A sequence token carries the sequence as it came, also when a read boundary cut it.
+void TestAnsiScanner::codesCarryTheirSequence()
+{
+    AnsiScanner scanner;
+    QStringList seen;
+    for (const QString &chunk : {esc(QStringLiteral("aESC[1;31mbESC[3")), esc(QStringLiteral("2mESC[0mc"))}) {
+        scanner.feed(chunk);
+        AnsiScanner::Token token;
+        while (scanner.next(token)) {
+            if (token.kind == AnsiScanner::Kind::Codes)
+                seen << visible(token.text.toString());
+        }
+    }
+    QCOMPARE(seen, (QStringList{QStringLiteral("ESC[1;31m"), QStringLiteral("ESC[32m"), QStringLiteral("ESC[0m")}));
 }
 
 QTEST_GUILESS_MAIN(TestAnsiScanner)

@@ -10,18 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-namespace
-{
-
-template <typename T> T *child(QWidget &parent, const char *name)
-{
-    T *w = parent.findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget named %s", name);
-    return w;
-}
-
-} // namespace
+#include "Child.h"
 
 class TestInfo : public QObject
 {

@@ -15,16 +15,10 @@
 #include <QSet>
 #include <QtTest>
 
+#include "Child.h"
+
 namespace
 {
-
-template <typename T> T *child(QWidget &parent, const char *name)
-{
-    T *w = parent.findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget named %s", name);
-    return w;
-}
 
 QString storedPass()
 {

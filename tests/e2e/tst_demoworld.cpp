@@ -163,6 +163,8 @@ private slots:
     void commands_data();
     void commands();
     void partialLinesAreJoined();
+    void tellsComeNowAndThen();
+    void wavingBringsATell();
     void endeClosesTheConnection();
     void garbageIsSurvived_data();
     void garbageIsSurvived();
@@ -177,7 +179,7 @@ private slots:
 
 private:
     std::unique_ptr<DemoServer> server;
-    quint16 startServer(int maxClients = 256);
+    quint16 startServer(int maxClients = 256, int tellSeconds = 0);
 };
 
 void TestDemoWorld::init()
@@ -190,12 +192,13 @@ void TestDemoWorld::cleanup()
     server.reset();
 }
 
-quint16 TestDemoWorld::startServer(int maxClients)
+quint16 TestDemoWorld::startServer(int maxClients, int tellSeconds)
 {
     server = std::make_unique<DemoServer>();
     DemoServer::Options options;
     options.port = 0;
     options.maxClients = maxClients;
+    options.tellSeconds = tellSeconds;
     if (!server->start(options))
         return 0;
     return server->port();
@@ -459,6 +462,9 @@ void TestDemoWorld::commands_data()
     QTest::newRow("schau") << QByteArray("schau") << QByteArray(Market);
     QTest::newRow("l") << QByteArray("l") << QByteArray("Sichtbare Ausgänge: norden, nordosten");
     QTest::newRow("hilfe") << QByteArray("hilfe") << QByteArray("Befehle: schau (l), i, ausruestung");
+    QTest::newRow("hilfe names the alert")
+        << QByteArray("hilfe") << QByteArray("Regel (Strg+R, z.B. 'teilt Dir mit', Melden)");
+    QTest::newRow("winke") << QByteArray("winke") << QByteArray("Du winkst Mira zu.");
     QTest::newRow("chronik, far back")
         << QByteArray("chronik") << QByteArray("Zwerge fanden den \x1b[1;33mDrachenhort");
     QTest::newRow("chronik, to its end") << QByteArray("chronik") << QByteArray("Jahr 400: ");
@@ -493,6 +499,29 @@ void TestDemoWorld::partialLinesAreJoined()
         QCoreApplication::processEvents(); // let the server read this byte on its own
     }
     QVERIFY(c.waitFor("Du sagst: stückweit"));
+}
+
+void TestDemoWorld::tellsComeNowAndThen()
+{
+    // Every second here (every minute from the command line): a line of its own, then the
+    // prompt again.
+    const quint16 port = startServer(256, 1);
+    Client c(port);
+    QVERIFY(c.login());
+    QVERIFY(
+        c.waitFor("\r\n\x1b[35mMira teilt Dir mit: Hast Du den Drachenhort schon gefunden?\x1b[0m\r\n> "));
+    QVERIFY(c.waitFor("Mira teilt Dir mit: Ich warte am Marktplatz auf Dich."));
+}
+
+void TestDemoWorld::wavingBringsATell()
+{
+    const quint16 port = startServer();
+    Client c(port);
+    QVERIFY(c.login());
+    c.send("winke\r\n");
+    QVERIFY(c.waitFor("Du winkst Mira zu."));
+    QVERIFY(!c.received.contains("teilt Dir mit"));
+    QVERIFY(c.waitFor("Mira teilt Dir mit: ", 15000));
 }
 
 void TestDemoWorld::endeClosesTheConnection()

@@ -95,6 +95,18 @@ private:
     void setMark() { mark = readFile(transcriptPath).size(); }
     bool waitServerSays(const QString &line, int timeoutMs = 10000);
     bool activateMain() { return XTool::focusWindow(mainWindow); }
+    // Every step starts from the same place, whatever the step before it left: the main
+    // window focused and the command line empty with the focus in it (Up puts the focus there
+    // and recalls the newest command, which is then cleared).
+    bool startInCommandLine()
+    {
+        return activateMain() && key(QStringLiteral("Up")) && key(QStringLiteral("ctrl+a BackSpace"));
+    }
+    // Presses a walking key once the window it goes to has the focus and Num Lock is on. A
+    // press that came at a moment the focus or Num Lock had been taken away (xdotool itself
+    // toggles Num Lock around keypad keys, and a loaded machine may let that race) is pressed
+    // again once both are back; a press made under the right conditions is never repeated.
+    bool walk(const QString &keys, const QByteArray &expected);
 
     QTemporaryDir binDir;
     QTemporaryDir workDir;
@@ -134,8 +146,10 @@ void TestJourney::initTestCase()
     configPath = binDir.path() + QStringLiteral("/Kelvor.kv");
 
     transcriptPath = serverDir.path() + QStringLiteral("/transcript.bin");
-    server.start(QStringLiteral(DEMO_WORLD_BINARY), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                     QStringLiteral("--transcript"), transcriptPath});
+    // Without Mira's tells, which would land in the middle of what the journey checks.
+    server.start(QStringLiteral(DEMO_WORLD_BINARY),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--transcript"),
+                  transcriptPath, QStringLiteral("--tells"), QStringLiteral("0")});
     QVERIFY(server.waitForStarted(5000));
     const QRegularExpression re(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QVERIFY(QTest::qWaitFor(
@@ -180,6 +194,25 @@ bool TestJourney::waitServerSays(const QString &line, int timeoutMs)
             return serverOut.contains(line.toUtf8());
         },
         timeoutMs);
+}
+
+bool TestJourney::walk(const QString &keys, const QByteArray &expected)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (XTool::focusedWindow() != mainWindow && !activateMain())
+            return false;
+        if (!XTool::numLockIsOn() && !XTool::switchNumLockOn())
+            return false;
+        if (!key(keys))
+            return false;
+        if (expected.isEmpty() || waitSent(expected, 5000))
+            return true;
+        const bool conditionsHeld = XTool::focusedWindow() == mainWindow && XTool::numLockIsOn();
+        if (conditionsHeld)
+            return waitSent(expected);
+        qWarning("%s pressed while the window or Num Lock was not ready; pressed again", qPrintable(keys));
+    }
+    return false;
 }
 
 void TestJourney::step01_firstStartWritesConfiguration()
@@ -317,13 +350,10 @@ void TestJourney::step05_reconnectLogsInByItself()
 
 void TestJourney::step06_walkWithKeypad()
 {
-    QVERIFY(activateMain());
-    // Num Lock on, as the help text asks; checked from the X server's side. (xdotool itself
-    // presses Num Lock around keypad keys as it sees fit, so the state may flip afterwards;
-    // the keys still arrive as keypad digits.)
+    QVERIFY(startInCommandLine());
+    // Num Lock on, as the help text asks; checked from the X server's side before each press.
     QVERIFY2(XTool::switchNumLockOn(), "Num Lock is not on");
 
-    QVERIFY(key(QStringLiteral("Up"))); // focus into the command line
     setMark();
     const QList<QPair<QString, QByteArray>> walks{
         {QStringLiteral("KP_8"), "norden"},
@@ -344,14 +374,13 @@ void TestJourney::step06_walkWithKeypad()
         {QStringLiteral("ctrl+alt+KP_9"), "nordostunten"},
     };
     QByteArray expected;
-    for (const auto &walk : walks) {
-        QVERIFY(key(walk.first));
-        if (walk.second.isEmpty())
-            continue;
-        expected += walk.second + "\r\n";
-        QVERIFY2(waitSent(expected), qPrintable(QStringLiteral("%1 should send %2; sent: %3")
-                                                    .arg(walk.first, QString::fromLatin1(walk.second),
-                                                         QString::fromLatin1(printable(sinceMark())))));
+    for (const auto &step : walks) {
+        if (!step.second.isEmpty())
+            expected += step.second + "\r\n";
+        QVERIFY2(walk(step.first, step.second.isEmpty() ? QByteArray() : expected),
+                 qPrintable(QStringLiteral("%1 should send %2; sent: %3")
+                                .arg(step.first, QString::fromLatin1(step.second),
+                                     QString::fromLatin1(printable(sinceMark())))));
     }
     // Keypad digits never land in the command line: Return now sends an empty line.
     QVERIFY(key(QStringLiteral("Return")));
@@ -363,7 +392,7 @@ void TestJourney::step06_walkWithKeypad()
 
 void TestJourney::step07_functionKeysSendMacros()
 {
-    QVERIFY(activateMain());
+    QVERIFY(startInCommandLine());
     setMark();
     // The command line has the focus; there F4 alone opens its history list, so button 4
     // is asked for with Ctrl held.
@@ -376,7 +405,7 @@ void TestJourney::step07_functionKeysSendMacros()
 
 void TestJourney::step08_historyRecall()
 {
-    QVERIFY(activateMain());
+    QVERIFY(startInCommandLine());
     setMark();
     QVERIFY(type(QStringLiteral("sag hallo")));
     QVERIFY(key(QStringLiteral("Return")));
@@ -414,7 +443,7 @@ void TestJourney::step09_logFileHasNoPassword()
 
 void TestJourney::step10_helpKeysKeepWindowResponsive()
 {
-    QVERIFY(activateMain());
+    QVERIFY(startInCommandLine());
     QVERIFY(key(QStringLiteral("F11")));
     QVERIFY(key(QStringLiteral("F12")));
     screenshot(QStringLiteral("help-texts"));

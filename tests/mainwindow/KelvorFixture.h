@@ -8,6 +8,7 @@
 #include "Config.h"
 #include "ConfigFile.h"
 #include "DefaultSettings.h"
+#include "Extras.h"
 #include "Kelvor.h"
 #include "QTextConsole.h"
 #include "SilentNewsServer.h"
@@ -79,6 +80,13 @@ public:
     int disconnections = 0;
     std::function<void(QTcpSocket *)> onConnect;
 };
+
+// A fresh configuration file, as at a first start, and no second settings file.
+inline void freshFiles()
+{
+    ConfigFile::reset();
+    QFile::remove(Extras::filePath());
+}
 
 inline void registerFonts()
 {

@@ -115,6 +115,8 @@ private slots:
         }
     }
 
+    // The box counts from the next chunk on. Nothing may be typed in between: a command of
+    // the player's own after the name prompt is a login by hand.
     void checkboxTakesEffectWithNextChunk()
     {
         store(QStringLiteral("0"), QStringLiteral("Thorin"), QStringLiteral("geheim"));
@@ -122,11 +124,11 @@ private slots:
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
-        QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray());
         QTest::mouseClick(child<QCheckBox>(w.get(), "cbAutologin"), Qt::LeftButton);
         QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Autologin)).toString(),
                  QStringLiteral("1"));
         QVERIFY(sendChunks(w.get(), server, {"(Spieler) ?"}));
+        // Nothing went out for the first prompt: the name is the first thing the server got.
         QCOMPARE(receivedUpToMarker(w.get(), server), QByteArray("Thorin\r\n"));
     }
 

@@ -83,7 +83,8 @@ private slots:
                                   << QByteArray();
         QTest::newRow("keypad Enter")
             << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QStringLiteral("cbCmd") << QByteArray();
-        // Main-row digits never walk.
+        // Main-row digits never walk (typed with the output focused, they go to the command
+        // line, see below).
         QTest::newRow("main row 8") << int(Qt::Key_8) << int(Qt::NoModifier) << QStringLiteral("txtConsole")
                                     << QByteArray();
         QTest::newRow("ctrl+main row 8")
@@ -101,7 +102,11 @@ private slots:
         QVERIFY(to);
         to->setFocus();
         QTest::keyClick(to, Qt::Key(key), Qt::KeyboardModifiers(mods));
-        QCOMPARE(cmd()->currentText(), QString()); // keypad keys never reach the line
+        // Keypad keys never reach the line; a digit of the main row typed while the console
+        // has the focus is text for the command line and lands there.
+        const bool typed = key == Qt::Key_8 && mods == Qt::NoModifier;
+        QCOMPARE(cmd()->currentText(), typed ? QStringLiteral("8") : QString());
+        cmd()->clearEditText();
         QCOMPARE(receivedUpToMarker(), sent);
         // One line break per command (the marker's included); the command itself is not shown.
         QCOMPARE(con()->toPlainText(), QString(sent.isEmpty() ? 1 : 2, QLatin1Char('\n')));

@@ -50,6 +50,32 @@ private slots:
 
     void cleanup() { scratch.reset(); }
 
+    // Kelvor.kv a link to a file that is not ours: the window says so, the file is never
+    // written, and the connection row still saves for this run.
+    void foreignLinkedConfigurationIsTold()
+    {
+        const QString target = QDir::currentPath() + QStringLiteral("/fremd.txt");
+        {
+            QFile t(target);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write("root:x:0:0:root:/root:/bin/bash\n");
+        }
+        QVERIFY(QFile::remove(Config::filePath()));
+        QVERIFY(QFile::link(target, Config::filePath()));
+        DefaultSettings();
+        auto w = makeWindow();
+        QVERIFY2(statusText(w.get()).startsWith(QStringLiteral("Kelvor.kv verweist auf eine Datei, die keine "
+                                                               "Kelvor-Einstellungen enthält")),
+                 qPrintable(statusText(w.get())));
+        child<QLineEdit>(w.get(), "txtAddr")->setText(QStringLiteral("mud.example"));
+        w.reset();
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), QByteArray("root:x:0:0:root:/root:/bin/bash\n"));
+        QVERIFY(QFile::remove(Config::filePath()));
+        ConfigFile::reset();
+    }
+
     void initialCaption()
     {
         auto w = makeWindow();

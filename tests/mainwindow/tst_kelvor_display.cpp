@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace fixture;
 
@@ -64,22 +65,27 @@ private slots:
     {
         QTest::addColumn<int>("what");
         QTest::addColumn<QString>("added");
+        QTest::addColumn<bool>("keepsSelection");
 
-        QTest::newRow("a command's line break") << 0 << "\n";
-        QTest::newRow("the Funktionen help") << 1 << "<Kelvor> Funktionen: ";
-        QTest::newRow("the Navigation help") << 2 << "<Kelvor> => Alt + 4 = westoben";
-        QTest::newRow("a status message") << 3 << "<Kelvor> Getrennt";
-        QTest::newRow("incoming text") << 4 << "neue Zeile vom Server";
+        QTest::newRow("a command's line break") << 0 << "\n" << true;
+        QTest::newRow("the Funktionen help") << 1 << "<Kelvor> Funktionen: " << false;
+        QTest::newRow("the Navigation help") << 2 << "<Kelvor> => Alt + 4 = westoben" << false;
+        QTest::newRow("a status message") << 3 << "<Kelvor> Getrennt" << true;
+        QTest::newRow("incoming text") << 4 << "neue Zeile vom Server" << true;
         QTest::newRow("an incoming long line")
-            << 5 << QString(3 * QTextConsole::MaxParagraphLength, QLatin1Char('w'));
+            << 5 << QString(3 * QTextConsole::MaxParagraphLength, QLatin1Char('w')) << true;
+        QTest::newRow("the version line") << 6 << "<Kelvor> Skarvenn Kelvor Version" << false;
     }
 
     // Select All from the context menu, then something is written into the console: it
-    // goes to the end, nothing of the session is lost, and the selection stays as it was.
+    // goes to the end and nothing of the session is lost. While game text streams in, the
+    // selection stays as it was; the help texts and the version line end it, with the view's
+    // insertion point at the end.
     void selectAllThenMore()
     {
         QFETCH(int, what);
         QFETCH(QString, added);
+        QFETCH(bool, keepsSelection);
 
         server->send("\x1b[32mErste Zeile\nZweite Zeile\n> ");
         QTRY_VERIFY(con()->toPlainText().endsWith(QLatin1String("> ")));
@@ -109,15 +115,28 @@ private slots:
         case 5:
             server->send(added.toUtf8());
             break;
+        case 6:
+            // The about dialog is modal; it is closed as soon as it shows.
+            QTimer::singleShot(0, [] {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            child<QAction>(w.get(), "actionInfo")->trigger();
+            break;
         }
 
         QTRY_VERIFY(con()->streamText().contains(added));
         const QString after = con()->streamText();
         QVERIFY2(after.startsWith(before), qPrintable(after.left(200)));
         QVERIFY(after.indexOf(added, before.size()) >= before.size());
-        QCOMPARE(con()->textCursor().anchor(), anchor);
-        QCOMPARE(con()->textCursor().position(), position);
-        QCOMPARE(con()->textCursor().selectedText(), selectedText);
+        if (keepsSelection) {
+            QCOMPARE(con()->textCursor().anchor(), anchor);
+            QCOMPARE(con()->textCursor().position(), position);
+            QCOMPARE(con()->textCursor().selectedText(), selectedText);
+        } else {
+            QVERIFY(!con()->textCursor().hasSelection());
+            QVERIFY(con()->textCursor().atEnd());
+        }
     }
 
     // Without a selection, the help text moves the insertion point to the end as before.

@@ -3,6 +3,12 @@
 // a refused echo keeps typed lines visible, and the connection message stays in the status bar.
 
 #include "KelvorFixture.h"
+
+#include <QTextBrowser>
+
+#include <QScrollBar>
+
+#include <QClipboard>
 #include "QCmdWidget.h"
 #include "QTelnet.h"
 #include "SilentPort.h"
@@ -179,25 +185,94 @@ private slots:
         QVERIFY(!cmd->isSecret());
     }
 
-    void commandLineHasFocusWhenConnected()
+    void focusWhenConnected_data()
     {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("the address field") << QStringLiteral("txtAddr") << true;
+        QTest::newRow("the port field") << QStringLiteral("sbPort") << true;
+        QTest::newRow("the connect button") << QStringLiteral("btConnect") << true;
+        QTest::newRow("the find bar") << QStringLiteral("leFind") << false;
+    }
+
+    // Connected, the command line takes the focus when it was in the connection row, so what
+    // the player types next reaches the game; a search typed in the open find bar stays there.
+    void focusWhenConnected()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, moves);
         GameServer server;
         auto w = makeWindow(true);
         QLineEdit *addr = child<QLineEdit>(w.get(), "txtAddr");
-        addr->setFocus();
-        QTRY_VERIFY(addr->hasFocus());
         addr->setText(QStringLiteral("127.0.0.1"));
         child<QSpinBox>(w.get(), "sbPort")->setValue(server.port());
         child<QCheckBox>(w.get(), "cbTLS")->setChecked(false);
-        QTest::keyClick(addr, Qt::Key_Return);
+        if (from == QLatin1String("leFind"))
+            QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+        QWidget *start = w->findChild<QWidget *>(from);
+        QVERIFY(start);
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        QTest::mouseClick(child<QPushButton>(w.get(), "btConnect"), Qt::LeftButton);
+        if (from != QLatin1String("btConnect"))
+            start->setFocus(); // a click does not move the focus off the find bar offscreen either
         QTRY_VERIFY(statusText(w.get()).startsWith(QStringLiteral("Verbunden zu")));
+        QWidget *focused = QApplication::focusWidget();
+        if (!moves) {
+            QCOMPARE(focused, start);
+            return;
+        }
         QTRY_VERIFY(child<QComboBox>(w.get(), "cbCmd")->hasFocus());
-
         // Typing now reaches the game, not the address field.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("gast"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(server.received.endsWith("gast\r\n"));
         QCOMPARE(addr->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    void typingAfterTouchingTheOutput_data()
+    {
+        QTest::addColumn<QString>("touch");
+        QTest::newRow("a click into the console") << QStringLiteral("console");
+        QTest::newRow("a copy in the reading pane") << QStringLiteral("pane");
+        QTest::newRow("the console's scroll bar") << QStringLiteral("scrollbar");
+    }
+
+    // Letters typed while the output has the focus land in the command line, which takes the
+    // focus; the reading pane's Ctrl+C still copies.
+    void typingAfterTouchingTheOutput()
+    {
+        QFETCH(QString, touch);
+        auto w = makeWindow(true);
+        QByteArray many;
+        for (int i = 0; i < 200; ++i)
+            many += "Zeile " + QByteArray::number(i) + '\n';
+        w->addText(many.constData(), many.size());
+        QTextConsole *con = console(w.get());
+        QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
+        if (touch == QLatin1String("console")) {
+            QTest::mouseClick(con->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            con->setFocus(Qt::MouseFocusReason);
+        } else if (touch == QLatin1String("pane")) {
+            auto *pane = child<QTextBrowser>(w.get(), "txtReadingPane");
+            QTest::keyClick(w.get(), Qt::Key_PageUp, Qt::ShiftModifier);
+            QTRY_VERIFY(pane->isVisible());
+            pane->setFocus(Qt::MouseFocusReason);
+            pane->selectAll();
+            QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+            QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Zeile 1")));
+        } else {
+            QScrollBar *bar = con->verticalScrollBar();
+            QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+            con->setFocus(Qt::MouseFocusReason);
+        }
+        QVERIFY(!cmd->hasFocus());
+        // Each key goes where the focus is at that moment, as with a real keyboard.
+        for (const QChar c : QStringLiteral("sag Hallo!"))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QVERIFY(cmd->hasFocus());
+        QCOMPARE(cmd->lineEdit()->text(), QStringLiteral("sag Hallo!"));
     }
 
     void statusTipsLeaveConnectionMessage_data()

@@ -116,6 +116,47 @@ private slots:
         QCOMPARE(consoleText(w.get()), QStringLiteral("Rot"));
     }
 
+    // Our own message arrives between the halves of a character or of a colour code: the
+    // game's text comes out whole after it, and the message shows as itself, in the colours
+    // in force before the code, which only the game's next text completes.
+    void statusBetweenHalves_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QColor>("lastColour");
+        QTest::newRow("a character") << QByteArray("Gr\xC3") << QByteArray("\xBCn\n")
+                                     << QStringLiteral("Gr\n<Kelvor> Trenne Verbindung\nün\n") << QColor();
+        QTest::newRow("a colour code")
+            << QByteArray("\x1b[3") << QByteArray("1mRot")
+            << QStringLiteral("\n<Kelvor> Trenne Verbindung\nRot") << QColor(187, 0, 0);
+    }
+
+    void statusBetweenHalves()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QString, shown);
+        QFETCH(QColor, lastColour);
+        auto w = makeWindow();
+        w->addText(first.constData(), first.size());
+        w->setStatusText(QStringLiteral("\n<Kelvor> Trenne Verbindung"), true);
+        w->addText(second.constData(), second.size());
+        QCOMPARE(consoleText(w.get()), shown);
+        QTextCursor c(console(w.get())->document());
+        c.movePosition(QTextCursor::End);
+        if (lastColour.isValid())
+            QCOMPARE(c.charFormat().foreground().color(), lastColour);
+        // The message itself is shown in the console's own colours (lines share paragraphs, so
+        // it is found by its text).
+        const QTextCursor message =
+            console(w.get())->document()->find(QStringLiteral("<Kelvor> Trenne Verbindung"));
+        QVERIFY(!message.isNull());
+        QTextCursor start(console(w.get())->document());
+        start.setPosition(message.selectionStart() + 1);
+        QCOMPARE(start.charFormat().foreground().style(), Qt::NoBrush);
+    }
+
     // The same through a real connection: the split happens between two socket reads.
     void splitCharacterOverTheWire()
     {

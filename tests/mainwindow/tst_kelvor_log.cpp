@@ -1,6 +1,7 @@
 // The session log when writing fails: the player is told once per failure, logging stays on,
 // and the text that could not be written follows as soon as writing works again, so the file
-// reads as if nothing had happened. New log files are private to their owner.
+// reads as if nothing had happened. New log files are private to their owner, and the log is
+// never written through a symbolic link.
 
 #include "KelvorFixture.h"
 #include "ScratchDir.h"
@@ -138,22 +139,28 @@ private slots:
         QVERIFY(!fileBytes(onlyLog()).contains("Log kann nicht"));
     }
 
-    // The log file turned into the full device: every write fails with "no space".
-    void fullDisk()
+    // The log file replaced by a link (to another file of the player's): the conversation is
+    // not written through it. The player is told once, and the text waits for the real file.
+    void linkIsNotFollowed()
     {
-        if (!QFile::exists(QStringLiteral("/dev/full")))
-            QSKIP("no /dev/full on this system");
         auto w = loggingWindow();
         feed(w.get(), "eins\n");
         const QString path = onlyLog();
         QVERIFY(!path.isEmpty());
+        const QString other = QDir::currentPath() + QStringLiteral("/notizen.txt");
+        {
+            QFile notes(other);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("meine Notizen\n");
+        }
         QVERIFY(QFile::rename(path, path + QStringLiteral(".kept")));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+        QVERIFY(QFile::link(other, path));
 
         feed(w.get(), "zwei\n");
         feed(w.get(), "drei\n");
-        QCOMPARE(timesTold(w.get(), "Datenträger voll"), 1);
-        QCOMPARE(statusText(w.get()), told("Datenträger voll"));
+        QCOMPARE(timesTold(w.get(), "die Log-Datei ist ein Verweis"), 1);
+        QCOMPARE(statusText(w.get()), told("die Log-Datei ist ein Verweis"));
+        QCOMPARE(fileBytes(other), QByteArray("meine Notizen\n"));
         QVERIFY(child<QCheckBox>(w.get(), "cbLog")->isChecked());
 
         QVERIFY(QFile::remove(path));

@@ -122,42 +122,51 @@ private slots:
     }
 
     // The server takes the connection and never answers the handshake. Until the handshake is
-    // done the window does not say "Verbunden" and the button still cancels.
+    // done the window does not say "Verbunden" and the button still reads "Abbrechen": pressed,
+    // it abandons the attempt (no TLS failure is told) and at once starts a new one, as while
+    // connecting.
     void handshakeThatHangs()
     {
         QFETCH(bool, cancel);
 
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+            while (QTcpSocket *s = silent.nextPendingConnection()) {
+                ++connections;
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
         const int before = QTelnet::attemptTimeout();
         if (!cancel)
             QTelnet::setAttemptTimeout(300);
         auto w = connectEncrypted(silent.serverPort(), false);
-        QTelnet::setAttemptTimeout(before);
         QPushButton *button = child<QPushButton>(w.get(), "btConnect");
-        QTRY_VERIFY(silent.hasPendingConnections());
+        QTRY_COMPARE(connections, 1);
         QTRY_COMPARE(w->findChild<QTelnet *>()->state(), QAbstractSocket::ConnectedState);
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("Verbunden")));
         QVERIFY(!statusText(w.get()).contains(QStringLiteral("Verbunden")));
 
-        QString expected = QStringLiteral("\n<Kelvor> DNS Auflösung 127.0.0.1\n");
+        const QString lookup = QStringLiteral("\n<Kelvor> DNS Auflösung 127.0.0.1\n");
+        const QString unconnected = QStringLiteral("\n<Kelvor> Getrennt\n");
         if (cancel) {
             QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
             QTest::mouseClick(button, Qt::LeftButton);
-            expected += QStringLiteral("\n<Kelvor> Trenne Verbindung\n");
-        } else {
-            expected += QStringLiteral("\n<Kelvor> TLS-Fehler: Zeitüberschreitung beim TLS-Aufbau\n");
+            QTRY_COMPARE(connections, 2);
+            QTRY_COMPARE(w->findChild<QTelnet *>()->state(), QAbstractSocket::ConnectedState);
+            QCOMPARE(consoleText(w.get()), lookup + unconnected + lookup);
+            QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
+            QTelnet::setAttemptTimeout(before);
+            return;
         }
+        QTelnet::setAttemptTimeout(before);
         QTRY_COMPARE_WITH_TIMEOUT(statusText(w.get()), QStringLiteral("Getrennt"), 10000);
-        expected += QStringLiteral("\n<Kelvor> Getrennt\n");
-        if (!cancel) {
-            // An abandoned handshake may or may not pass through the closing state.
-            QString text = consoleText(w.get());
-            text.remove(QStringLiteral("\n<Kelvor> Trenne Verbindung\n"));
-            QCOMPARE(text, expected);
-        } else {
-            QCOMPARE(consoleText(w.get()), expected);
-        }
+        // An abandoned handshake may or may not pass through the closing state.
+        QString text = consoleText(w.get());
+        text.remove(QStringLiteral("\n<Kelvor> Trenne Verbindung\n"));
+        QCOMPARE(text, lookup + QStringLiteral("\n<Kelvor> TLS-Fehler: Zeitüberschreitung beim TLS-Aufbau\n") +
+                           unconnected);
         QCOMPARE(button->text(), QStringLiteral("Verbinde"));
     }
 

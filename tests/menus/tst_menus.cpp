@@ -1,5 +1,6 @@
 // The main window's menu actions: the two help texts, the version line with the about
-// dialog, the settings dialog, and the shortcuts that reach them from anywhere in the window.
+// dialog, the settings and rules dialogs, and the shortcuts that reach them from anywhere in
+// the window.
 
 #include "ConfigFile.h"
 #include "EventLoopGuard.h"
@@ -10,6 +11,7 @@
 
 #include "Info.h"
 #include "Kelvor.h"
+#include "Rules.h"
 #include "Settings.h"
 #include "Themes.h"
 
@@ -39,7 +41,7 @@ using namespace WindowFixture;
 namespace
 {
 
-enum class Effect { Funktionen, Navigation, SettingsDialog, Quit };
+enum class Effect { Funktionen, Navigation, SettingsDialog, RulesDialog, Quit };
 
 } // namespace
 
@@ -361,6 +363,8 @@ void TestMenus::shortcuts_data()
         QTest::newRow((p + " F12").constData()) << place << int(Qt::Key_F12) << 0 << Effect::Navigation;
         QTest::newRow((p + " Ctrl+S").constData())
             << place << int(Qt::Key_S) << int(Qt::ControlModifier) << Effect::SettingsDialog;
+        QTest::newRow((p + " Ctrl+R").constData())
+            << place << int(Qt::Key_R) << int(Qt::ControlModifier) << Effect::RulesDialog;
         QTest::newRow((p + " Esc").constData()) << place << int(Qt::Key_Escape) << 0 << Effect::Quit;
     }
 }
@@ -398,6 +402,14 @@ void TestMenus::shortcuts()
         closeModalSoon([&](QWidget *modal) { sawSettings = qobject_cast<Settings *>(modal) != nullptr; });
         press();
         QVERIFY(sawSettings);
+        QCOMPARE(view->toPlainText(), before);
+        break;
+    }
+    case Effect::RulesDialog: {
+        bool sawRules = false;
+        closeModalSoon([&](QWidget *modal) { sawRules = qobject_cast<Rules *>(modal) != nullptr; });
+        press();
+        QVERIFY(sawRules);
         QCOMPARE(view->toPlainText(), before);
         break;
     }

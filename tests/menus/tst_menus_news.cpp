@@ -121,7 +121,7 @@ void TestMenusNews::initTestCase()
     QVERIFY(QSslSocket::supportsSsl());
     QVERIFY(dir.isValid());
     QString error;
-    const QStringList names{QStringLiteral("IP:127.0.0.1"), QStringLiteral("DNS:localhost")};
+    const QStringList names{QStringLiteral("IP:127.0.0.1")};
     QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("trusted"), names, &trusted, &error),
              qPrintable(error));
     QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("untrusted"), names, &untrusted, &error),

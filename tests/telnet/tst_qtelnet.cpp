@@ -36,6 +36,7 @@ private slots:
     void receiveAfterFlood_data() { receivecases::addColumns(), receivecases::addRows(); }
     void receiveAfterFlood();
     void floodIsHandedOnInTurns();
+    void heldReadingTakesSmallPortions();
     void closeComesAfterTheLastText();
     void newAttemptDropsTheOldText();
     void unansweredConnectEnds();
@@ -367,9 +368,9 @@ void TestQTelnet::newAttemptResetsProtocol()
 
 void TestQTelnet::peerInfoFormat()
 {
-    peer = open(QStringLiteral("localhost"));
+    peer = open(QStringLiteral("127.0.0.1"));
     QVERIFY(peer);
-    QCOMPARE(client->peerInfo(), QStringLiteral("localhost 127.0.0.1:%1").arg(server->serverPort()));
+    QCOMPARE(client->peerInfo(), QStringLiteral("127.0.0.1 127.0.0.1:%1").arg(server->serverPort()));
 }
 
 void TestQTelnet::receiveAfterFlood()
@@ -399,6 +400,43 @@ void TestQTelnet::receiveAfterFlood()
         QVERIFY2(textAtFirstEvent >= floodText.size() - QTelnet::BufferSize,
                  qPrintable(QString::number(textAtFirstEvent)));
     QVERIFY(largest <= QTelnet::BufferSize);
+}
+
+void TestQTelnet::heldReadingTakesSmallPortions()
+{
+    // While the reading is held (a key on its way to the window), every turn of the event
+    // loop takes at most a slice or two; the hold ends by itself after its limit, and then
+    // the portions grow again. Nothing is lost either way.
+    QByteArray flood, floodText;
+    floodLines(30000, &flood, &floodText);
+    peer = open();
+    QVERIFY(peer);
+
+    TurnCounter counter;
+    int lastTurn = counter.turns;
+    int heldTurns = 0;
+    qint64 thisTurn = 0, mostWhileHeld = 0, mostAfter = 0;
+    QObject scope;
+    connect(client.get(), &QTelnet::newData, &scope, [&](const char *, int len) {
+        if (counter.turns != lastTurn) {
+            lastTurn = counter.turns;
+            thisTurn = 0;
+            // Held again on each of the first turns, as keys typed one after another would.
+            if (++heldTurns < 50)
+                client->holdReading(true);
+        }
+        thisTurn += len;
+        if (heldTurns < 50)
+            mostWhileHeld = qMax(mostWhileHeld, thisTurn);
+        else if (heldTurns > 50 + 20)
+            mostAfter = qMax(mostAfter, thisTurn);
+    });
+    client->holdReading(true);
+    peer->write(flood);
+    QVERIFY(roundTrip());
+    QVERIFY(text == floodText);
+    QVERIFY2(mostWhileHeld <= 2 * QTelnet::BufferSize, qPrintable(QString::number(mostWhileHeld)));
+    QVERIFY2(mostAfter > 2 * QTelnet::BufferSize, qPrintable(QString::number(mostAfter)));
 }
 
 void TestQTelnet::floodIsHandedOnInTurns()

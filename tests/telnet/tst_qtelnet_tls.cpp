@@ -18,7 +18,7 @@ namespace
 {
 
 // How the loopback server treats a new connection.
-enum class ServerMode { Trusted, Untrusted, Plain, HangUp, Silent };
+enum class ServerMode { Trusted, OtherName, Untrusted, Plain, HangUp, Silent };
 
 class Server : public TestPki::TlsServer
 {
@@ -26,7 +26,7 @@ public:
     ServerMode mode = ServerMode::Trusted;
     QByteArray greeting; // sent as soon as the server side is ready
     QByteArray wire;     // what the server received (decrypted)
-    TestPki::Pki trusted, rogue;
+    TestPki::Pki trusted, other, rogue;
     QTcpSocket *last = nullptr;
 
 protected:
@@ -43,7 +43,7 @@ protected:
             // Silent: accepts and then says nothing, TLS or otherwise.
             return;
         }
-        identity = mode == ServerMode::Trusted ? trusted : rogue;
+        identity = mode == ServerMode::Trusted ? trusted : mode == ServerMode::OtherName ? other : rogue;
         TlsServer::incomingConnection(fd);
     }
 
@@ -78,7 +78,7 @@ private slots:
 
 private:
     QTemporaryDir dir;
-    TestPki::Pki trusted, rogue;
+    TestPki::Pki trusted, other, rogue;
     std::unique_ptr<Server> server;
     std::unique_ptr<QTelnet> client;
     QByteArray text;
@@ -90,21 +90,27 @@ void TestQTelnetTls::initTestCase()
     QVERIFY(QSslSocket::supportsSsl());
     QVERIFY(dir.isValid());
     QString error;
-    // For localhost only: one case connects to 127.0.0.1 and needs a name it does not cover.
-    const QStringList names{QStringLiteral("DNS:localhost")};
+    // Every case connects to 127.0.0.1: no name is looked up. The name mismatch comes from a
+    // trusted certificate for a name that is not the address connected to.
+    const QStringList names{QStringLiteral("IP:127.0.0.1")};
     QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("trusted"), names, &trusted, &error),
+             qPrintable(error));
+    QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("other"), {QStringLiteral("DNS:other.invalid")}, &other,
+                              &error),
              qPrintable(error));
     QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("rogue"), names, &rogue, &error), qPrintable(error));
 
-    // Trust the test CA in this process only, on top of the system store.
-    QVERIFY(!trusted.ca.isNull());
+    // Trust the test CAs in this process only, on top of the system store.
+    QVERIFY(!trusted.ca.isNull() && !other.ca.isNull());
     TestPki::trustInThisProcess(trusted.ca);
+    TestPki::trustInThisProcess(other.ca);
 }
 
 void TestQTelnetTls::init()
 {
     server.reset(new Server);
     server->trusted = trusted;
+    server->other = other;
     server->rogue = rogue;
     QVERIFY(!server->trusted.cert.isNull() && !server->trusted.key.isNull());
     QVERIFY(!server->rogue.cert.isNull() && !server->rogue.key.isNull());
@@ -138,7 +144,7 @@ void TestQTelnetTls::encryptedSession()
 {
     server->greeting = transcript::decode("%FF%FD%18%FF%FA%18%01%FF%F0Willkommen in Skarvenn%0D%0A%FF%FB%01");
     QSignalSpy echo(client.get(), &QTelnet::echoLocal);
-    client->connectToHostEncrypted(QStringLiteral("localhost"), server->serverPort());
+    client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), server->serverPort());
 
     QTRY_COMPARE(text, QByteArray("Willkommen in Skarvenn\n"));
     QVERIFY(client->isEncrypted());
@@ -164,15 +170,15 @@ void TestQTelnetTls::refused_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("certificate from an unknown CA")
-        << ServerMode::Untrusted << QStringLiteral("localhost")
+        << ServerMode::Untrusted << QStringLiteral("127.0.0.1")
         << QStringLiteral("Das Zertifikat des Servers ist nicht vertrauenswürdig");
     QTest::newRow("certificate for another name")
-        << ServerMode::Trusted << QStringLiteral("127.0.0.1")
+        << ServerMode::OtherName << QStringLiteral("127.0.0.1")
         << QStringLiteral("Der Servername passt nicht zum Zertifikat");
     QTest::newRow("server speaks plain telnet")
-        << ServerMode::Plain << QStringLiteral("localhost") << QStringLiteral("Der Server spricht kein TLS");
+        << ServerMode::Plain << QStringLiteral("127.0.0.1") << QStringLiteral("Der Server spricht kein TLS");
     QTest::newRow("server hangs up during the handshake")
-        << ServerMode::HangUp << QStringLiteral("localhost")
+        << ServerMode::HangUp << QStringLiteral("127.0.0.1")
         << QStringLiteral("Der Server hat die Verbindung beim TLS-Aufbau beendet");
 }
 
@@ -209,7 +215,7 @@ void TestQTelnetTls::plainStaysPlain()
 {
     // First a TLS session, then plain telnet on the same object.
     server->greeting = "sicher\r\n";
-    client->connectToHostEncrypted(QStringLiteral("localhost"), server->serverPort());
+    client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), server->serverPort());
     QTRY_COMPARE(text, QByteArray("sicher\n"));
     client->disconnectFromHost();
     QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
@@ -237,7 +243,7 @@ void TestQTelnetTls::connectEncryptedWhileConnectedChangesNothing()
     QTRY_COMPARE(text, QByteArray("da\n"));
     const quint16 localPort = client->localPort();
     log.clear();
-    client->connectToHostEncrypted(QStringLiteral("localhost"), server->serverPort());
+    client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), server->serverPort());
     QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(client->localPort(), localPort);
     QVERIFY(!client->isEncrypted());
@@ -264,7 +270,7 @@ void TestQTelnetTls::unansweredAttemptEnds()
     server->mode = ServerMode::Silent;
     const int before = QTelnet::attemptTimeout();
     QTelnet::setAttemptTimeout(300);
-    client->connectToHostEncrypted(QStringLiteral("localhost"),
+    client->connectToHostEncrypted(QStringLiteral("127.0.0.1"),
                                    tcpAnswers ? server->serverPort() : silent.port());
     QTelnet::setAttemptTimeout(before);
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("state 0")), 10000);
@@ -285,7 +291,7 @@ void TestQTelnetTls::cancelDuringHandshake()
 {
     // The player gives up while the handshake hangs: a close, not a TLS failure.
     server->mode = ServerMode::Silent;
-    client->connectToHostEncrypted(QStringLiteral("localhost"), server->serverPort());
+    client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), server->serverPort());
     QTRY_VERIFY(log.contains(QStringLiteral("state 3")));
     client->disconnectFromHost();
     QTRY_VERIFY(log.contains(QStringLiteral("state 0")));

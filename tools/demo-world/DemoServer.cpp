@@ -70,6 +70,7 @@ void DemoServer::onNewConnection()
                          .arg(socket->peerAddress().toString())
                          .arg(socket->peerPort()));
         auto *session = new Session(id, socket, m_world, this);
+        session->setTellInterval(m_options.tellSeconds);
         if (m_transcript) {
             QFile *file = m_transcript.get();
             session->onReceived = [file](const QByteArray &bytes) { file->write(bytes); };

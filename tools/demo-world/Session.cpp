@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace
 {
@@ -79,7 +80,25 @@ void Session::enterGame()
                  .arg(m_player.name));
     sendText(m_world.look(m_player.room));
     sendPrompt(QStringLiteral("> "));
+    if (m_tellInterval > 0) {
+        m_tellTimer = new QTimer(this);
+        connect(m_tellTimer, &QTimer::timeout, this, &Session::sendTell);
+        m_tellTimer->start(m_tellInterval * 1000);
+    }
     emit loggedIn(m_id);
+}
+
+void Session::setTellInterval(int seconds)
+{
+    m_tellInterval = seconds;
+}
+
+void Session::sendTell()
+{
+    if (m_phase != Phase::Playing)
+        return;
+    sendText(QStringLiteral("\n") + World::tell(m_tells++));
+    sendPrompt(QStringLiteral("> "));
 }
 
 void Session::onReadyRead()
@@ -253,6 +272,8 @@ void Session::handleLine(const QByteArray &bytes, bool truncated)
         }
         const World::Result result = m_world.command(m_player, cleanLine(bytes));
         sendText(result.text);
+        if (result.tellAfterMs >= 0)
+            QTimer::singleShot(result.tellAfterMs, this, &Session::sendTell);
         if (result.quit) {
             m_phase = Phase::Closing;
             m_socket->disconnectFromHost(); // sends what is queued, then closes

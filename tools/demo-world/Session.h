@@ -9,6 +9,7 @@
 #include <functional>
 
 class QTcpSocket;
+class QTimer;
 
 // One player's connection: the telnet conversation (options, prompts, line ends), the login
 // and then the game commands, handed to the world one line at a time.
@@ -34,6 +35,9 @@ public:
 
     void start();
 
+    // While playing, Mira tells the player something every `seconds` (0: never).
+    void setTellInterval(int seconds);
+
 signals:
     void loggedIn(int id);
     void finished(int id);
@@ -57,6 +61,8 @@ private:
     void sendText(const QString &text);
     void sendPrompt(const QString &text);
     void sendCommand(unsigned char verb, unsigned char option);
+    // A tell arrives on a line of its own, and the prompt is given again after it.
+    void sendTell();
 
     static QString cleanLine(const QByteArray &bytes);
 
@@ -69,4 +75,7 @@ private:
     std::array<Negotiation, 256> m_us{};  // options the server performs (WILL/WONT from us)
     std::array<Negotiation, 256> m_him{}; // options the client performs (DO/DONT from us)
     bool m_finished = false;
+    QTimer *m_tellTimer = nullptr;
+    int m_tellInterval = 0;
+    int m_tells = 0;
 };

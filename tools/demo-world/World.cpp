@@ -10,6 +10,7 @@ const QString TitleColour = QStringLiteral("\x1b[1;33m");
 const QString ExitColour = QStringLiteral("\x1b[32m");
 const QString SayColour = QStringLiteral("\x1b[36m");
 const QString HeadColour = QStringLiteral("\x1b[1;36m");
+const QString TellColour = QStringLiteral("\x1b[35m");
 
 // Short forms that players of the real game type out of habit.
 const QHash<QString, QString> &shortForms()
@@ -178,6 +179,19 @@ QString World::chronicle()
     return text + QStringLiteral("Hier endet die Chronik.\n");
 }
 
+QString World::tell(int n)
+{
+    static const char *const tells[] = {
+        "Hast Du den Drachenhort schon gefunden?",
+        "Ich warte am Marktplatz auf Dich.",
+        "Der Schmied sucht noch Eisenbarren.",
+        "Vorsicht in den Gewölben, dort ist es dunkel!",
+    };
+    const int count = int(sizeof tells / sizeof *tells);
+    return TellColour + QStringLiteral("Mira teilt Dir mit: ") +
+           QString::fromUtf8(tells[((n % count) + count) % count]) + Reset + QStringLiteral("\n");
+}
+
 World::Result World::command(Player &player, const QString &line) const
 {
     const QString trimmed = line.trimmed();
@@ -224,19 +238,31 @@ World::Result World::command(Player &player, const QString &line) const
                                "  Schleichen       miserabel\n")};
     if (verb == QLatin1String("chronik"))
         return {chronicle()};
+    if (verb == QLatin1String("winke") || verb == QLatin1String("wink")) {
+        Result r{
+            QStringLiteral("Du winkst Mira zu. Sie wird Dir in fünf Sekunden etwas mitteilen: Zeit genug, "
+                           "ein anderes Fenster zu wählen.\n")};
+        r.tellAfterMs = 5000;
+        return r;
+    }
     if (verb == QLatin1String("hilfe"))
-        return {HeadColour + QStringLiteral("Hilfe") + Reset +
-                QStringLiteral("\nBefehle: schau (l), i, ausruestung, info, liste, fertigkeiten, "
-                               "sag <Text>, chronik, hilfe, ende.\n"
-                               "Gehen: norden, nordosten, osten, suedosten, sueden, suedwesten, "
-                               "westen, nordwesten,\n"
-                               "dazu jeweils ...unten und ...oben (z.B. nordunten, suedostoben) "
-                               "sowie unten und oben.\n"
-                               "Die Chronik ist lang: Mausrad nach oben oder Shift+Bild auf liest "
-                               "zurück, während das Spiel weitergeht,\n"
-                               "Strg+F sucht darin (z.B. nach 'Drachenhort'), die Maus markiert, "
-                               "Strg+C kopiert,\n"
-                               "Shift+Ende springt zurück ans Ende, zum laufenden Spiel.\n")};
+        return {
+            HeadColour + QStringLiteral("Hilfe") + Reset +
+            QStringLiteral("\nBefehle: schau (l), i, ausruestung, info, liste, fertigkeiten, "
+                           "sag <Text>, winke, chronik, hilfe, ende.\n"
+                           "Gehen: norden, nordosten, osten, suedosten, sueden, suedwesten, "
+                           "westen, nordwesten,\n"
+                           "dazu jeweils ...unten und ...oben (z.B. nordunten, suedostoben) "
+                           "sowie unten und oben.\n"
+                           "Die Chronik ist lang: Mausrad nach oben oder Shift+Bild auf liest "
+                           "zurück, während das Spiel weitergeht,\n"
+                           "Strg+F sucht darin (z.B. nach 'Drachenhort'), die Maus markiert, "
+                           "Strg+C kopiert,\n"
+                           "Shift+Ende springt zurück ans Ende, zum laufenden Spiel.\n"
+                           "Mira teilt Dir ab und zu etwas mit ('winke' ruft sie herbei): mit einer "
+                           "Regel (Strg+R, z.B. 'teilt Dir mit', Melden)\n"
+                           "meldet Kelvor das, während sein Fenster im Hintergrund ist. Strg+B klappt die "
+                           "Makroknöpfe weg.\n")};
     if (verb == QLatin1String("ende"))
         return {QStringLiteral("Auf Wiedersehen, %1! Skarvenn wartet auf Deine Rückkehr.\n").arg(player.name),
                 true};

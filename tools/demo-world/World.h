@@ -20,8 +20,12 @@ class World
 public:
     struct Result {
         QString text;
-        bool quit = false; // the player asked to leave; drop the connection after the text
+        bool quit = false;    // the player asked to leave; drop the connection after the text
+        int tellAfterMs = -1; // a friend's tell follows after this long (for trying alerts)
     };
+
+    // What the friend Mira tells the player, the n-th time: "Mira teilt Dir mit: ...".
+    static QString tell(int n);
 
     World();
 

@@ -31,7 +31,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption maxOption(QStringLiteral("max-clients"),
                                        QStringLiteral("Clients served at once."), QStringLiteral("N"),
                                        QStringLiteral("256"));
-    parser.addOptions({portOption, hostOption, transcriptOption, onceOption, maxOption});
+    const QCommandLineOption tellOption(QStringLiteral("tells"),
+                                        QStringLiteral("Seconds between the tells Mira sends every player "
+                                                       "(0: only when the player waves)."),
+                                        QStringLiteral("SECONDS"), QStringLiteral("60"));
+    parser.addOptions({portOption, hostOption, transcriptOption, onceOption, maxOption, tellOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -55,6 +59,12 @@ int main(int argc, char *argv[])
     options.maxClients = parser.value(maxOption).toInt(&ok);
     if (!ok || options.maxClients < 1) {
         err << "kelvor-demo-world: invalid client limit " << parser.value(maxOption) << "\n";
+        return 2;
+    }
+
+    options.tellSeconds = parser.value(tellOption).toInt(&ok);
+    if (!ok || options.tellSeconds < 0) {
+        err << "kelvor-demo-world: invalid tell interval " << parser.value(tellOption) << "\n";
         return 2;
     }
 

@@ -1,0 +1,34 @@
+#include "AccessFactory.h"
+
+#include "Announcement.h"
+#include "AnnouncementAccessible.h"
+#include "ComboBoxAccessible.h"
+
+#include <QAccessible>
+#include <QComboBox>
+
+namespace AccessFactory
+{
+
+QAccessibleInterface *create(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QCmdWidget") || className == QLatin1String("QComboBox")) {
+        if (auto *box = qobject_cast<QComboBox *>(object))
+            return new ComboBoxAccessible(box);
+    } else if (className == QLatin1String("Announcement")) {
+        if (auto *announcement = qobject_cast<Announcement *>(object))
+            return new AnnouncementAccessible(announcement);
+    }
+    return nullptr;
+}
+
+void install()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QAccessible::installFactory(&create);
+}
+
+} // namespace AccessFactory

@@ -1,0 +1,58 @@
+#include "AnnouncementAccessible.h"
+
+#include "Announcement.h"
+
+AnnouncementAccessible::AnnouncementAccessible(Announcement *announcement) : QAccessibleObject(announcement)
+{
+}
+
+Announcement *AnnouncementAccessible::announcement() const
+{
+    return static_cast<Announcement *>(object());
+}
+
+QAccessibleInterface *AnnouncementAccessible::parent() const
+{
+    return object() ? QAccessible::queryAccessibleInterface(object()->parent()) : nullptr;
+}
+
+QAccessibleInterface *AnnouncementAccessible::child(int) const
+{
+    return nullptr;
+}
+
+int AnnouncementAccessible::childCount() const
+{
+    return 0;
+}
+
+int AnnouncementAccessible::indexOfChild(const QAccessibleInterface *) const
+{
+    return -1;
+}
+
+QString AnnouncementAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Name && object())
+        return announcement()->text();
+    return QString();
+}
+
+QAccessible::Role AnnouncementAccessible::role() const
+{
+    return QAccessible::Notification;
+}
+
+QAccessible::State AnnouncementAccessible::state() const
+{
+    // Shown and readable; not focusable, so it never takes the focus from the command line.
+    QAccessible::State s;
+    s.readOnly = true;
+    return s;
+}
+
+QRect AnnouncementAccessible::rect() const
+{
+    QAccessibleInterface *bar = parent();
+    return bar ? bar->rect() : QRect();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// What this program puts on the accessibility bus (AT-SPI on Linux), decided in one place.
+//
+// Qt hands every accessibility event to one update handler. This one sits in front of the
+// platform bridge and
+//
+// - masks what is typed into a field that hides its input (a line edit in a password echo
+//   mode): Qt puts the real characters into the text-inserted and text-removed events of
+//   such a field, so a screen reader would speak them. The events keep their positions and
+//   lengths, the characters become "*";
+// - keeps the output views quiet: a received chunk gives a text event on the console and
+//   another on every other view of the same document, and each scroll moves a scroll bar.
+//   A screen reader presents text changes only of the focused object, and a flood of them
+//   makes it drop events, announcements included. So the text events of the views never
+//   go out, and their caret, selection and scroll events only while the view has the focus
+//   (reviewing the output);
+// - drops the value events of a command line that hides its input (they would only repeat
+//   what the password field shows).
+//
+// Events it does not touch go on unchanged, to the handler installed before it or, when
+// there is none, to the platform bridge. Nothing here runs while no assistive technology
+// listens: Qt only calls the handler while accessibility is active.
+#include <QString>
+
+class QAccessibleEvent;
+class QWidget;
+
+class BusFilter
+{
+public:
+    // Installs the handler (once per process) and the accessible interfaces of this
+    // program's own widgets and announcements (AccessFactory).
+    static void install();
+
+    // A view of the output (console, reading pane): its own text events stay off the bus,
+    // its caret, selection and scroll events too unless it has the focus.
+    static void addQuietView(QWidget *view);
+
+    // The masked form of typed text: one "*" per character.
+    static QString masked(const QString &typed);
+
+private:
+    static void handle(QAccessibleEvent *event);
+    static void forward(QAccessibleEvent *event);
+};

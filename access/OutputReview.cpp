@@ -1,0 +1,188 @@
+#include "OutputReview.h"
+
+#include "ConsoleText.h"
+
+#include "QReadingPane.h"
+#include "QTextConsole.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextLayout>
+
+OutputReview::OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *commandLine, QObject *parent)
+    : QObject(parent), console(console), pane(pane), commandLine(commandLine)
+{
+    console->installEventFilter(this);
+    pane->installEventFilter(this);
+    connect(pane, &QReadingPane::openChanged, this, &OutputReview::onPaneOpenChanged);
+}
+
+QTextEdit *OutputReview::caretView() const
+{
+    return active ? holder : nullptr;
+}
+
+void OutputReview::toggle()
+{
+    if (active && holder && holder->hasFocus())
+        leave();
+    else
+        enter();
+}
+
+QTextCursor OutputReview::newestLine() const
+{
+    // The output ends with a line feed, so its last paragraph is usually empty: the newest
+    // line is the last visual line of the last paragraph that says something.
+    // Lines share paragraphs, separated by line separators, so the newest line is found by
+    // its last character that is not blank.
+    QTextCursor cursor(console->document());
+    cursor.setPosition(ConsoleText::newestTextEnd(console->document()));
+    cursor.movePosition(QTextCursor::StartOfLine);
+    return cursor;
+}
+
+void OutputReview::enter()
+{
+    active = true;
+    holder = nullptr;
+    place(newestLine());
+}
+
+void OutputReview::leave()
+{
+    active = false;
+    for (QTextEdit *view : {static_cast<QTextEdit *>(console), static_cast<QTextEdit *>(pane)})
+        view->setExtraSelections({});
+    holder = nullptr;
+    if (commandLine)
+        commandLine->setFocus(Qt::OtherFocusReason);
+}
+
+bool OutputReview::liveEndShows(const QTextCursor &cursor) const
+{
+    const QRect line = console->cursorRect(cursor);
+    return line.top() >= 0 && line.bottom() <= console->viewport()->height();
+}
+
+void OutputReview::place(QTextCursor cursor)
+{
+    cursor.clearSelection();
+    QTextEdit *target = nullptr;
+    if (liveEndShows(cursor)) {
+        // The console shows this line: it holds the caret, and a pane the caret came from is
+        // not needed any more.
+        if (pane->isOpen() && holder == pane)
+            pane->close();
+        target = console;
+    } else {
+        if (!pane->isOpen()) {
+            // Opened with the line near its bottom, so reading on upwards fills the pane.
+            const QRect line = console->cursorRect(cursor);
+            const int lineTop = console->verticalScrollBar()->value() + line.top();
+            pane->openAt(qMax(0, lineTop - pane->viewport()->height() + 2 * line.height()));
+        }
+        target = pane;
+    }
+    if (holder && holder != target)
+        holder->setExtraSelections({});
+    holder = target;
+    target->setTextCursor(cursor);
+    if (target == pane)
+        pane->ensureCursorVisible();
+    if (!target->hasFocus())
+        target->setFocus(Qt::OtherFocusReason);
+    markLine();
+}
+
+void OutputReview::markLine()
+{
+    // The caret itself is not drawn in the output views; the caret's line is shown instead,
+    // for whoever reads along on the screen.
+    QTextEdit::ExtraSelection line;
+    line.cursor = holder->textCursor();
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    QColor shade = holder->palette().color(QPalette::Highlight);
+    shade.setAlpha(110);
+    line.format.setBackground(shade);
+    holder->setExtraSelections({line});
+}
+
+void OutputReview::onPaneOpenChanged(bool open)
+{
+    // The pane closed under the caret (scrolled to its end): the console takes the caret.
+    if (!open && active && holder == pane) {
+        const bool hadFocus = pane->hasFocus() || !pane->isVisible();
+        QTextCursor cursor = pane->textCursor();
+        holder = nullptr;
+        if (!liveEndShows(cursor))
+            cursor = newestLine();
+        if (hadFocus)
+            place(cursor);
+    }
+}
+
+bool OutputReview::moveCaret(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    QTextCursor cursor = holder->textCursor();
+    cursor.clearSelection();
+    const int lineHeight = qMax(1, holder->cursorRect(cursor).height());
+    const int page = qMax(1, holder->viewport()->height() / lineHeight - 1);
+
+    if (mods == Qt::ControlModifier) {
+        if (key->key() == Qt::Key_Home)
+            cursor.movePosition(QTextCursor::Start);
+        else if (key->key() == Qt::Key_End)
+            cursor = newestLine();
+        else
+            return false;
+        place(cursor);
+        return true;
+    }
+    // The keypad keeps walking; Shift+Page keys page the reading pane as before.
+    if (mods != Qt::NoModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        cursor.movePosition(QTextCursor::Up);
+        break;
+    case Qt::Key_Down:
+        cursor.movePosition(QTextCursor::Down);
+        break;
+    case Qt::Key_Left:
+        cursor.movePosition(QTextCursor::Left);
+        break;
+    case Qt::Key_Right:
+        cursor.movePosition(QTextCursor::Right);
+        break;
+    case Qt::Key_Home:
+        cursor.movePosition(QTextCursor::StartOfLine);
+        break;
+    case Qt::Key_End:
+        cursor.movePosition(QTextCursor::EndOfLine);
+        break;
+    case Qt::Key_PageUp:
+        cursor.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, page);
+        break;
+    case Qt::Key_PageDown:
+        cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, page);
+        break;
+    default:
+        return false;
+    }
+    place(cursor);
+    return true;
+}
+
+bool OutputReview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (active && event->type() == QEvent::KeyPress && holder && watched == holder) {
+        if (moveCaret(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QKeyEvent;
+class QReadingPane;
+class QTextConsole;
+class QTextCursor;
+class QTextEdit;
+
+// Reading the output back by keyboard, line by line, with a caret a screen reader follows.
+//
+// toggle() (the review key) moves the focus from wherever it is into the output, the caret at
+// the start of the newest line that is not blank; pressed there, it returns the focus to the
+// command line. While the output has the focus, the arrow keys, Home, End, Page Up, Page Down
+// and Ctrl+Home / Ctrl+End move the caret; every other key keeps its meaning. The caret
+// starts in the console, which keeps following the live output; where it leaves what the
+// console shows, the reading pane opens on that line and takes over the caret and the
+// focus, and where the caret comes back into the live end, the pane closes and the console
+// takes them again. Only the caret's line is read: nothing here makes a screen reader read
+// the whole document, which may hold 250,000 lines.
+class OutputReview : public QObject
+{
+    Q_OBJECT
+
+public:
+    OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *commandLine, QObject *parent = nullptr);
+
+    void toggle();
+    bool isActive() const { return active; }
+    // The view that holds the caret while reviewing (the console or the reading pane).
+    QTextEdit *caretView() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void enter();
+    void leave();
+    bool moveCaret(const QKeyEvent *key);
+    void place(QTextCursor cursor);
+    bool liveEndShows(const QTextCursor &cursor) const;
+    void markLine();
+    void onPaneOpenChanged(bool open);
+    QTextCursor newestLine() const;
+
+    QTextConsole *console;
+    QReadingPane *pane;
+    QPointer<QWidget> commandLine;
+    bool active = false;
+    QTextEdit *holder = nullptr;
+};

@@ -1,0 +1,229 @@
+// What a screen reader costs during a flood, as a player meets it: the real client under an
+// X server with an accessibility bus (tools/x11-run.sh --atspi), connected to a loopback
+// server that floods it with coloured lines at full speed, with real X key presses (XTest)
+// of a typed command. Each round runs the client twice, alternately: once with the
+// accessibility bridge on and a listener attached to every object event of the client
+// (tests/access/atspi_probe.py, which asks each event's source for its role and name, as a
+// screen reader does), once with the bridge off (the bus hidden from the client). Measured:
+// lines per second the client takes in, and the time from the Return key until the command
+// reaches the server (p50, p95, max).
+//
+//   tools/x11-run.sh --atspi --screen 1920x1200 -- build/bench/e2e/bench_e2e_access [seconds] [rounds]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "ClientLaunch.h"
+#include "Flood.h"
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+using namespace flood;
+
+namespace
+{
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "bench_e2e_access: %s\n", what);
+    return 1;
+}
+
+// The address of the accessibility bus, published on the root window by the bus launcher.
+// Qt reads it when the client starts; without it (and without a session bus) the client's
+// bridge stays off.
+class BusProperty
+{
+public:
+    explicit BusProperty(Display *d) : d(d), atom(XInternAtom(d, "AT_SPI_BUS", False))
+    {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, 4096, False, AnyPropertyType, &type, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            value = QByteArray(reinterpret_cast<const char *>(data), int(items));
+            XFree(data);
+        }
+    }
+    bool found() const { return !value.isEmpty(); }
+    void hide()
+    {
+        XDeleteProperty(d, DefaultRootWindow(d), atom);
+        XSync(d, False);
+    }
+    void show()
+    {
+        XChangeProperty(d, DefaultRootWindow(d), atom, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(value.constData()), value.size());
+        XSync(d, False);
+    }
+
+private:
+    Display *d;
+    Atom atom;
+    QByteArray value;
+};
+
+struct Result {
+    double linesPerSecond = 0;
+    std::vector<double> typed;
+};
+
+bool readLine(QProcess &p, QByteArray &line)
+{
+    while (!p.canReadLine()) {
+        if (!p.waitForReadyRead(60000))
+            return false;
+    }
+    line = p.readLine();
+    return true;
+}
+
+// One client run: launch, connect, flood for `seconds` while typing "schau" + Return.
+bool runOnce(Display *d, XWindowWatch &watch, int listener, const QString &binary, const QString &workDir,
+             bool bridge, int seconds, Result &out)
+{
+    QProcess client, probe;
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bridge)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    const Window w = launchClient(client, binary, workDir, watch);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (!w)
+        return false;
+    if (bridge) {
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_PROBE)});
+        QByteArray line;
+        if (!probe.waitForStarted(20000) || !readLine(probe, line))
+            return false;
+        probe.write(QStringLiteral("{\"cmd\": \"attach\", \"pid\": %1}\n").arg(client.processId()).toUtf8());
+        if (!readLine(probe, line) || !line.contains("true"))
+            return false;
+    }
+
+    int fd = -1;
+    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+        tap(d, XK_Up);
+        tap(d, XK_Tab);
+        tap(d, XK_Return);
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 3000) == 1)
+            fd = ::accept(listener, nullptr, nullptr);
+    }
+    if (fd < 0)
+        return false;
+    XSync(d, False);
+    usleep(300 * 1000);
+    tap(d, XK_Up);
+
+    std::string seen;
+    {
+        Flooder flooder(fd, Flood::Lines);
+        usleep(1000 * 1000);
+        QElapsedTimer clock;
+        clock.start();
+        const double linesStart = flooder.lines();
+        while (clock.elapsed() < seconds * 1000) {
+            for (KeySym k : {XK_s, XK_c, XK_h, XK_a, XK_u})
+                tap(d, k);
+            QElapsedTimer t;
+            press(d, XK_Return, true);
+            t.start();
+            const bool arrived = waitFor(fd, "schau", seen);
+            press(d, XK_Return, false);
+            if (!arrived)
+                return false;
+            out.typed.push_back(t.nsecsElapsed() / 1e6);
+            usleep(100 * 1000);
+        }
+        out.linesPerSecond = (flooder.lines() - linesStart) / (clock.nsecsElapsed() / 1e9);
+    }
+    ::close(fd);
+    if (bridge) {
+        probe.write("{\"cmd\": \"quit\"}\n");
+        if (!probe.waitForFinished(10000))
+            probe.kill();
+    }
+    client.terminate();
+    client.waitForFinished(10000);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+
+    XWindowWatch watch;
+    Display *d = watch.display();
+    if (!d)
+        return fail("no X display (run under tools/x11-run.sh --atspi)");
+    BusProperty busProperty(d);
+    if (!busProperty.found() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return fail("no accessibility bus (run under tools/x11-run.sh --atspi)");
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        return fail("cannot listen on loopback");
+
+    QTemporaryDir binDir, workDir;
+    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), ntohs(addr.sin_port));
+    if (binary.isEmpty())
+        return fail("cannot make a private copy of the client");
+
+    Result off, on;
+    double offLines = 0, onLines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool bridge : {false, true}) {
+            if (bridge)
+                busProperty.show();
+            else
+                busProperty.hide();
+            Result r;
+            if (!runOnce(d, watch, listener, binary, workDir.path(), bridge, seconds, r)) {
+                busProperty.show();
+                return fail(bridge ? "the run with the bridge on failed"
+                                   : "the run with the bridge off failed");
+            }
+            Result &all = bridge ? on : off;
+            (bridge ? onLines : offLines) += r.linesPerSecond;
+            all.typed.insert(all.typed.end(), r.typed.begin(), r.typed.end());
+            std::printf("round %d, bridge %-3s: %8.0f lines/s, %zu commands\n", round + 1,
+                        bridge ? "on" : "off", r.linesPerSecond, r.typed.size());
+            std::fflush(stdout);
+        }
+    }
+    busProperty.show();
+
+    std::printf("\n%-34s %12s %8s %8s %8s\n", "client", "lines/s", "p50 ms", "p95 ms", "max ms");
+    for (const bool bridge : {false, true}) {
+        const Result &r = bridge ? on : off;
+        const Stats s = stats(r.typed);
+        std::printf("%-34s %12.0f %8.1f %8.1f %8.1f\n",
+                    bridge ? "bridge on, listener attached" : "bridge off",
+                    (bridge ? onLines : offLines) / rounds, s.p50, s.p95, s.max);
+    }
+    std::printf("\nthroughput, bridge on / off: %.2f (goal: at least 0.80)\n", onLines / offLines);
+    std::printf("typed command p95, bridge on: %.1f ms (goal: at most 50 ms)\n", stats(on.typed).p95);
+    return 0;
+}

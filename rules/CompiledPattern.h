@@ -1,0 +1,50 @@
+#pragma once
+
+// One regular expression compiled once (with the just-in-time compiler where the machine has
+// it) and matched many times without allocating: the match data is made with the pattern.
+//
+// Patterns are Perl-compatible, as in QRegularExpression, with Unicode rules for case and
+// for \w, \d, \b (so "ä" is a word character and matches "Ä" when case is ignored). A search
+// that runs into the backtracking limit (a pattern like (a+)+$ on a long line) gives up and
+// reports Failed instead of freezing the client.
+
+#include <QString>
+#include <QStringView>
+
+struct pcre2_real_code_16;
+struct pcre2_real_match_data_16;
+
+class CompiledPattern
+{
+public:
+    enum class Result { NoMatch, Match, Failed };
+
+    CompiledPattern() = default;
+    CompiledPattern(const QString &regex, bool caseSensitive);
+    ~CompiledPattern();
+    CompiledPattern(CompiledPattern &&other) noexcept;
+    CompiledPattern &operator=(CompiledPattern &&other) noexcept;
+    CompiledPattern(const CompiledPattern &) = delete;
+    CompiledPattern &operator=(const CompiledPattern &) = delete;
+
+    bool isValid() const { return code != nullptr; }
+    // Where compiling failed, in UTF-16 code units of the pattern.
+    int errorOffset() const { return errorAt; }
+
+    // The first match at or after `from`, as [start, end). The subject must be well-formed
+    // UTF-16 (no lone surrogates) and `from` must not point into a surrogate pair.
+    Result find(QStringView subject, int from, int *start, int *end) const;
+
+    // A regular expression that matches `text` literally.
+    static QString escaped(const QString &text);
+
+    // Whether the subject is well-formed UTF-16; find() may only be given such text.
+    static bool wellFormed(QStringView subject);
+
+private:
+    void release();
+
+    pcre2_real_code_16 *code = nullptr;
+    pcre2_real_match_data_16 *data = nullptr;
+    int errorAt = -1;
+};

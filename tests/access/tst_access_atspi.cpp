@@ -1,0 +1,480 @@
+// The client as a screen reader meets it: the real main window and dialogs on an X server with
+// an accessibility bus and registry of their own (tools/x11-run.sh --atspi), a listener on that
+// bus written with pyatspi (atspi_probe.py, in a process of its own, as a screen reader is),
+// real keys (xdotool) and a scripted game server on loopback. Checked from the bus: every
+// focusable control is named and no name holds typed text; received lines are announced in
+// order, none blank, while the focus stays in the command line; a password typed at the
+// server's no-echo prompt or in the settings appears in no event and no name; the review key
+// moves the focus into the output, the caret follows line by line, and the key returns.
+
+#include "Announcer.h"
+#include "ConsoleText.h"
+#include "Extras.h"
+#include "KelvorFixture.h"
+#include "QReadingPane.h"
+#include "XTool.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+
+using namespace fixture;
+
+namespace
+{
+
+// The listener process: one JSON request per line, one JSON answer per line.
+class Probe
+{
+public:
+    bool start()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_PROBE)});
+        return process.waitForStarted(20000) && read(60000).value(QStringLiteral("ready")).toBool();
+    }
+
+    QJsonObject ask(const QJsonObject &request, int timeoutMs = 60000)
+    {
+        process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+        return read(timeoutMs);
+    }
+
+    QJsonObject ask(const char *cmd) { return ask(QJsonObject{{QStringLiteral("cmd"), QLatin1String(cmd)}}); }
+
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ask("quit");
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+
+private:
+    // Waits in an event loop of its own, which answers at once: the listener asks this very
+    // process over the bus, object by object, while it walks the tree.
+    QJsonObject read(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!buffer.contains('\n') && !readMore()) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || process.state() == QProcess::NotRunning)
+                return {};
+            QEventLoop loop;
+            QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+            QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                             &QEventLoop::quit);
+            QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const int at = buffer.indexOf('\n');
+        const QByteArray line = buffer.left(at);
+        buffer.remove(0, at + 1);
+        return QJsonDocument::fromJson(line).object();
+    }
+    bool readMore()
+    {
+        buffer += process.readAllStandardOutput();
+        return buffer.contains('\n');
+    }
+
+    QProcess process;
+    QByteArray buffer;
+};
+
+bool key(const QString &keys)
+{
+    return XTool::key(keys);
+}
+
+bool type(const QString &text)
+{
+    return XTool::type(text);
+}
+
+QJsonArray events(Probe &probe)
+{
+    return probe.ask("events").value(QStringLiteral("events")).toArray();
+}
+
+// Everything a screen reader could speak of an event: its source's name and its text.
+bool mentions(const QJsonArray &list, const QString &secret, QString *where)
+{
+    for (const QJsonValue &v : list) {
+        const QJsonObject e = v.toObject();
+        for (const char *field : {"name", "data"}) {
+            if (e.value(QLatin1String(field)).toString().contains(secret)) {
+                *where = QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The focused control: the first focused object in tree order. Its parts that pass their
+// focus on to it (a scroll area's viewport, a combo box's field) come after it.
+QJsonObject focused(Probe &probe)
+{
+    const QJsonArray list = probe.ask("focused").value(QStringLiteral("focused")).toArray();
+    return list.isEmpty() ? QJsonObject() : list.first().toObject();
+}
+
+// Every text change of a field that hides its input carries stars only.
+bool onlyStars(const QJsonArray &list, const QString &field, QString *where)
+{
+    for (const QJsonValue &v : list) {
+        const QJsonObject e = v.toObject();
+        if (!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:text-changed")) ||
+            e.value(QStringLiteral("name")).toString() != field)
+            continue;
+        const QString data = e.value(QStringLiteral("data")).toString();
+        if (data.count(QLatin1Char('*')) != data.size()) {
+            *where = QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
+            return false;
+        }
+    }
+    return true;
+}
+
+QDialog *dialog(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(name))
+            return qobject_cast<QDialog *>(w);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestAccessAtspi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void everyControlIsNamed_data();
+    void everyControlIsNamed();
+    void receivedLinesAreAnnouncedInOrder();
+    void secretAtNoEchoPromptIsNeverExposed();
+    void settingsPasswordIsNeverExposed();
+    void reviewKeyMovesIntoTheOutputAndBack();
+
+private:
+    Probe probe;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<GameServer> server;
+    std::unique_ptr<Kelvor> window;
+};
+
+void TestAccessAtspi::initTestCase()
+{
+    // No screen reader speaks here, so the announcer may assume any speed: every line counts.
+    QFile extras(Extras::filePath());
+    QVERIFY(extras.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    extras.write("[Sprache]\ntempo=1000000\n");
+    extras.close();
+    QVERIFY(probe.start());
+}
+
+void TestAccessAtspi::init()
+{
+    dir.reset(new QTemporaryDir);
+    QVERIFY(dir->isValid());
+    QDir::setCurrent(dir->path());
+    ConfigFile::reset();
+    server.reset(new GameServer);
+    window = makeWindow(true);
+    static bool attached = false;
+    if (!attached) {
+        QVERIFY(probe
+                    .ask(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("attach")},
+                                     {QStringLiteral("pid"), QCoreApplication::applicationPid()}})
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+        attached = true;
+    }
+    events(probe);
+}
+
+void TestAccessAtspi::cleanup()
+{
+    window.reset();
+    server.reset();
+    QDir::setCurrent(QDir::tempPath());
+    dir.reset();
+}
+
+void TestAccessAtspi::cleanupTestCase()
+{
+    probe.stop();
+    QFile::remove(Extras::filePath());
+}
+
+void TestAccessAtspi::everyControlIsNamed_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("main window") << QString();
+    QTest::newRow("settings dialog") << QStringLiteral("Settings");
+    QTest::newRow("about dialog") << QStringLiteral("Info");
+}
+
+void TestAccessAtspi::everyControlIsNamed()
+{
+    QFETCH(QString, which);
+    QVERIFY(connectWindow(window.get(), *server));
+    // Text a player typed, in every field that takes text; none of it may become a name.
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    cmd->setFocus();
+    QVERIFY(type(QStringLiteral("Zauberwort")));
+    QTRY_COMPARE(cmd->currentText(), QStringLiteral("Zauberwort"));
+    QStringList typed{QStringLiteral("Zauberwort")};
+
+    QDialog *shown = nullptr;
+    if (!which.isEmpty()) {
+        shown = dialog(which.toLatin1().constData());
+        QVERIFY(shown);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        for (QLineEdit *edit : shown->findChildren<QLineEdit *>()) {
+            edit->setText(QStringLiteral("Eingabe%1").arg(edit->objectName()));
+            typed << edit->text();
+        }
+    }
+
+    const QJsonArray objects = probe.ask("objects").value(QStringLiteral("objects")).toArray();
+    int focusable = 0;
+    bool sawWindow = false;
+    for (const QJsonValue &v : objects) {
+        const QJsonObject o = v.toObject();
+        const QString name = o.value(QStringLiteral("name")).toString();
+        if (o.value(QStringLiteral("role")).toString() == QLatin1String("dialog") ||
+            o.value(QStringLiteral("role")).toString() == QLatin1String("frame"))
+            sawWindow =
+                sawWindow || name == (which == QLatin1String("Settings") ? QStringLiteral("Einstellungen")
+                                      : which == QLatin1String("Info")   ? QStringLiteral("Info")
+                                                                         : QStringLiteral("Skarvenn Kelvor"));
+        for (const QString &t : qAsConst(typed))
+            QVERIFY2(!name.contains(t),
+                     qPrintable(QStringLiteral("name holds typed text: ") +
+                                o.value(QStringLiteral("role")).toString() + QStringLiteral(" ") + name));
+        if (!o.value(QStringLiteral("focusable")).toBool() || !o.value(QStringLiteral("showing")).toBool())
+            continue;
+        ++focusable;
+        QVERIFY2(!name.trimmed().isEmpty(),
+                 qPrintable(QStringLiteral("unnamed ") + o.value(QStringLiteral("role")).toString()));
+    }
+    QVERIFY(sawWindow);
+    QVERIFY(focusable >= (which.isEmpty() ? 19 : which == QLatin1String("Settings") ? 23 : 1));
+    if (shown)
+        shown->close();
+}
+
+void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
+{
+    QVERIFY(connectWindow(window.get(), *server));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    QTRY_VERIFY(cmd->hasFocus());
+    events(probe);
+
+    // 200 lines as a game sends them: in bursts, coloured, with blank lines between them that
+    // nobody should hear.
+    QStringList expected;
+    QByteArray burst;
+    int sent = 0;
+    QTimer pacer;
+    connect(&pacer, &QTimer::timeout, this, [&] {
+        if (sent >= 200) {
+            pacer.stop();
+            return;
+        }
+        QByteArray chunk;
+        for (int i = 0; i < 10 && sent < 200; ++i, ++sent) {
+            const QString line = QStringLiteral("Zeile %1: Der Wind heult über die Klippen")
+                                     .arg(sent, 3, 10, QLatin1Char('0'));
+            expected << line;
+            chunk += "\x1b[1;3" + QByteArray::number(sent % 8) + "m" + line.toUtf8() + "\x1b[0m\r\n";
+            if (i == 4)
+                chunk += "\r\n   \r\n";
+        }
+        server->send(chunk);
+    });
+    pacer.start(60);
+
+    QStringList heard;
+    QJsonArray all;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : events(probe)) {
+                all.append(v);
+                const QJsonObject e = v.toObject();
+                if (e.value(QStringLiteral("type")).toString() ==
+                        QLatin1String("object:state-changed:showing") &&
+                    e.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+                    e.value(QStringLiteral("detail1")).toInt() == 1)
+                    heard += e.value(QStringLiteral("name")).toString().split(QLatin1Char('\n'));
+            }
+            return heard.size() >= 200;
+        },
+        120000));
+    QCOMPARE(heard, expected);
+    for (const QString &line : qAsConst(heard))
+        QVERIFY(!line.trimmed().isEmpty());
+
+    // The focus never left the command line, and the output views stayed off the bus.
+    QVERIFY(cmd->hasFocus());
+    QCOMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    for (const QJsonValue &v : qAsConst(all)) {
+        const QJsonObject e = v.toObject();
+        QVERIFY2(!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:text-changed")),
+                 qPrintable(QJsonDocument(e).toJson(QJsonDocument::Compact)));
+        QVERIFY(!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:focus")));
+    }
+}
+
+void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
+{
+    QVERIFY(connectWindow(window.get(), *server));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    QTRY_VERIFY(cmd->hasFocus());
+    QVERIFY(type(QStringLiteral("schau")));
+    QTRY_COMPARE(cmd->currentText(), QStringLiteral("schau"));
+    QVERIFY(key(QStringLiteral("Return")));
+    QTRY_VERIFY(server->received.contains("schau"));
+    events(probe);
+
+    // The game's password prompt: WILL ECHO, then the question.
+    server->send(QByteArray("\xff\xfb\x01", 3) + "Password: ");
+    QTRY_VERIFY(cmd->lineEdit()->echoMode() != QLineEdit::Normal);
+    // The field the screen reader has in focus is now a password field.
+    QTRY_COMPARE(focused(probe).value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+
+    QVERIFY(type(QStringLiteral("geheim42")));
+    QTRY_COMPARE(cmd->lineEdit()->text(), QStringLiteral("geheim42"));
+    // Shift+Tab and back: the field is announced by its name again, not by its text.
+    QVERIFY(key(QStringLiteral("shift+Tab Tab")));
+    QTRY_VERIFY(cmd->hasFocus());
+    // Back in the field by Tab, the text is selected: End, then one character less.
+    QVERIFY(key(QStringLiteral("End BackSpace")));
+    QTRY_COMPARE(cmd->lineEdit()->text(), QStringLiteral("geheim4"));
+    QVERIFY(key(QStringLiteral("Return")));
+    QTRY_VERIFY(server->received.contains("geheim4\r\n"));
+    server->send(QByteArray("\xff\xfc\x01", 3) + "Willkommen!\r\n");
+    QTRY_COMPARE(cmd->lineEdit()->echoMode(), QLineEdit::Normal);
+
+    const QJsonArray seen = events(probe);
+    QString where;
+    for (const QString &piece :
+         {QStringLiteral("geh"), QStringLiteral("eim"), QStringLiteral("im4"), QStringLiteral("m42")})
+        QVERIFY2(!mentions(seen, piece, &where), qPrintable(piece + QStringLiteral(" in ") + where));
+    QVERIFY2(onlyStars(seen, QStringLiteral("Befehlszeile"), &where), qPrintable(where));
+    // What was typed shows as neutral symbols, each keystroke as one.
+    int masked = 0;
+    for (const QJsonValue &v : seen) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("type")).toString() == QLatin1String("object:text-changed:insert") &&
+            e.value(QStringLiteral("name")).toString() == QLatin1String("Befehlszeile"))
+            masked += e.value(QStringLiteral("data")).toString() == QLatin1String("*");
+    }
+    QVERIFY2(masked >= 8, qPrintable(QString::number(masked)));
+    QVERIFY(!mentions(probe.ask("objects").value(QStringLiteral("objects")).toArray(),
+                      QStringLiteral("geheim"), &where));
+}
+
+void TestAccessAtspi::settingsPasswordIsNeverExposed()
+{
+    QDialog *settings = dialog("Settings");
+    QVERIFY(settings);
+    settings->show();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QLineEdit *pw = child<QLineEdit>(settings, "lePW");
+    pw->setFocus();
+    QTRY_VERIFY(pw->hasFocus());
+    QTRY_COMPARE(focused(probe).value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
+    events(probe);
+    QVERIFY(type(QStringLiteral("Drache77")));
+    QTRY_COMPARE(pw->text(), QStringLiteral("Drache77"));
+    QVERIFY(key(QStringLiteral("BackSpace Left Delete")));
+    QTRY_COMPARE(pw->text(), QStringLiteral("Drache"));
+    QVERIFY(key(QStringLiteral("shift+Tab Tab")));
+    QTRY_VERIFY(pw->hasFocus());
+
+    const QJsonArray seen = events(probe);
+    QVERIFY(!seen.isEmpty());
+    QString where;
+    for (const QString &piece :
+         {QStringLiteral("Dra"), QStringLiteral("rac"), QStringLiteral("che"), QStringLiteral("e77")})
+        QVERIFY2(!mentions(seen, piece, &where), qPrintable(piece + QStringLiteral(" in ") + where));
+    QVERIFY2(onlyStars(seen, QStringLiteral("Passwort"), &where), qPrintable(where));
+    QVERIFY(!mentions(probe.ask("objects").value(QStringLiteral("objects")).toArray(),
+                      QStringLiteral("Drache"), &where));
+    settings->close();
+}
+
+void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
+{
+    QVERIFY(connectWindow(window.get(), *server));
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "Chronik Jahr " + QByteArray::number(i) + "\r\n";
+    server->send(text);
+    QTRY_VERIFY(consoleText(window.get()).contains(QStringLiteral("Chronik Jahr 299")));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    QTRY_VERIFY(cmd->hasFocus());
+    events(probe);
+
+    QVERIFY(key(QStringLiteral("ctrl+l")));
+    QTRY_VERIFY(console(window.get())->hasFocus());
+    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Ausgabe"));
+
+    // Line by line upwards; far enough up, the reading pane takes over the caret.
+    QVERIFY(key(QStringLiteral("Up Up")));
+    QTRY_COMPARE(ConsoleText::lineAt(console(window.get())->document(),
+                                     console(window.get())->textCursor().position()),
+                 QStringLiteral("Chronik Jahr 297"));
+    QVERIFY(key(QStringLiteral("Prior Prior Prior")));
+    auto *pane = window->findChild<QReadingPane *>();
+    QTRY_VERIFY(pane->isOpen() && pane->hasFocus());
+    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Lesebereich"));
+    const QJsonArray seen = events(probe);
+    int carets = 0;
+    for (const QJsonValue &v : seen) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("type")).toString() == QLatin1String("object:text-caret-moved"))
+            ++carets;
+        // Entering the output reads one line, never the whole document.
+        QVERIFY(!e.value(QStringLiteral("name")).toString().contains(QStringLiteral("Chronik Jahr 1\n")));
+    }
+    QVERIFY(carets >= 3);
+
+    // Ctrl+End goes back to the live end, and the review key back to the command line.
+    QVERIFY(key(QStringLiteral("ctrl+End")));
+    QTRY_VERIFY(console(window.get())->hasFocus());
+    QTRY_VERIFY(!pane->isOpen());
+    QCOMPARE(ConsoleText::lineAt(console(window.get())->document(),
+                                 console(window.get())->textCursor().position()),
+             QStringLiteral("Chronik Jahr 299"));
+    QVERIFY(key(QStringLiteral("ctrl+l")));
+    QTRY_VERIFY(cmd->hasFocus());
+    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+}
+
+QTEST_MAIN(TestAccessAtspi)
+#include "tst_access_atspi.moc"

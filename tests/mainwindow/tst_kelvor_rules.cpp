@@ -1,0 +1,267 @@
+// The main window's share of the rules: the menu entry "Regeln…" and Ctrl+R open the dialog,
+// the rules are read again when it closes (damaged entries told in the console, at start
+// too), Ctrl+B folds the macro rows away and back (remembered, F1-F10 still work, the buttons
+// leave the tab chain), and an alert marks the title only while the window is inactive.
+
+#include "KelvorFixture.h"
+
+#include "Rules.h"
+#include "ScratchDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
+
+#include <functional>
+
+using namespace fixture;
+
+namespace
+{
+
+void writeExtras(const QMap<QString, QString> &values)
+{
+    std::unique_ptr<QSettings> s(Extras::open());
+    Extras::preparePrivateFile();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        s->setValue(it.key(), it.value());
+}
+
+QString extrasValue(const QString &key)
+{
+    std::unique_ptr<QSettings> s(Extras::open());
+    return s->value(key).toString();
+}
+
+// Once a modal dialog runs, hands it to `inspect` and closes it; a guard closes whatever
+// is open if none came, so exec() always returns.
+void closeModalSoon(std::function<void(QWidget *)> inspect)
+{
+    QTimer::singleShot(0, qApp, [inspect] {
+        QWidget *modal = nullptr;
+        (void)QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 5000);
+        if (modal) {
+            inspect(modal);
+            modal->close();
+        }
+    });
+}
+
+const QList<const char *> Buttons = {"btn1", "btn2", "btn3", "btn4", "btn5",
+                                     "btn6", "btn7", "btn8", "btn9", "btn10"};
+
+} // namespace
+
+class TestKelvorRules : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDir> scratch;
+
+private slots:
+    void init()
+    {
+        scratch = std::make_unique<ScratchDir>();
+        QVERIFY(scratch->isValid());
+        freshFiles();
+    }
+    void cleanup() { scratch.reset(); }
+
+    void menuEntryAfterSettings()
+    {
+        auto w = makeWindow();
+        const QList<QAction *> entries = child<QMenu>(w.get(), "menuDatei")->actions();
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.at(0)->objectName(), QStringLiteral("actionEinstellungen"));
+        QCOMPARE(entries.at(1)->objectName(), QStringLiteral("actionRegeln"));
+        QVERIFY(entries.at(2)->isSeparator());
+        QCOMPARE(entries.at(3)->objectName(), QStringLiteral("actionBeenden"));
+        QCOMPARE(entries.at(1)->text(), QStringLiteral("Regeln…"));
+        QCOMPARE(entries.at(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    }
+
+    void ctrlROpensTheDialog_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("command line") << "cbCmd";
+        QTest::newRow("address") << "txtAddr";
+        QTest::newRow("console") << "txtConsole";
+    }
+
+    void ctrlROpensTheDialog()
+    {
+        QFETCH(QString, focus);
+        auto w = makeWindow(true);
+        QWidget *target = w->findChild<QWidget *>(focus);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        const QString before = consoleText(w.get());
+        bool sawRules = false, modal = false;
+        closeModalSoon([&](QWidget *dialog) {
+            sawRules = qobject_cast<Rules *>(dialog) != nullptr;
+            modal = dialog->isModal();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(sawRules);
+        QVERIFY(modal);
+        // Nothing was skipped, so the console was told nothing.
+        QCOMPARE(consoleText(w.get()), before);
+    }
+
+    void rulesReadAgainAfterTheDialog()
+    {
+        auto w = makeWindow();
+        closeModalSoon([](QWidget *dialog) {
+            QTest::mouseClick(child<QPushButton>(dialog, "btnAdd"), Qt::LeftButton);
+            child<QCheckBox>(dialog, "cbRegex")->setChecked(true);
+            QTest::keyClicks(child<QLineEdit>(dialog, "lePattern"), QStringLiteral("(Ork"));
+        });
+        child<QAction>(w.get(), "actionRegeln")->trigger();
+        // The broken rule was saved as the player left it and is told once it is read.
+        QCOMPARE(extrasValue(QStringLiteral("Regeln/1/pattern")), QStringLiteral("(Ork"));
+        QCOMPARE(consoleText(w.get()),
+                 QStringLiteral("\n<Kelvor> Regel 1 übersprungen: ungültiger regulärer Ausdruck „(Ork“ "
+                                "(Fehler an Stelle 5)\n"));
+
+        // Mended in the dialog: nothing more to tell.
+        console(w.get())->clear();
+        closeModalSoon([](QWidget *dialog) {
+            QCOMPARE(child<QListWidget>(dialog, "lstRules")->count(), 1);
+            QTest::keyClicks(child<QLineEdit>(dialog, "lePattern"), QStringLiteral(")"));
+        });
+        child<QAction>(w.get(), "actionRegeln")->trigger();
+        QCOMPARE(extrasValue(QStringLiteral("Regeln/1/pattern")), QStringLiteral("(Ork)"));
+        QCOMPARE(consoleText(w.get()), QString());
+    }
+
+    void damagedEntriesToldAtStart()
+    {
+        writeExtras({{"Regeln/1/pattern", "Mira"},
+                     {"Regeln/2/pattern", "Ork"},
+                     {"Regeln/2/fg", "rot"},
+                     {"Regeln/3/pattern", "[a-"},
+                     {"Regeln/3/regex", "1"}});
+        const QByteArray config = ConfigFile::bytes();
+        registerFonts();
+        SilentNewsServer::silenceNews();
+        Kelvor w;
+        const QString text = consoleText(&w);
+        QVERIFY2(
+            text.contains(QStringLiteral("\n<Kelvor> Regel 2 übersprungen: Vordergrundfarbe „rot“ ist keine "
+                                         "Zahl\n<Kelvor> Regel 3 übersprungen: ungültiger regulärer Ausdruck "
+                                         "„[a-“ (Fehler an Stelle 4)\n")),
+            qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("übersprungen")), 2);
+        // The configuration file is not touched by any of it.
+        QCOMPARE(ConfigFile::bytes(), config);
+    }
+
+    void freshStartWritesNoSecondFile()
+    {
+        auto w = makeWindow(true);
+        QTest::keyClick(child<QWidget>(w.get(), "cbCmd"), Qt::Key_F11);
+        w.reset();
+        QVERIFY(!QFile::exists(Extras::filePath()));
+    }
+
+    void alertOnlyWhileInactive()
+    {
+        auto w = makeWindow(true);
+        QVERIFY(w->isActiveWindow());
+        const QString title = QStringLiteral("Skarvenn Kelvor");
+        QCOMPARE(w->windowTitle(), title);
+
+        // Looked at: no mark.
+        w->alertPlayer(true);
+        QCOMPARE(w->windowTitle(), title);
+
+        // In the background: marked once, however many alerts come.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTRY_VERIFY(!w->isActiveWindow());
+        w->alertPlayer(false);
+        QCOMPARE(w->windowTitle(), QStringLiteral("(*) ") + title);
+        w->alertPlayer(true);
+        QCOMPARE(w->windowTitle(), QStringLiteral("(*) ") + title);
+
+        // Back to the window: the title is exactly as before.
+        QApplication::setActiveWindow(w.get());
+        QTRY_VERIFY(w->isActiveWindow());
+        QCOMPARE(w->windowTitle(), title);
+        w->alertPlayer(false);
+        QCOMPARE(w->windowTitle(), title);
+    }
+
+    void foldMacroRows()
+    {
+        auto w = makeWindow(true);
+        QWidget *cmd = child<QWidget>(w.get(), "cbCmd");
+        QWidget *consoleArea = child<QWidget>(w.get(), "consoleArea");
+        const int unfoldedHeight = consoleArea->height();
+        for (const char *name : Buttons)
+            QVERIFY(child<QWidget>(w.get(), name)->isVisible());
+
+        // Folded from the button that has the focus: the command line takes it over.
+        child<QWidget>(w.get(), "btn3")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(w.get(), "btn3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+        for (const char *name : Buttons)
+            QVERIFY2(!child<QWidget>(w.get(), name)->isVisible(), name);
+        QCOMPARE(QApplication::focusWidget(), cmd);
+        QTRY_VERIFY(consoleArea->height() > unfoldedHeight + 2 * 62);
+        QCOMPARE(extrasValue(QStringLiteral("Anzeige/folded")), QStringLiteral("1"));
+        // The rest of the bottom row stays.
+        QVERIFY(child<QWidget>(w.get(), "btConnect")->isVisible());
+        QVERIFY(child<QWidget>(w.get(), "btnClose")->isVisible());
+
+        // Tab walks the window without reaching a folded button.
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(!QApplication::focusWidget()->objectName().startsWith(QLatin1String("btn")) ||
+                         QApplication::focusWidget()->objectName() == QLatin1String("btnClose"),
+                     qPrintable(QApplication::focusWidget()->objectName()));
+        }
+
+        // Remembered for the next start.
+        w.reset();
+        w = makeWindow(true);
+        for (const char *name : Buttons)
+            QVERIFY2(!child<QWidget>(w.get(), name)->isVisible(), name);
+
+        // And back.
+        QTest::keyClick(child<QWidget>(w.get(), "cbCmd"), Qt::Key_B, Qt::ControlModifier);
+        for (const char *name : Buttons)
+            QVERIFY2(child<QWidget>(w.get(), name)->isVisible(), name);
+        QTRY_COMPARE(child<QWidget>(w.get(), "consoleArea")->height(), unfoldedHeight);
+        QCOMPARE(extrasValue(QStringLiteral("Anzeige/folded")), QStringLiteral("0"));
+    }
+
+    void functionKeysWhileFolded_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("F1") << int(Qt::Key_F1) << QByteArray("i\r\n");
+        QTest::newRow("F5") << int(Qt::Key_F5) << QByteArray("fertigkeiten\r\n");
+    }
+
+    void functionKeysWhileFolded()
+    {
+        QFETCH(int, key);
+        QFETCH(QByteArray, sent);
+        writeExtras({{"Anzeige/folded", "1"}});
+        GameServer server;
+        auto w = makeWindow(true);
+        QVERIFY(!child<QWidget>(w.get(), "btn1")->isVisible());
+        QVERIFY(connectWindow(w.get(), server));
+        QWidget *cmd = child<QWidget>(w.get(), "cbCmd");
+        cmd->setFocus();
+        QTest::keyClick(cmd, Qt::Key(key));
+        QCOMPARE(receivedUpToMarker(w.get(), server), sent);
+    }
+};
+
+QTEST_MAIN(TestKelvorRules)
+#include "tst_kelvor_rules.moc"
