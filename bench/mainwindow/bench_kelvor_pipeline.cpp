@@ -234,6 +234,15 @@ Kelvor *makeWindow()
     return window;
 }
 
+// The window connects to the stand-in server on loopback, without TLS.
+void connectTo(Kelvor *window, int port)
+{
+    window->findChild<QLineEdit *>(QStringLiteral("txtAddr"))->setText(QStringLiteral("127.0.0.1"));
+    window->findChild<QSpinBox *>(QStringLiteral("sbPort"))->setValue(port);
+    window->findChild<QCheckBox *>(QStringLiteral("cbTLS"))->setChecked(false);
+    window->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+}
+
 // One long line through addText (or the naive view), CPU time of the whole run.
 int runLongLine(qint64 bytes, bool naiveView, bool digits, LineKind kind = LineKind::Plain)
 {
@@ -339,10 +348,7 @@ int runPlayer(qint64 bytes)
     std::unique_ptr<Kelvor> window(makeWindow());
     auto *console = window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
     auto *cmd = window->findChild<QComboBox *>(QStringLiteral("cbCmd"));
-    window->findChild<QLineEdit *>(QStringLiteral("txtAddr"))->setText(QStringLiteral("127.0.0.1"));
-    window->findChild<QSpinBox *>(QStringLiteral("sbPort"))->setValue(port);
-    window->findChild<QCheckBox *>(QStringLiteral("cbTLS"))->setChecked(false);
-    window->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+    connectTo(window.get(), port);
 
     bool typed = false;
     QObject::connect(console->document(), &QTextDocument::contentsChanged, cmd, [&] {
@@ -451,10 +457,7 @@ int runKeyPlayer(LineKind kind, qint64 bytes)
     std::unique_ptr<Kelvor> window(makeWindow());
     auto *console = window->findChild<QTextConsole *>(QStringLiteral("txtConsole"));
     auto *cmd = window->findChild<QComboBox *>(QStringLiteral("cbCmd"));
-    window->findChild<QLineEdit *>(QStringLiteral("txtAddr"))->setText(QStringLiteral("127.0.0.1"));
-    window->findChild<QSpinBox *>(QStringLiteral("sbPort"))->setValue(port);
-    window->findChild<QCheckBox *>(QStringLiteral("cbTLS"))->setChecked(false);
-    window->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+    connectTo(window.get(), port);
     cmd->setFocus();
 
     // The newest line with text: lines share paragraphs, separated by U+2028.
