@@ -42,6 +42,36 @@ inline int characterCost(ushort u)
 }
 
 // The characters with which QTextCursor::insertText starts a new paragraph.
+// Characters a monospaced face cannot draw right without OpenType shaping: combining marks
+// (placed over the letter before them), joiners and variation selectors, and whatever lies
+// beyond the basic plane (emoji and their sequences). The console's font asks for no shaping,
+// which spares most of the cost of laying out a flood; text holding these gets it back.
+inline bool needsShaping(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u < 0x0300)
+        return false;
+    if (c.isSurrogate() || (u >= 0xfe00 && u <= 0xfe0f))
+        return true;
+    switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The format for text that needs shaping: the same, with the font's usual shaping.
+QTextCharFormat shapedFormat(const QTextCharFormat &fmt)
+{
+    QTextCharFormat shaped = fmt;
+    shaped.setFontStyleStrategy(QFont::PreferDefault);
+    return shaped;
+}
+
 inline bool breaksParagraph(ushort u)
 {
     return u == '\n' || u == '\r' || u == 0x2029 || u == 0xfdd0 || u == 0xfdd1;
@@ -107,7 +137,7 @@ void QTextConsole::followEnd(int, int max)
         verticalScrollBar()->setValue(max);
 }
 
-void QTextConsole::insertAnsiText(const QString &text)
+void QTextConsole::insertAnsiText(const QString &text, const ColourSpans &spans)
 {
     scanner.feed(text);
 
@@ -132,9 +162,44 @@ void QTextConsole::insertAnsiText(const QString &text)
         ++paragraph.runs;
 
     AnsiScanner::Token token;
+    int shown = 0;     // characters of text inserted so far, for the spans
+    int spanIndex = 0; // the first span not yet passed
     while (scanner.next(token)) {
         if (token.kind == AnsiScanner::Kind::Text) {
-            insertSegment(cursor, token.text, paragraph);
+            if (spans.isEmpty()) {
+                insertSegment(cursor, token.text, paragraph, format);
+                continue;
+            }
+            // The token in stretches: outside the spans in the stream's rendition, inside a
+            // span in its colours.
+            const int size = int(token.text.size());
+            int at = 0;
+            while (at < size) {
+                while (spanIndex < spans.size() &&
+                       spans[spanIndex].start + spans[spanIndex].length <= shown + at)
+                    ++spanIndex;
+                if (spanIndex == spans.size()) {
+                    insertSegment(cursor, token.text.mid(at), paragraph, format);
+                    break;
+                }
+                const ColourSpan &span = spans[spanIndex];
+                const int spanStart = span.start - shown;
+                if (at < spanStart) {
+                    const int n = qMin(size, spanStart) - at;
+                    insertSegment(cursor, token.text.mid(at, n), paragraph, format);
+                    at += n;
+                    continue;
+                }
+                const int n = qMin(size, spanStart + span.length) - at;
+                QTextCharFormat marked = format;
+                if (span.foreground >= 0)
+                    marked.setForeground(tableBrush(span.foreground % 8, span.foreground >= 8));
+                if (span.background >= 0)
+                    marked.setBackground(tableBrush(span.background % 8, span.background >= 8));
+                insertSegment(cursor, token.text.mid(at, n), paragraph, marked);
+                at += n;
+            }
+            shown += size;
         } else {
             for (const int code : *token.codes)
                 applyCode(format, code);
@@ -198,6 +263,26 @@ void QTextConsole::appendPlainText(const QString &text)
     dropOldLines();
 }
 
+void QTextConsole::appendOwnCommand(const QString &command)
+{
+    const QTextCursor view = textCursor();
+    const bool selected = view.hasSelection();
+    const int anchor = view.anchor();
+    const int position = view.position();
+    QTextCharFormat own = format;
+    own.setForeground(tableBrush(OwnCommandColour, false));
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(document()->characterCount() - 1);
+    cursor.insertText(command, own);
+    cursor.insertText(QStringLiteral("\n"), format);
+    cursor.endEditBlock();
+    if (selected)
+        restoreSelection(anchor, position);
+    dropOldLines();
+    keepFormatAtCursor(true);
+}
+
 void QTextConsole::scrollToBottom()
 {
     verticalScrollBar()->setValue(ScrollToBottom);
@@ -251,7 +336,8 @@ void QTextConsole::applyCode(QTextCharFormat &f, int code)
     }
 }
 
-void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph)
+void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph,
+                                 const QTextCharFormat &fmt)
 {
     // Lines go into the current paragraph, each ended by a line separator, until it holds
     // LinesPerParagraph lines; then a line feed starts a new paragraph. A paragraph that would
@@ -264,15 +350,17 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
     // A new stretch of format: a paragraph that has enough of them goes on in a new one.
     if (size > 0 && paragraph.runs >= MaxRunsPerParagraph && paragraph.length > 0 &&
         !data[0].isLowSurrogate()) {
-        cursor.insertBlock(cursor.blockFormat(), format);
+        cursor.insertBlock(cursor.blockFormat(), fmt);
         cursor.block().setUserState(ContinuationState);
         paragraph = Paragraph();
     }
     ++paragraph.runs;
+    bool shapes = false; // the piece holds text that needs shaping
     auto flush = [&] {
         if (!piece.isEmpty()) {
-            cursor.insertText(piece, format);
+            cursor.insertText(piece, shapes ? shapedFormat(fmt) : fmt);
             piece.clear();
+            shapes = false;
         }
     };
     for (int i = 0; i < size; ++i) {
@@ -287,7 +375,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
                 ++separators;
             } else {
                 flush();
-                cursor.insertBlock(cursor.blockFormat(), format);
+                cursor.insertBlock(cursor.blockFormat(), fmt);
                 paragraph = Paragraph();
             }
             continue;
@@ -306,7 +394,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
                 piece.chop(1);
             }
             flush();
-            cursor.insertBlock(cursor.blockFormat(), format);
+            cursor.insertBlock(cursor.blockFormat(), fmt);
             cursor.block().setUserState(ContinuationState);
             paragraph = Paragraph();
             if (!high.isNull()) {
@@ -320,6 +408,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
             ++separators;
         }
         piece += c;
+        shapes = shapes || needsShaping(c);
         ++paragraph.length;
         paragraph.cost += characterCost(u);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiScanner.h"
+#include "ColourSpan.h"
 #include "ConsoleText.h"
 
 #include <QStringList>
@@ -63,8 +64,10 @@ class QTextConsole : public QTextBrowser
 public:
     explicit QTextConsole(QWidget *parent = nullptr);
 
-    // Inserts text at the end, turning ESC[...m sequences into character formats.
-    void insertAnsiText(const QString &text);
+    // Inserts text at the end, turning ESC[...m sequences into character formats. The spans
+    // (the player's highlights) colour stretches of the shown characters in other colours of
+    // the table; everything else keeps the stream's rendition.
+    void insertAnsiText(const QString &text, const ColourSpans &spans = ColourSpans());
     void applyAnsiCodes(QTextCursor &cursor, const QStringList &codes);
 
     // Inserts one of the program's own messages at the end, its SGR sequences rendered like
@@ -78,6 +81,12 @@ public:
     // rendition, or a format set on the view on purpose), the stream's rendition while
     // the player holds a selection. The selection stays as it was.
     void appendPlainText(const QString &text);
+
+    // Appends a command the player sent, in the colour of the player's own commands, and
+    // ends its line. The stream's rendition is not changed.
+    void appendOwnCommand(const QString &command);
+    // Own commands are shown in this colour of the table (cyan).
+    static constexpr int OwnCommandColour = 6;
 
     // Shows the end of the output, whatever the player had scrolled to.
     void scrollToBottom();
@@ -147,7 +156,8 @@ private:
         int runs = 0; // stretches of one format
         int cost = 0; // characters, those that are hard to shape counted several times
     };
-    void insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph);
+    void insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph,
+                       const QTextCharFormat &fmt);
     void keepFormatAtCursor(bool always);
     void restoreSelection(int anchor, int position);
     void dropOldLines();

@@ -69,7 +69,11 @@ Kelvor::Kelvor(QWidget *parent)
     session = new GameSession(config, crypto, link.get());
 
     // Weight 1 on Qt's 0-99 scale: the embedded Consolas face is drawn as light as it goes.
-    ui->txtConsole->setFont(QFont(QStringLiteral("Consolas"), 13, 1, false));
+    QFont consoleFont(QStringLiteral("Consolas"), 13, 1, false);
+    // Latin text in a monospaced face looks the same without OpenType shaping, which is most
+    // of the cost of laying out a flood; the console gives shaping back to text that needs it.
+    consoleFont.setStyleStrategy(QFont::PreferNoShaping);
+    ui->txtConsole->setFont(consoleFont);
     placeReadingPane();
 
     // Fill the widgets before any signal is connected, so loading never writes the file.

@@ -100,9 +100,9 @@ private:
     void moveCursorToEnd();
     void WriteLog(QString text);
     void autoLogin(const QString &text);
-    void showGameText(const QString &text);
+    void showGameText(const QString &text, const ColourSpans &spans);
     void showStatusText(const QString &text);
-    void showCommandSent(const QString &cmd);
+    void showCommandSent(const QString &cmd, bool shown);
 
     // commands and keys (KelvorCommands.cpp)
     void TelnetCommand(QString cmd);

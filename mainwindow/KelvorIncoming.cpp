@@ -23,9 +23,9 @@ void Kelvor::autoLogin(const QString &text)
     session->autoLogin(text);
 }
 
-void Kelvor::showGameText(const QString &text)
+void Kelvor::showGameText(const QString &text, const ColourSpans &spans)
 {
-    ui->txtConsole->insertAnsiText(text);
+    ui->txtConsole->insertAnsiText(text, spans);
     ui->txtConsole->scrollToBottom();
 }
 
@@ -35,9 +35,12 @@ void Kelvor::showStatusText(const QString &text)
     ui->txtConsole->scrollToBottom();
 }
 
-void Kelvor::showCommandSent(const QString &)
+void Kelvor::showCommandSent(const QString &cmd, bool shown)
 {
-    ui->txtConsole->appendPlainText(QStringLiteral("\n"));
+    if (shown)
+        ui->txtConsole->appendOwnCommand(cmd);
+    else
+        ui->txtConsole->appendPlainText(QStringLiteral("\n"));
 }
 
 void Kelvor::moveCursorToEnd()

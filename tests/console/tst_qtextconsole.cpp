@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -96,6 +98,8 @@ protected:
 
 } // namespace
 
+Q_DECLARE_METATYPE(ColourSpans)
+
 class TestQTextConsole : public QObject
 {
     Q_OBJECT
@@ -144,6 +148,11 @@ private slots:
     void clickDropsSelection();
     void contextMenuIsGerman();
     void fontChangeKeepsTheEnd();
+    void highlightSpans_data();
+    void highlightSpans();
+    void ownCommand();
+    void shapingOnlyWhereNeeded();
+    void lookUnchangedWithoutShaping();
 };
 
 void TestQTextConsole::colourTable_data()
@@ -1116,6 +1125,108 @@ void TestQTextConsole::fontChangeKeepsTheEnd()
                     console.cursorForPosition(QPoint(4, console.viewport()->height() - 4)).block().text() ==
                         QStringLiteral("Ende"));
     }
+}
+
+void TestQTextConsole::highlightSpans_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ColourSpans>("spans");
+    QTest::addColumn<QString>(
+        "colours"); // one letter per shown character: n none, r red, B bright red, g green
+
+    QTest::newRow("the match only") << QStringLiteral("ein Ork da") << ColourSpans{{4, 3, 9, -1}}
+                                    << QStringLiteral("nnnnBBBnnn");
+    QTest::newRow("across a colour code and a line feed")
+        << QStringLiteral("aESC[32mbc\nde") << ColourSpans{{1, 4, 9, -1}} << QStringLiteral("nBBBBg");
+    QTest::newRow("two spans, the stream's colour around them")
+        << QStringLiteral("ESC[31mabcdef") << ColourSpans{{0, 1, 9, -1}, {3, 2, 2, -1}}
+        << QStringLiteral("Brrggr");
+}
+
+void TestQTextConsole::highlightSpans()
+{
+    QFETCH(QString, text);
+    QFETCH(ColourSpans, spans);
+    QFETCH(QString, colours);
+    QTextConsole console;
+    console.insertAnsiText(esc(text), spans);
+    const QString shown = console.toPlainText();
+    QCOMPARE(shown.size(), colours.size());
+    QString got;
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown.at(i) == QLatin1Char('\n')) {
+            continue;
+        }
+        const QString fg = fgName(formatAt(console, i));
+        got += fg == QLatin1String("#ff5555")   ? 'B'
+               : fg == QLatin1String("#bb0000") ? 'r'
+               : fg == QLatin1String("#00bb00") ? 'g'
+                                                : 'n';
+    }
+    QString expected = colours;
+    expected.remove(
+        shown.indexOf(QLatin1Char('\n')) >= 0 ? shown.indexOf(QLatin1Char('\n')) : expected.size(), 1);
+    QCOMPARE(got, expected);
+    // The stream's rendition is not the highlight's: text after it has the stream's colour.
+    console.insertAnsiText(QStringLiteral("z"));
+    QVERIFY(fgName(formatOfLast(console, QLatin1Char('z'))) != QLatin1String("#ff5555"));
+}
+
+void TestQTextConsole::ownCommand()
+{
+    QTextConsole console;
+    console.insertAnsiText(esc(QStringLiteral("ESC[31m> ")));
+    console.appendOwnCommand(QStringLiteral("schau"));
+    console.insertAnsiText(QStringLiteral("Wald"));
+    QCOMPARE(console.toPlainText(), QStringLiteral("> schau\nWald"));
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('s'))), QStringLiteral("#00bbbb"));
+    // The stream goes on in its own rendition.
+    QCOMPARE(fgName(formatOfLast(console, QLatin1Char('W'))), QStringLiteral("#bb0000"));
+}
+
+void TestQTextConsole::shapingOnlyWhereNeeded()
+{
+    QTextConsole console;
+    QFont f = console.font();
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    console.setFont(f);
+    console.insertAnsiText(QString::fromUtf8("Grüße\ne\u0301\n"));
+    const QTextBlock block = console.document()->firstBlock();
+    QTextCharFormat plain, marked;
+    for (QTextBlock b = block; b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().text().contains(QChar(0x0301)))
+                marked = it.fragment().charFormat();
+            else if (it.fragment().text().contains(QStringLiteral("Grüße")))
+                plain = it.fragment().charFormat();
+        }
+    }
+    QVERIFY(!plain.hasProperty(QTextFormat::FontStyleStrategy));
+    QVERIFY(marked.hasProperty(QTextFormat::FontStyleStrategy));
+    QCOMPARE(marked.fontStyleStrategy(), QFont::PreferDefault);
+}
+
+// The console's font asks for no shaping; text drawn that way looks exactly as shaped text
+// does, combining marks included.
+void TestQTextConsole::lookUnchangedWithoutShaping()
+{
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Consolas.ttf"));
+    const QString text =
+        QString::fromUtf8("ESC[1;33mDer Wind heult über die Klippen von Skarvenn.ESC[0m Größe, Fuß, Äpfel "
+                          "— «Zitat» … ½ € [Ausgänge: norden, süden]\nCombining: e\u0301 a\u0308 "
+                          "n\u0303 \u2603\n> ");
+    QImage images[2];
+    for (int i = 0; i < 2; ++i) {
+        QTextConsole console;
+        console.resize(1200, 200);
+        QFont f(QStringLiteral("Consolas"), 13, 1, false);
+        if (i == 1)
+            f.setStyleStrategy(QFont::PreferNoShaping);
+        console.setFont(f);
+        console.insertAnsiText(esc(text));
+        images[i] = console.viewport()->grab().toImage();
+    }
+    QCOMPARE(images[1], images[0]);
 }
 
 QTEST_MAIN(TestQTextConsole)

@@ -10,8 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QMenu>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <functional>
@@ -47,6 +51,16 @@ void closeModalSoon(std::function<void(QWidget *)> inspect)
             modal->close();
         }
     });
+}
+
+using Values = QMap<QString, QString>;
+
+// The one session log of this test's working directory.
+QByteArray logBytes()
+{
+    const QStringList logs = QDir(QStringLiteral("logs")).entryList({QStringLiteral("*.log")}, QDir::Files);
+    QFile log(QStringLiteral("logs/") + logs.value(0));
+    return logs.size() == 1 && log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 const QList<const char *> Buttons = {"btn1", "btn2", "btn3", "btn4", "btn5",
@@ -193,6 +207,102 @@ private slots:
         QCOMPARE(w->windowTitle(), title);
         w->alertPlayer(false);
         QCOMPARE(w->windowTitle(), title);
+    }
+
+    // The rules on a real connection: a line that arrives in two reads is judged whole,
+    // colour codes inside it do not stop a match, a gagged line stays out of the console but
+    // is in the log, a highlight colours what it matched and nothing else.
+    void rulesOnTheWire_data()
+    {
+        QTest::addColumn<Values>("rules");
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("marked"); // shown in bright red; empty: no highlight
+        QTest::newRow("a gag across two reads")
+            << Values{{"Regeln/1/pattern", "Ork kommt"}, {"Regeln/1/gag", "1"}}
+            << QList<QByteArray>{"Ein O", "rk kommt.\r\nHallo\r\n"} << QStringLiteral("Hallo\n") << QString();
+        QTest::newRow("a highlight across colour codes")
+            << Values{{"Regeln/1/pattern", "Ork kommt"}, {"Regeln/1/fg", "9"}}
+            << QList<QByteArray>{"Ein \x1b[31mOrk\x1b[0m kommt.\r\n"} << QStringLiteral("Ein Ork kommt.\n")
+            << QStringLiteral("Ork kommt");
+    }
+
+    void rulesOnTheWire()
+    {
+        QFETCH(Values, rules);
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QString, shown);
+        QFETCH(QString, marked);
+        writeExtras(rules);
+        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
+        auto w = makeWindow(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        console(w.get())->clear();
+        QByteArray all;
+        for (const QByteArray &read : reads) {
+            // Each part is sent once the one before it has been received (it is in the log).
+            server.send(read);
+            all += QByteArray(read).replace("\r\n", "\n");
+            QTRY_COMPARE(logBytes(), all);
+        }
+        QTRY_COMPARE(consoleText(w.get()), shown);
+        const QString text = consoleText(w.get());
+        QTextCursor c(console(w.get())->document());
+        for (int i = 0; i < text.size(); ++i) {
+            c.setPosition(i + 1);
+            const bool inMatch =
+                !marked.isEmpty() && i >= text.indexOf(marked) && i < text.indexOf(marked) + marked.size();
+            QCOMPARE(c.charFormat().foreground().color() == QColor(255, 85, 85), inMatch);
+        }
+        // The log has every byte that came, the gagged line included.
+        QCOMPARE(logBytes(), all);
+    }
+
+    // A rule's alert from a received line: the title is marked while the window is in the
+    // background, and not while the player looks at it.
+    void alertFromAReceivedLine()
+    {
+        writeExtras({{"Regeln/1/pattern", "teilt Dir mit"}, {"Regeln/1/alert", "1"}});
+        auto w = makeWindow(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        server.send("Mira teilt Dir mit: Hallo!\r\n");
+        QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Hallo!")));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Skarvenn Kelvor"));
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTRY_VERIFY(!w->isActiveWindow());
+        server.send("Mira teilt Dir mit: Bist Du da?\r\n");
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("(*) Skarvenn Kelvor"));
+    }
+
+    // Own commands shown, in their own colour; a line typed at a password prompt never.
+    void ownCommandsShown()
+    {
+        writeExtras({{"Anzeige/echo", "1"}});
+        auto w = makeWindow(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        console(w.get())->clear();
+        QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
+        cmd->setFocus();
+        QTest::keyClicks(cmd, QStringLiteral("schau"));
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QTRY_VERIFY(server.received.endsWith("schau\r\n"));
+        QCOMPARE(consoleText(w.get()), QStringLiteral("schau\n"));
+        QTextCursor c(console(w.get())->document());
+        c.setPosition(2);
+        QCOMPARE(c.charFormat().foreground().color(), QColor(0, 187, 187));
+
+        server.send("Password: \xff\xfb\x01"); // WILL ECHO: the game asks for a secret
+        QTRY_COMPARE(cmd->lineEdit()->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(cmd, QStringLiteral("geheim"));
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QTRY_VERIFY(server.received.endsWith("geheim\r\n"));
+        QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
     }
 
     void foldMacroRows()
