@@ -99,6 +99,26 @@ QTextConsole::QTextConsole(QWidget *parent) : QTextBrowser(parent), bright(false
             [this](int value) { atEnd = value >= verticalScrollBar()->maximum(); });
     connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &QTextConsole::followEnd);
     applyLineHeight();
+
+    paintPause.setSingleShot(true);
+    paintPause.setInterval(PaintIntervalMs);
+    connect(&paintPause, &QTimer::timeout, this, [this] {
+        if (viewport()->updatesEnabled())
+            return;
+        // Drawn once with everything that came meanwhile; the next interval starts.
+        viewport()->setUpdatesEnabled(true);
+        paintPause.start();
+    });
+}
+
+void QTextConsole::paceDrawing()
+{
+    // The first insertion after a quiet spell is drawn at once (a line typed and answered
+    // shows without delay); further ones wait for the interval to end.
+    if (paintPause.isActive())
+        viewport()->setUpdatesEnabled(false);
+    else
+        paintPause.start();
 }
 
 void QTextConsole::applyLineHeight()
@@ -154,6 +174,7 @@ void QTextConsole::insertAnsiText(const QString &text, const ColourSpans &spans)
     cursor.setPosition(document()->characterCount() - 1);
     Paragraph paragraph;
     paragraph.length = cursor.position() - cursor.block().position();
+    paragraph.laidOut = paragraph.length > 0;
     const QString current = cursor.block().text();
     paragraph.lines = current.count(QChar(QChar::LineSeparator));
     for (const QChar c : current)
@@ -212,6 +233,7 @@ void QTextConsole::insertAnsiText(const QString &text, const ColourSpans &spans)
         restoreSelection(anchor, position);
     dropOldLines();
     keepFormatAtCursor(true);
+    paceDrawing();
 }
 
 void QTextConsole::insertStatusText(const QString &text)
@@ -367,7 +389,10 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
         const QChar c = data[i];
         const ushort u = c.unicode();
         if (u == '\n') {
-            if (paragraph.lines + 1 < LinesPerParagraph && paragraph.cost < MaxParagraphLength) {
+            // A paragraph laid out before only gets the rest of its line: another line in it
+            // would lay all its lines out again.
+            if (!paragraph.laidOut && paragraph.lines + 1 < LinesPerParagraph &&
+                paragraph.cost < MaxParagraphLength) {
                 piece += QChar(QChar::LineSeparator);
                 ++paragraph.length;
                 ++paragraph.cost;

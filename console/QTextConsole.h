@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextBrowser>
 #include <QTextCharFormat>
+#include <QTimer>
 
 class QMimeData;
 class QTextCursor;
@@ -131,6 +132,11 @@ public:
     // batch; small batches keep every single pause short.
     static constexpr int MaxLines = 250000;
     static constexpr int LineDropBatch = 10000;
+    // While text streams in, the view is drawn at most once in this many milliseconds (about
+    // thirty times a second, like a terminal's jump scroll): a flood brings new text many
+    // times a frame, and drawing each state of it would cost more than taking it in.
+    static constexpr int PaintIntervalMs = 33;
+
     // Laid-out height in pixels the view stays below (half the toolkit's painting limit),
     // for wrapped lines and large fonts that reach it before MaxLines.
     static constexpr qreal MaxDocumentHeight = 6000000;
@@ -153,8 +159,9 @@ private:
     struct Paragraph {
         int length = 0;
         int lines = 0;
-        int runs = 0; // stretches of one format
-        int cost = 0; // characters, those that are hard to shape counted several times
+        int runs = 0;         // stretches of one format
+        int cost = 0;         // characters, those that are hard to shape counted several times
+        bool laidOut = false; // there before this insertion: the layout has been done for it
     };
     void insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph,
                        const QTextCharFormat &fmt);
@@ -165,7 +172,11 @@ private:
     void applyLineHeight();
     void followEnd(int min, int max);
 
+    // Drawing the view after an insertion: now, or once the paint interval is over.
+    void paceDrawing();
+
     AnsiScanner scanner;
+    QTimer paintPause;      // runs for PaintIntervalMs after the view was let draw
     QTextCharFormat format; // rendition in force for the next character of the stream
     bool atEnd = true;      // the view shows the end of the output
     qint64 separators = 0;  // line separators in the document

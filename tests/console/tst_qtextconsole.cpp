@@ -153,6 +153,7 @@ private slots:
     void ownCommand();
     void shapingOnlyWhereNeeded();
     void lookUnchangedWithoutShaping();
+    void drawingPaced();
 };
 
 void TestQTextConsole::colourTable_data()
@@ -729,7 +730,12 @@ void TestQTextConsole::chunkingDoesNotChangeResult()
     QCOMPARE(visible(cut.toPlainText()), visible(whole.toPlainText()));
     QCOMPARE(cut.bright, whole.bright);
     const int chars = whole.document()->characterCount() - 1;
+    const QString shown = whole.toPlainText();
     for (int i = 0; i < chars; ++i) {
+        // A line end shows nothing; whether the view keeps it as a paragraph break or a line
+        // separator depends on where the chunks were cut.
+        if (shown.at(i) == QLatin1Char('\n'))
+            continue;
         const QTextCharFormat a = formatAt(cut, i);
         const QTextCharFormat b = formatAt(whole, i);
         QCOMPARE(fgName(a), fgName(b));
@@ -973,8 +979,10 @@ void TestQTextConsole::dropOldLinesByCount()
     }
     QCOMPARE(dropped.count(), 0);
     QCOMPARE(console->lineCount(), QTextConsole::MaxLines);
+    // Lines share paragraphs; a paragraph laid out by an earlier insertion takes no further
+    // lines, so each chunk of 1,000 lines may start one more.
     QVERIFY(console->document()->blockCount() <=
-            QTextConsole::MaxLines / QTextConsole::LinesPerParagraph + 1);
+            QTextConsole::MaxLines / QTextConsole::LinesPerParagraph + QTextConsole::MaxLines / 1000 + 1);
     console->insertAnsiText(QStringLiteral("\nZeile %1\nZeile %2").arg(line).arg(line + 1));
     line += 2;
 
@@ -1227,6 +1235,22 @@ void TestQTextConsole::lookUnchangedWithoutShaping()
         images[i] = console.viewport()->grab().toImage();
     }
     QCOMPARE(images[1], images[0]);
+}
+
+// Text that streams in is drawn at most once per paint interval: the first insertion after a
+// quiet spell at once, the ones soon after it together when the interval is over.
+void TestQTextConsole::drawingPaced()
+{
+    QTextConsole console;
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    console.insertAnsiText(QStringLiteral("eins\n"));
+    QVERIFY(console.viewport()->updatesEnabled());
+    console.insertAnsiText(QStringLiteral("zwei\n"));
+    console.insertAnsiText(QStringLiteral("drei\n"));
+    QVERIFY(!console.viewport()->updatesEnabled());
+    QTRY_VERIFY(console.viewport()->updatesEnabled());
+    QCOMPARE(console.toPlainText(), QStringLiteral("eins\nzwei\ndrei\n"));
 }
 
 QTEST_MAIN(TestQTextConsole)
