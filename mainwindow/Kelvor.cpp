@@ -307,6 +307,8 @@ void Kelvor::Connects()
     // The server echoing for us (WILL ECHO) is how a password prompt looks on the wire; our
     // own refusal to echo (DONT ECHO) says nothing about what is typed.
     connect(telnet, &QTelnet::serverEcho, session, &GameSession::setServerEcho, Qt::DirectConnection);
+    // What the socket reads in one turn is shown in one go.
+    connect(telnet, &QTelnet::draining, session, &GameSession::holdDisplay, Qt::DirectConnection);
     // TLS failures explained.
     connect(telnet, &QTelnet::encryptionFailed, this, &Kelvor::onEncryptionFailed, Qt::DirectConnection);
     // The socket reports the connected state before it has copied the peer's name, address

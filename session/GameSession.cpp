@@ -64,7 +64,7 @@ void GameSession::receive(const char *bytes, int count)
     static const QMetaMethod lineSignal = QMetaMethod::fromSignal(&GameSession::lineReceived);
     const bool wantLines = isSignalConnected(lineSignal);
     if (!lines.keepsRaw()) {
-        emit gameText(text, ColourSpans());
+        showGameText(text, ColourSpans(), 0);
         // Lines cost a pass over the text; they are cut only while somebody listens.
         if (!wantLines)
             return;
@@ -82,7 +82,7 @@ void GameSession::receive(const char *bytes, int count)
             completed.push_back(plain);
     });
     if (!out.isEmpty())
-        emit gameText(out, spans);
+        showGameText(out, spans, shown);
     for (const QString &line : completed)
         emit lineReceived(line);
     if (lines.hasPartial())
@@ -129,14 +129,56 @@ void GameSession::flushPrompt()
         else
             judgeLine(raw, plain, out, spans, &shown);
         if (!out.isEmpty())
-            emit gameText(out, spans);
+            showGameText(out, spans, shown);
     }
     if (!plain.isEmpty())
         emit lineReceived(plain);
 }
 
+void GameSession::showGameText(const QString &text, const ColourSpans &spans, int shown)
+{
+    if (!holding) {
+        emit gameText(text, spans);
+        return;
+    }
+    for (ColourSpan span : spans) {
+        span.start += heldShown;
+        heldSpans.append(span);
+    }
+    heldText += text;
+    heldShown += shown;
+    heldCost += text.size();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0300)
+            heldCost += 3;
+    }
+    if (heldCost >= HeldDisplayLimit)
+        flushDisplay();
+}
+
+void GameSession::flushDisplay()
+{
+    if (heldText.isEmpty())
+        return;
+    QString text;
+    text.swap(heldText);
+    ColourSpans spans;
+    spans.swap(heldSpans);
+    heldShown = 0;
+    heldCost = 0;
+    emit gameText(text, spans);
+}
+
+void GameSession::holdDisplay(bool hold)
+{
+    holding = hold;
+    if (!hold)
+        flushDisplay();
+}
+
 void GameSession::setRules(const QVector<Rule> &list)
 {
+    flushDisplay();
     rules.setRules(list);
     const bool judging = rules.isActive();
     if (judging == lines.keepsRaw())
@@ -156,6 +198,7 @@ void GameSession::setRules(const QVector<Rule> &list)
 
 void GameSession::showStatus(const QString &text)
 {
+    flushDisplay();
     if (log.isOn())
         writeLog(text);
     emit statusText(text);
@@ -178,6 +221,7 @@ bool GameSession::sendCommand(const QString &cmd, Source source)
         writeLog(cmd + QLatin1Char('\n'));
     link->send(cmd.toUtf8());
     link->send(QByteArray(1, '\n'));
+    flushDisplay();
     emit commandSent(cmd, echoCommands && !(source == Source::Typed && serverEcho));
     return true;
 }

@@ -94,6 +94,17 @@ public:
     // The login step of the pipeline, for one decoded chunk.
     void autoLogin(const QString &text);
 
+    // While held, game text for the console is gathered and handed on as one gameText()
+    // when the hold ends (the socket reads a portion of a flood in one turn: the console
+    // then lays it out once, not once per read). Our own texts and a command's line break
+    // hand on what was gathered first, so the order stays.
+    void holdDisplay(bool hold);
+    // Gathered text is handed on anyway once it is this long, so that showing it stays
+    // within the socket's time for one turn (keys wait for the turn to end). Characters
+    // from U+0300 on (replacement characters of broken text, other scripts, marks) cost the
+    // layout several times a Latin letter and count four times.
+    static constexpr int HeldDisplayLimit = 4096;
+
     // The player's rules; the session judges with its own copy.
     void setRules(const QVector<Rule> &rules);
     const RuleSet &ruleSet() const { return rules; }
@@ -124,6 +135,9 @@ private:
     // Judges one line and adds what is to be shown of it to out, its spans shifted by
     // *shown (the characters out shows so far).
     void judgeLine(const QString &raw, const QString &plain, QString &out, ColourSpans &spans, int *shown);
+    // Hands text for the console on, or gathers it while the display is held.
+    void showGameText(const QString &text, const ColourSpans &spans, int shown);
+    void flushDisplay();
 
     QSettings *config;
     Crypto::Crypto *vault;
@@ -134,6 +148,11 @@ private:
     QTimer promptTimer;
     RuleSet rules;
     Verdict verdict; // kept between lines, so judging allocates nothing
+    bool holding = false;
+    QString heldText;     // gathered while the display is held
+    ColourSpans heldSpans;
+    int heldShown = 0;    // characters heldText shows
+    int heldCost = 0;     // its length, dear characters counted four times
     bool echoCommands = false;
 
     SessionLog log;

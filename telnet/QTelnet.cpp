@@ -205,6 +205,7 @@ void QTelnet::drain(qint64 budget)
         return;
     }
     _draining = true;
+    emit draining(true);
     qint64 done = 0;
     QElapsedTimer turn;
     turn.start();
@@ -238,6 +239,7 @@ void QTelnet::drain(qint64 budget)
     }
     _draining = false;
     _drainRest = false;
+    emit draining(false);
     if (!_waitingForWrite && isOpen() && bytesAvailable() > 0)
         queueDrain();
 }

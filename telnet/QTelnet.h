@@ -79,6 +79,9 @@ signals:
     // The connection can carry the game: the TCP connection stands and, for TLS, the
     // handshake and the certificate check have succeeded.
     void established();
+    // A portion of reading begins (true) or has ended (false): the newData() between belong
+    // to one turn of the event loop, so a receiver may show them together.
+    void draining(bool busy);
 
 private slots:
     void socketError(QAbstractSocket::SocketError err);

@@ -39,6 +39,9 @@ public:
 //   N:      a new connection
 using Script = QStringList;
 
+// Characters from U+0300 on that fill the held display by themselves.
+constexpr int HeldDisplayLimitInDearChars = GameSession::HeldDisplayLimit / 4;
+
 QByteArray bytesOf(const QString &text)
 {
     return QByteArray::fromPercentEncoding(text.toUtf8());
@@ -91,6 +94,12 @@ class TestGameSession : public QObject
                 break;
             case 'N':
                 session->connectionStarted();
+                break;
+            case 'H':
+                session->holdDisplay(what == QLatin1String("1"));
+                break;
+            case 'U':
+                session->showStatus(what);
                 break;
             default:
                 QFAIL(qPrintable(QStringLiteral("bad step ") + step));
@@ -516,6 +525,64 @@ private slots:
         QCOMPARE(alerted, 1);
         play({"S:schau\n"});
         QCOMPARE(texts.last(), QStringLiteral("schau\n"));
+    }
+
+    void heldDisplay_data()
+    {
+        QTest::addColumn<bool>("highlight"); // a rule colours "Ork"
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("events"); // text{spans}, [status], <command>, joined by "|"
+
+        const QString as(4000, QLatin1Char('a'));
+        const QString more(200, QLatin1Char('a'));
+        const QString dear(HeldDisplayLimitInDearChars, QChar(0x0436));
+        QTest::newRow("without a hold every chunk by itself")
+            << false << Script{"S:eins\n", "S:zwei\n"} << QStringLiteral("eins\n|zwei\n");
+        QTest::newRow("the chunks of one hold together")
+            << false << Script{"H:1", "S:eins\n", "S:zw", "S:ei\n", "H:0"} << QStringLiteral("eins\nzwei\n");
+        QTest::newRow("a status text after what came before it")
+            << false << Script{"H:1", "S:eins\n", "U:Trenne", "S:zwei\n", "H:0"}
+            << QStringLiteral("eins\n|[Trenne]|zwei\n");
+        QTest::newRow("a command after what came before it")
+            << false << Script{"H:1", "S:> ", "T:schau", "S:ok\n", "H:0"} << QStringLiteral("> |<schau>|ok\n");
+        QTest::newRow("a long text is handed on while held")
+            << false << Script{"H:1", "S:" + as, "S:" + more + "\n", "S:b\n", "H:0"}
+            << as + more + QStringLiteral("\n|b\n");
+        QTest::newRow("dear characters count more")
+            << false << Script{"H:1", "S:" + dear, "S:b", "H:0"} << dear + QStringLiteral("|b");
+        QTest::newRow("highlights counted from the start of what is handed on")
+            << true << Script{"H:1", "S:aa\n", "S:bb Ork\n", "S:Ork\n", "H:0"}
+            << QStringLiteral("aa\nbb Ork\nOrk\n{6+3 10+3}");
+        QTest::newRow("nothing waits once the hold ends")
+            << true << Script{"H:1", "S:Ork\n", "H:0", "S:x\n"} << QStringLiteral("Ork\n{0+3}|x\n");
+    }
+
+    // What the socket reads in one turn reaches the console as one text, and in its place
+    // among our own texts and the commands that go out.
+    void heldDisplay()
+    {
+        QFETCH(bool, highlight);
+        QFETCH(Script, script);
+        QFETCH(QString, events);
+        if (highlight) {
+            Rule ork;
+            ork.pattern = QStringLiteral("Ork");
+            ork.foreground = 1;
+            session->setRules({ork});
+        }
+        QStringList seen;
+        connect(session.get(), &GameSession::gameText, this, [&](const QString &t, const ColourSpans &s) {
+            QStringList marks;
+            for (const ColourSpan &span : s)
+                marks << QStringLiteral("%1+%2").arg(span.start).arg(span.length);
+            seen << (marks.isEmpty() ? t : t + QLatin1Char('{') + marks.join(QLatin1Char(' ')) + QLatin1Char('}'));
+        });
+        connect(session.get(), &GameSession::statusText, this,
+                [&](const QString &t) { seen << QLatin1Char('[') + t + QLatin1Char(']'); });
+        connect(session.get(), &GameSession::commandSent, this,
+                [&](const QString &cmd) { seen << QLatin1Char('<') + cmd + QLatin1Char('>'); });
+        play(script);
+        QCOMPARE(seen.join(QLatin1Char('|')), events);
     }
 
     // Rules taken away while a line waits to be judged: it is shown at once.
