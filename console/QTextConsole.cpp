@@ -85,6 +85,15 @@ QTextConsole::QTextConsole(QWidget *parent) : QTextBrowser(parent), bright(false
     // time for every insertion of a run that may receive millions of lines.
     document()->setUndoRedoEnabled(false);
 
+    // Lines run left to right, as on a terminal; a line of a right-to-left script is still
+    // ordered within itself. A base direction that is not guessed spares the layout a
+    // search for the first letter of every paragraph each time it moves the paragraphs
+    // (a third of the pause when old lines are dropped), and keeps a paragraph whose
+    // first line happens to be Hebrew from turning all its lines to the right margin.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
+
     // Whoever puts the view's cursor back at the end (the main window after its help
     // texts) gets the rendition of the stream there, so plain insertions keep its colours.
     // QTextCursor::movePosition drops a cursor's own format even when the cursor stays

@@ -127,9 +127,9 @@ public:
     static constexpr int ComplexCharacterCost = 4;
 
     // Lines kept in the view; more make it drop the oldest LineDropBatch. Whatever the
-    // batch, a drop makes the layout move every remaining paragraph (some tens of
-    // milliseconds for a full view), while the removal itself costs in proportion to the
-    // batch; small batches keep every single pause short.
+    // batch, a drop makes the layout move every remaining paragraph (about 30 ms for a
+    // full view), while the removal itself costs in proportion to the batch; small
+    // batches keep every single pause short.
     static constexpr int MaxLines = 250000;
     static constexpr int LineDropBatch = 10000;
     // While text streams in, the view is drawn at most once in this many milliseconds (about

@@ -153,6 +153,7 @@ private slots:
     void ownCommand();
     void shapingOnlyWhereNeeded();
     void lookUnchangedWithoutShaping();
+    void linesRunLeftToRight();
     void drawingPaced();
 };
 
@@ -1212,6 +1213,27 @@ void TestQTextConsole::shapingOnlyWhereNeeded()
     QVERIFY(!plain.hasProperty(QTextFormat::FontStyleStrategy));
     QVERIFY(marked.hasProperty(QTextFormat::FontStyleStrategy));
     QCOMPARE(marked.fontStyleStrategy(), QFont::PreferDefault);
+}
+
+// Every line starts at the left margin, as on a terminal, whichever script the paragraph
+// it shares starts with; a right-to-left line is still ordered within itself.
+void TestQTextConsole::linesRunLeftToRight()
+{
+    QTextConsole console;
+    console.resize(800, 200);
+    console.show();
+    const QString hebrew = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+    console.insertAnsiText(hebrew + QStringLiteral("\nHallo Welt\n"));
+    const QTextBlock block = console.document()->firstBlock();
+    QTextLayout *layout = block.layout();
+    QVERIFY(layout && layout->lineCount() >= 2);
+    QCOMPARE(block.text().section(QChar(QChar::LineSeparator), 1, 1), QStringLiteral("Hallo Welt"));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(layout->lineAt(i).naturalTextRect().left() < 5,
+                 qPrintable(QStringLiteral("line %1 starts at %2").arg(i).arg(layout->lineAt(i).naturalTextRect().left())));
+    // The Hebrew words keep their own order: the first word is drawn right of the second.
+    const QTextLine first = layout->lineAt(0);
+    QVERIFY(first.cursorToX(0) > first.cursorToX(6));
 }
 
 // The console's font asks for no shaping; text drawn that way looks exactly as shaped text
