@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -60,6 +61,13 @@ public:
                 c = char(rng() & 0xff);
         }
         m_block = block;
+        m_thread = std::thread([this] { run(); });
+    }
+
+    // Floods with the given lines, over and over.
+    Flooder(int fd, std::string block, int linesPerBlock)
+        : m_fd(fd), m_block(std::move(block)), m_linesPerBlock(linesPerBlock)
+    {
         m_thread = std::thread([this] { run(); });
     }
 

@@ -1,0 +1,186 @@
+// What 100 rules cost during a flood, as a player meets it: the real client under an X
+// server, connected to a loopback server that floods it at full speed, with real X key
+// presses (XTest) of a typed command. The flood is the flood benchmark's coloured lines
+// ("lines", which one of the rules highlights), or the benchmarks' game stream ("game":
+// rooms, fights, prompts; the orc, the crow and the prompt match rules often). Each round runs the client
+// twice, alternately: once without rules, once with 100 rules in Kelvor.extras.kv (50 plain
+// texts, 50 regular expressions; highlights, gags and alerts). Measured: lines per second
+// the client takes in, and the time from the Return key until the command reaches the server
+// (p50, p95, max).
+//
+//   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_rules [seconds] [rounds] [lines|game]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "ClientLaunch.h"
+#include "Extras.h"
+#include "Flood.h"
+#include "HundredRules.h"
+#include "MudStream.h"
+#include "RuleStore.h"
+#include <X11/keysym.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+using namespace flood;
+
+namespace
+{
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "bench_e2e_rules: %s\n", what);
+    return 1;
+}
+
+struct Result {
+    double linesPerSecond = 0;
+    std::vector<double> typed;
+};
+
+// The rules file beside the client: 100 rules, or none.
+bool writeRules(const QString &path, bool hundred)
+{
+    QFile::remove(path);
+    if (!hundred)
+        return true;
+    QSettings extras(path, QSettings::IniFormat);
+    QVector<Rule> rules = hundredRules();
+    // One of them highlights the word every line of the coloured flood has.
+    rules[2].pattern = QStringLiteral("Klippen");
+    const QString group = QString::fromLatin1(Extras::GroupRules);
+    for (int n = 0; n < rules.size(); ++n) {
+        const QMap<QString, QString> entry = RuleStore::toEntry(rules.at(n));
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+            extras.setValue(QStringLiteral("%1/%2/%3").arg(group).arg(n + 1).arg(it.key()), it.value());
+    }
+    extras.setValue(group + QStringLiteral("/size"), rules.size());
+    extras.sync();
+    return extras.status() == QSettings::NoError;
+}
+
+// One client run: launch, connect, flood for `seconds` while typing "schau" + Return.
+bool runOnce(Display *d, XWindowWatch &watch, int listener, const QString &binary, const QString &workDir,
+             const std::string &game, int gameLines, int seconds, Result &out)
+{
+    QProcess client;
+    const Window w = launchClient(client, binary, workDir, watch);
+    if (!w)
+        return false;
+
+    int fd = -1;
+    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+        tap(d, XK_Up);
+        tap(d, XK_Tab);
+        tap(d, XK_Return);
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 3000) == 1)
+            fd = ::accept(listener, nullptr, nullptr);
+    }
+    if (fd < 0)
+        return false;
+    XSync(d, False);
+    usleep(300 * 1000);
+    tap(d, XK_Up);
+
+    std::string seen;
+    {
+        Flooder flooder = game.empty() ? Flooder(fd, Flood::Lines) : Flooder(fd, game, gameLines);
+        usleep(1000 * 1000);
+        QElapsedTimer clock;
+        clock.start();
+        const double linesStart = flooder.lines();
+        while (clock.elapsed() < seconds * 1000) {
+            for (KeySym k : {XK_s, XK_c, XK_h, XK_a, XK_u})
+                tap(d, k);
+            QElapsedTimer t;
+            press(d, XK_Return, true);
+            t.start();
+            const bool arrived = waitFor(fd, "schau", seen);
+            press(d, XK_Return, false);
+            if (!arrived)
+                return false;
+            out.typed.push_back(t.nsecsElapsed() / 1e6);
+            usleep(100 * 1000);
+        }
+        out.linesPerSecond = (flooder.lines() - linesStart) / (clock.nsecsElapsed() / 1e9);
+    }
+    ::close(fd);
+    client.terminate();
+    client.waitForFinished(10000);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+
+    XWindowWatch watch;
+    Display *d = watch.display();
+    if (!d)
+        return fail("no X display (run under tools/x11-run.sh)");
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        return fail("cannot listen on loopback");
+
+    QTemporaryDir binDir, workDir;
+    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), ntohs(addr.sin_port));
+    if (binary.isEmpty())
+        return fail("cannot make a private copy of the client");
+    const QString rulesFile = binDir.path() + QStringLiteral("/Kelvor.extras.kv");
+
+    const bool gameStream = argc > 3 && qstrcmp(argv[3], "game") == 0;
+    const int gameLines = 4000;
+    std::string game;
+    if (gameStream) {
+        const QByteArray stream = MudStream::lines(gameLines);
+        game.assign(stream.constData(), std::size_t(stream.size()));
+    }
+    std::printf("flood: %s\n", gameStream ? "the game stream" : "coloured lines");
+
+    Result none, hundred;
+    double noneLines = 0, hundredLines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool withRules : {false, true}) {
+            if (!writeRules(rulesFile, withRules))
+                return fail("cannot write the rules file");
+            Result r;
+            if (!runOnce(d, watch, listener, binary, workDir.path(), game, gameLines, seconds, r))
+                return fail(withRules ? "the run with 100 rules failed" : "the run without rules failed");
+            Result &all = withRules ? hundred : none;
+            (withRules ? hundredLines : noneLines) += r.linesPerSecond;
+            all.typed.insert(all.typed.end(), r.typed.begin(), r.typed.end());
+            std::printf("round %d, %-9s: %8.0f lines/s, %zu commands\n", round + 1,
+                        withRules ? "100 rules" : "no rules", r.linesPerSecond, r.typed.size());
+            std::fflush(stdout);
+        }
+    }
+
+    std::printf("\n%-12s %12s %8s %8s %8s\n", "client", "lines/s", "p50 ms", "p95 ms", "max ms");
+    for (const bool withRules : {false, true}) {
+        const Stats s = stats((withRules ? hundred : none).typed);
+        std::printf("%-12s %12.0f %8.1f %8.1f %8.1f\n", withRules ? "100 rules" : "no rules",
+                    (withRules ? hundredLines : noneLines) / rounds, s.p50, s.p95, s.max);
+    }
+    std::printf("\nthroughput, 100 rules / none: %.2f (goal: at least 0.80)\n", hundredLines / noneLines);
+    std::printf("typed command p95, 100 rules: %.1f ms (goal: at most 50 ms)\n", stats(hundred.typed).p95);
+    return 0;
+}
