@@ -1,14 +1,19 @@
 // What 100 rules cost during a flood, as a player meets it: the real client under an X
 // server, connected to a loopback server that floods it at full speed, with real X key
-// presses (XTest) of a typed command. The flood is the flood benchmark's coloured lines
-// ("lines", which one of the rules highlights), or the benchmarks' game stream ("game":
-// rooms, fights, prompts; the orc, the crow and the prompt match rules often). Each round runs the client
-// twice, alternately: once without rules, once with 100 rules in Kelvor.extras.kv (50 plain
-// texts, 50 regular expressions; highlights, gags and alerts). Measured: lines per second
-// the client takes in, and the time from the Return key until the command reaches the server
-// (p50, p95, max).
+// presses (XTest) of a typed command. Each round runs the client twice, alternately: once
+// without rules, once with 100 rules in Kelvor.extras.kv (50 plain texts, 50 regular
+// expressions; highlights, gags and alerts). Measured: lines per second the client takes
+// in, and the time from the Return key until the command reaches the server (p50, p95,
+// max). The flood, the third argument:
+//   lines   the flood benchmark's coloured lines; three of the rules match often (a
+//           highlight on every fifth line, a gag on every hundredth, an alert on every
+//           tenth, which only marks the title while the window is in the background)
+//   every   the same lines with a highlight on every single line (the worst case: each
+//           line gets one more stretch of colour to lay out)
+//   game    the benchmarks' game stream (rooms, fights, prompts); the orc, the crow and
+//           the prompt match rules often
 //
-//   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_rules [seconds] [rounds] [lines|game]
+//   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_rules [seconds] [rounds] [lines|every|game]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,15 +52,26 @@ struct Result {
 };
 
 // The rules file beside the client: 100 rules, or none.
-bool writeRules(const QString &path, bool hundred)
+enum class Stream { Lines, Every, Game };
+
+bool writeRules(const QString &path, bool hundred, Stream stream)
 {
     QFile::remove(path);
     if (!hundred)
         return true;
     QSettings extras(path, QSettings::IniFormat);
     QVector<Rule> rules = hundredRules();
-    // One of them highlights the word every line of the coloured flood has.
-    rules[2].pattern = QStringLiteral("Klippen");
+    // The coloured lines end in their number; three rules that match them often.
+    if (stream == Stream::Lines) {
+        rules[51].pattern = QStringLiteral("Zeile \\d*[27]$"); // a highlight
+        rules[52].pattern = QStringLiteral("Zeile \\d*99$");   // a gag
+        rules[52].gag = true;
+        rules[53].pattern = QStringLiteral("Zeile \\d*5$");    // an alert
+        rules[53].alert = true;
+        rules[53].gag = false;
+    } else if (stream == Stream::Every) {
+        rules[2].pattern = QStringLiteral("Klippen");
+    }
     const QString group = QString::fromLatin1(Extras::GroupRules);
     for (int n = 0; n < rules.size(); ++n) {
         const QMap<QString, QString> entry = RuleStore::toEntry(rules.at(n));
@@ -147,20 +163,24 @@ int main(int argc, char *argv[])
         return fail("cannot make a private copy of the client");
     const QString rulesFile = binDir.path() + QStringLiteral("/Kelvor.extras.kv");
 
-    const bool gameStream = argc > 3 && qstrcmp(argv[3], "game") == 0;
+    const Stream stream = argc > 3 && qstrcmp(argv[3], "game") == 0    ? Stream::Game
+                          : argc > 3 && qstrcmp(argv[3], "every") == 0 ? Stream::Every
+                                                                        : Stream::Lines;
     const int gameLines = 4000;
     std::string game;
-    if (gameStream) {
+    if (stream == Stream::Game) {
         const QByteArray stream = MudStream::lines(gameLines);
         game.assign(stream.constData(), std::size_t(stream.size()));
     }
-    std::printf("flood: %s\n", gameStream ? "the game stream" : "coloured lines");
+    std::printf("flood: %s\n", stream == Stream::Game    ? "the game stream"
+                                : stream == Stream::Every ? "coloured lines, every one highlighted"
+                                                          : "coloured lines, a few rules matching often");
 
     Result none, hundred;
     double noneLines = 0, hundredLines = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const bool withRules : {false, true}) {
-            if (!writeRules(rulesFile, withRules))
+            if (!writeRules(rulesFile, withRules, stream))
                 return fail("cannot write the rules file");
             Result r;
             if (!runOnce(d, watch, listener, binary, workDir.path(), game, gameLines, seconds, r))
