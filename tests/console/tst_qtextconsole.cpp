@@ -982,8 +982,10 @@ void TestQTextConsole::dropOldLinesByCount()
     QCOMPARE(console->lineCount(), QTextConsole::MaxLines);
     // Lines share paragraphs; a paragraph laid out by an earlier insertion takes no further
     // lines, so each chunk of 1,000 lines may start one more.
-    QVERIFY(console->document()->blockCount() <=
-            QTextConsole::MaxLines / QTextConsole::LinesPerParagraph + QTextConsole::MaxLines / 1000 + 1);
+    const int paragraphLimit =
+        QTextConsole::MaxLines / QTextConsole::LinesPerParagraph + QTextConsole::MaxLines / 1000 + 1;
+    QVERIFY2(console->document()->blockCount() <= paragraphLimit,
+             qPrintable(QStringLiteral("%1 paragraphs").arg(console->document()->blockCount())));
     console->insertAnsiText(QStringLiteral("\nZeile %1\nZeile %2").arg(line).arg(line + 1));
     line += 2;
 
