@@ -8,6 +8,7 @@ char QTelnet::_arrCR[2] = {13, 0};
 char QTelnet::_arrCRLF[2] = {13, 10};
 char QTelnet::_sendCodeArray[2] = {char(telnet::IAC), 0};
 int QTelnet::_attemptTimeoutMs = 20000;
+int QTelnet::_turnTimeMs = QTelnet::TurnMilliseconds;
 
 constexpr int QTelnet::BufferSize;
 constexpr int QTelnet::TurnBudget;
@@ -67,6 +68,11 @@ void QTelnet::setAttemptTimeout(int ms)
 int QTelnet::attemptTimeout()
 {
     return _attemptTimeoutMs;
+}
+
+void QTelnet::setTurnTime(int ms)
+{
+    _turnTimeMs = ms;
 }
 
 void QTelnet::connectToHost(const QString &host, quint16 port)
@@ -212,7 +218,7 @@ void QTelnet::drain(qint64 budget)
     // A receiver of newData() may close the socket; a closed socket has nothing left to read.
     while (isOpen()) {
         const bool all = budget < 0 || _drainRest;
-        if (!all && (done >= budget || turn.elapsed() >= TurnMilliseconds))
+        if (!all && (done >= budget || turn.elapsed() >= _turnTimeMs))
             break;
         if (!all && bytesToWrite() > PendingWriteLimit) {
             _waitingForWrite = true;

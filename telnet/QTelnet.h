@@ -63,6 +63,9 @@ public:
     // ... and at most about this long: text that is costly to show (random bytes, escape
     // sequences) gets fewer bytes per turn.
     static constexpr int TurnMilliseconds = 8;
+    // The time limit of a turn, TurnMilliseconds unless changed (a test that counts bytes
+    // per turn lifts it, so that a slow machine does not change the count).
+    static void setTurnTime(int ms);
     static constexpr qint64 ReadBufferLimit = 64 * 1024;
     // Replies not yet taken by a server that does not read: past this, reading pauses.
     static constexpr qint64 PendingWriteLimit = 256 * 1024;
@@ -142,6 +145,7 @@ private:
     static char _arrCRLF[2];
     static char _sendCodeArray[2];
     static int _attemptTimeoutMs;
+    static int _turnTimeMs;
 
     // Option negotiation, subnegotiation, window size and the receive state live in the engine.
     EngineEvents _events{*this};

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -406,7 +407,10 @@ void TestQTelnet::heldReadingTakesSmallPortions()
 {
     // While the reading is held (a key on its way to the window), every turn of the event
     // loop takes at most a slice or two; the hold ends by itself after its limit, and then
-    // the portions grow again. Nothing is lost either way.
+    // the portions grow again. Nothing is lost either way. Portions are counted in bytes:
+    // the time limit of a turn is lifted, so that a slow machine cannot shrink them.
+    QTelnet::setTurnTime(60000);
+    const auto restore = qScopeGuard([] { QTelnet::setTurnTime(QTelnet::TurnMilliseconds); });
     QByteArray flood, floodText;
     floodLines(30000, &flood, &floodText);
     peer = open();
