@@ -1,8 +1,9 @@
 #pragma once
 
-// What the X benchmarks share about a flood: real key presses (XTest), a writer thread that
-// floods a connected client as fast as it takes the bytes, and reading what the client sends
-// back until a given command has arrived.
+// What the X benchmarks share about a flood: the stand-in server's listening socket and the
+// client connected to it through its window, real key presses (XTest), a writer thread that
+// floods a connected client as fast as it takes the bytes, reading what the client sends back
+// until a given command has arrived, and typing commands during a flood.
 
 #include <QElapsedTimer>
 
@@ -16,7 +17,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -150,6 +154,81 @@ inline Stats stats(std::vector<double> ms)
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
     return {at(0.5), at(0.95), ms.back()};
+}
+
+// The stand-in game server's listening socket on 127.0.0.1, on a port of its own.
+struct Listener {
+    int fd = -1;
+    quint16 port = 0;
+    bool open()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return false;
+        port = ntohs(addr.sin_port);
+        return true;
+    }
+    ~Listener()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Connects the focused client window to the listener as a player does: Up puts the focus into
+// the command line, Tab into the address field, Return connects. Returns the server's side of
+// the connection, or -1 when the client did not connect within ten tries.
+inline int connectThroughWindow(Display *d, const Listener &listener)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+        tap(d, XK_Up);
+        tap(d, XK_Tab);
+        tap(d, XK_Return);
+        pollfd p{listener.fd, POLLIN, 0};
+        if (::poll(&p, 1, 3000) == 1)
+            fd = ::accept(listener.fd, nullptr, nullptr);
+    }
+    return fd;
+}
+
+// What a flood with a command typed now and then gave: the lines per second the client took
+// in, and for each command the milliseconds from the Return key until it reached the server.
+struct TypedRun {
+    double linesPerSecond = 0;
+    std::vector<double> typed;
+};
+
+// Lets the flood fill every buffer between us and the client, then for `seconds` types
+// "schau" and Return, waits until the command arrives, pauses 100 ms, and again. False when a
+// command did not arrive.
+inline bool typeWhileFlooding(Display *d, int fd, const Flooder &flooder, int seconds, TypedRun &out)
+{
+    std::string seen;
+    usleep(1000 * 1000);
+    QElapsedTimer clock;
+    clock.start();
+    const double linesStart = flooder.lines();
+    while (clock.elapsed() < seconds * 1000) {
+        for (KeySym k : {XK_s, XK_c, XK_h, XK_a, XK_u})
+            tap(d, k);
+        QElapsedTimer t;
+        press(d, XK_Return, true);
+        t.start();
+        const bool arrived = waitFor(fd, "schau", seen);
+        press(d, XK_Return, false);
+        if (!arrived)
+            return false;
+        out.typed.push_back(t.nsecsElapsed() / 1e6);
+        usleep(100 * 1000);
+    }
+    out.linesPerSecond = (flooder.lines() - linesStart) / (clock.nsecsElapsed() / 1e9);
+    return true;
 }
 
 } // namespace flood

@@ -21,10 +21,6 @@
 #include "ClientLaunch.h"
 #include "Flood.h"
 #include <X11/Xatom.h>
-#include <X11/keysym.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 using namespace flood;
 
@@ -75,11 +71,6 @@ private:
     QByteArray value;
 };
 
-struct Result {
-    double linesPerSecond = 0;
-    std::vector<double> typed;
-};
-
 bool readLine(QProcess &p, QByteArray &line)
 {
     while (!p.canReadLine()) {
@@ -91,8 +82,8 @@ bool readLine(QProcess &p, QByteArray &line)
 }
 
 // One client run: launch, connect, flood for `seconds` while typing "schau" + Return.
-bool runOnce(Display *d, XWindowWatch &watch, int listener, const QString &binary, const QString &workDir,
-             bool bridge, int seconds, Result &out)
+bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QString &binary,
+             const QString &workDir, bool bridge, int seconds, TypedRun &out)
 {
     QProcess client, probe;
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -113,42 +104,17 @@ bool runOnce(Display *d, XWindowWatch &watch, int listener, const QString &binar
             return false;
     }
 
-    int fd = -1;
-    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-        tap(d, XK_Up);
-        tap(d, XK_Tab);
-        tap(d, XK_Return);
-        pollfd p{listener, POLLIN, 0};
-        if (::poll(&p, 1, 3000) == 1)
-            fd = ::accept(listener, nullptr, nullptr);
-    }
+    const int fd = connectThroughWindow(d, listener);
     if (fd < 0)
         return false;
     XSync(d, False);
     usleep(300 * 1000);
     tap(d, XK_Up);
 
-    std::string seen;
+    bool typed;
     {
         Flooder flooder(fd, Flood::Lines);
-        usleep(1000 * 1000);
-        QElapsedTimer clock;
-        clock.start();
-        const double linesStart = flooder.lines();
-        while (clock.elapsed() < seconds * 1000) {
-            for (KeySym k : {XK_s, XK_c, XK_h, XK_a, XK_u})
-                tap(d, k);
-            QElapsedTimer t;
-            press(d, XK_Return, true);
-            t.start();
-            const bool arrived = waitFor(fd, "schau", seen);
-            press(d, XK_Return, false);
-            if (!arrived)
-                return false;
-            out.typed.push_back(t.nsecsElapsed() / 1e6);
-            usleep(100 * 1000);
-        }
-        out.linesPerSecond = (flooder.lines() - linesStart) / (clock.nsecsElapsed() / 1e9);
+        typed = typeWhileFlooding(d, fd, flooder, seconds, out);
     }
     ::close(fd);
     if (bridge) {
@@ -158,7 +124,7 @@ bool runOnce(Display *d, XWindowWatch &watch, int listener, const QString &binar
     }
     client.terminate();
     client.waitForFinished(10000);
-    return true;
+    return typed;
 }
 
 } // namespace
@@ -177,21 +143,16 @@ int main(int argc, char *argv[])
     if (!busProperty.found() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return fail("no accessibility bus (run under tools/x11-run.sh --atspi)");
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+    Listener listener;
+    if (!listener.open())
         return fail("cannot listen on loopback");
 
     QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), ntohs(addr.sin_port));
+    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), listener.port);
     if (binary.isEmpty())
         return fail("cannot make a private copy of the client");
 
-    Result off, on;
+    TypedRun off, on;
     double offLines = 0, onLines = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const bool bridge : {false, true}) {
@@ -199,13 +160,13 @@ int main(int argc, char *argv[])
                 busProperty.show();
             else
                 busProperty.hide();
-            Result r;
+            TypedRun r;
             if (!runOnce(d, watch, listener, binary, workDir.path(), bridge, seconds, r)) {
                 busProperty.show();
                 return fail(bridge ? "the run with the bridge on failed"
                                    : "the run with the bridge off failed");
             }
-            Result &all = bridge ? on : off;
+            TypedRun &all = bridge ? on : off;
             (bridge ? onLines : offLines) += r.linesPerSecond;
             all.typed.insert(all.typed.end(), r.typed.begin(), r.typed.end());
             std::printf("round %d, bridge %-3s: %8.0f lines/s, %zu commands\n", round + 1,
@@ -217,7 +178,7 @@ int main(int argc, char *argv[])
 
     std::printf("\n%-34s %12s %8s %8s %8s\n", "client", "lines/s", "p50 ms", "p95 ms", "max ms");
     for (const bool bridge : {false, true}) {
-        const Result &r = bridge ? on : off;
+        const TypedRun &r = bridge ? on : off;
         const Stats s = stats(r.typed);
         std::printf("%-34s %12.0f %8.1f %8.1f %8.1f\n",
                     bridge ? "bridge on, listener attached" : "bridge off",

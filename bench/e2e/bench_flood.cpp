@@ -32,8 +32,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,18 +63,13 @@ int main(int argc, char *argv[])
     if (!XTestQueryExtension(d, &ev, &err, &major, &minor))
         return fail("the X server has no XTest");
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+    Listener listener;
+    if (!listener.open())
         return fail("cannot listen on loopback");
 
     // A private copy of the client whose configuration already points at our server.
     QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), clientBinary, ntohs(addr.sin_port));
+    const QString binary = privateClient(binDir.path(), clientBinary, listener.port);
     if (binary.isEmpty())
         return fail("cannot make a private copy of the client");
 
@@ -85,16 +78,7 @@ int main(int argc, char *argv[])
     if (!w)
         return fail("the window did not show");
 
-    // Up puts the focus into the command line, Tab into the address field, Return connects.
-    int fd = -1;
-    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-        tap(d, XK_Up);
-        tap(d, XK_Tab);
-        tap(d, XK_Return);
-        pollfd p{listener, POLLIN, 0};
-        if (::poll(&p, 1, 3000) == 1)
-            fd = ::accept(listener, nullptr, nullptr);
-    }
+    const int fd = connectThroughWindow(d, listener);
     if (fd < 0)
         return fail("the client did not connect");
     // Into the command line (a client that moves the focus there itself is not harmed).

@@ -30,10 +30,6 @@
 #include "HundredRules.h"
 #include "MudStream.h"
 #include "RuleStore.h"
-#include <X11/keysym.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 using namespace flood;
 
@@ -45,11 +41,6 @@ int fail(const char *what)
     std::fprintf(stderr, "bench_e2e_rules: %s\n", what);
     return 1;
 }
-
-struct Result {
-    double linesPerSecond = 0;
-    std::vector<double> typed;
-};
 
 // The rules file beside the client: 100 rules, or none.
 enum class Stream { Lines, Every, Game };
@@ -84,55 +75,28 @@ bool writeRules(const QString &path, bool hundred, Stream stream)
 }
 
 // One client run: launch, connect, flood for `seconds` while typing "schau" + Return.
-bool runOnce(Display *d, XWindowWatch &watch, int listener, const QString &binary, const QString &workDir,
-             const std::string &game, int gameLines, int seconds, Result &out)
+bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QString &binary,
+             const QString &workDir, const std::string &game, int gameLines, int seconds, TypedRun &out)
 {
     QProcess client;
-    const Window w = launchClient(client, binary, workDir, watch);
-    if (!w)
+    if (!launchClient(client, binary, workDir, watch))
         return false;
-
-    int fd = -1;
-    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-        tap(d, XK_Up);
-        tap(d, XK_Tab);
-        tap(d, XK_Return);
-        pollfd p{listener, POLLIN, 0};
-        if (::poll(&p, 1, 3000) == 1)
-            fd = ::accept(listener, nullptr, nullptr);
-    }
+    const int fd = connectThroughWindow(d, listener);
     if (fd < 0)
         return false;
     XSync(d, False);
     usleep(300 * 1000);
     tap(d, XK_Up);
 
-    std::string seen;
+    bool typed;
     {
         Flooder flooder = game.empty() ? Flooder(fd, Flood::Lines) : Flooder(fd, game, gameLines);
-        usleep(1000 * 1000);
-        QElapsedTimer clock;
-        clock.start();
-        const double linesStart = flooder.lines();
-        while (clock.elapsed() < seconds * 1000) {
-            for (KeySym k : {XK_s, XK_c, XK_h, XK_a, XK_u})
-                tap(d, k);
-            QElapsedTimer t;
-            press(d, XK_Return, true);
-            t.start();
-            const bool arrived = waitFor(fd, "schau", seen);
-            press(d, XK_Return, false);
-            if (!arrived)
-                return false;
-            out.typed.push_back(t.nsecsElapsed() / 1e6);
-            usleep(100 * 1000);
-        }
-        out.linesPerSecond = (flooder.lines() - linesStart) / (clock.nsecsElapsed() / 1e9);
+        typed = typeWhileFlooding(d, fd, flooder, seconds, out);
     }
     ::close(fd);
     client.terminate();
     client.waitForFinished(10000);
-    return true;
+    return typed;
 }
 
 } // namespace
@@ -148,17 +112,12 @@ int main(int argc, char *argv[])
     if (!d)
         return fail("no X display (run under tools/x11-run.sh)");
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+    Listener listener;
+    if (!listener.open())
         return fail("cannot listen on loopback");
 
     QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), ntohs(addr.sin_port));
+    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), listener.port);
     if (binary.isEmpty())
         return fail("cannot make a private copy of the client");
     const QString rulesFile = binDir.path() + QStringLiteral("/Kelvor.extras.kv");
@@ -176,16 +135,16 @@ int main(int argc, char *argv[])
                                 : stream == Stream::Every ? "coloured lines, every one highlighted"
                                                           : "coloured lines, a few rules matching often");
 
-    Result none, hundred;
+    TypedRun none, hundred;
     double noneLines = 0, hundredLines = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const bool withRules : {false, true}) {
             if (!writeRules(rulesFile, withRules, stream))
                 return fail("cannot write the rules file");
-            Result r;
+            TypedRun r;
             if (!runOnce(d, watch, listener, binary, workDir.path(), game, gameLines, seconds, r))
                 return fail(withRules ? "the run with 100 rules failed" : "the run without rules failed");
-            Result &all = withRules ? hundred : none;
+            TypedRun &all = withRules ? hundred : none;
             (withRules ? hundredLines : noneLines) += r.linesPerSecond;
             all.typed.insert(all.typed.end(), r.typed.begin(), r.typed.end());
             std::printf("round %d, %-9s: %8.0f lines/s, %zu commands\n", round + 1,

@@ -27,8 +27,6 @@
 #include "Flood.h"
 #include "MudStream.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,29 +74,6 @@ std::vector<qint64> childrenOf(qint64 pid)
     }
     return out;
 }
-
-struct Listener {
-    int fd = -1;
-    quint16 port = 0;
-    bool open()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            return false;
-        port = ntohs(addr.sin_port);
-        return true;
-    }
-    ~Listener()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 struct Result {
     double linesPerSecond = 0;
@@ -162,16 +137,7 @@ bool runKelvor(const QString &clientBinary, const QByteArray &stream, int lines,
     if (!w)
         return false;
     Display *d = watch.display();
-    // Up puts the focus into the command line, Tab into the address field, Return connects.
-    int fd = -1;
-    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-        tap(d, XK_Up);
-        tap(d, XK_Tab);
-        tap(d, XK_Return);
-        pollfd p{listener.fd, POLLIN, 0};
-        if (::poll(&p, 1, 3000) == 1)
-            fd = ::accept(listener.fd, nullptr, nullptr);
-    }
+    const int fd = connectThroughWindow(d, listener);
     if (fd < 0)
         return false;
     const qint64 pid = client.processId();
