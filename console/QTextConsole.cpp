@@ -36,11 +36,6 @@ const QBrush &tableBrush(int index, bool brightRow)
     return brushes[std::size_t((brightRow ? 8 : 0) + index)];
 }
 
-inline int characterCost(ushort u)
-{
-    return u < 0x300 || u == QChar::LineSeparator ? 1 : QTextConsole::ComplexCharacterCost;
-}
-
 // The characters with which QTextCursor::insertText starts a new paragraph.
 // Characters a monospaced face cannot draw right without OpenType shaping: combining marks
 // (placed over the letter before them), joiners and variation selectors, and whatever lies
@@ -186,8 +181,7 @@ void QTextConsole::insertAnsiText(const QString &text, const ColourSpans &spans)
     paragraph.laidOut = paragraph.length > 0;
     const QString current = cursor.block().text();
     paragraph.lines = current.count(QChar(QChar::LineSeparator));
-    for (const QChar c : current)
-        paragraph.cost += characterCost(c.unicode());
+    paragraph.cost = LayoutCost::of(current);
     for (QTextBlock::iterator it = cursor.block().begin(); !it.atEnd(); ++it)
         ++paragraph.runs;
 
@@ -444,7 +438,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
         piece += c;
         shapes = shapes || needsShaping(c);
         ++paragraph.length;
-        paragraph.cost += characterCost(u);
+        paragraph.cost += LayoutCost::of(u);
     }
     // The document copies the characters.
     flush();

@@ -2,6 +2,7 @@
 
 #include "AnsiScanner.h"
 #include "ColourSpan.h"
+#include "LayoutCost.h"
 #include "ConsoleText.h"
 
 #include <QStringList>
@@ -123,8 +124,8 @@ public:
     static constexpr int MaxRunsPerParagraph = 128;
     // Characters from U+0300 on (combining marks, joiners, scripts that are shaped in
     // clusters, symbols from fallback fonts) cost the shaper several times a Latin letter;
-    // they count this many times towards MaxParagraphLength.
-    static constexpr int ComplexCharacterCost = 4;
+    // they count this many times towards MaxParagraphLength (LayoutCost).
+    static constexpr int ComplexCharacterCost = LayoutCost::Complex;
 
     // Lines kept in the view; more make it drop the oldest LineDropBatch. Whatever the
     // batch, a drop makes the layout move every remaining paragraph (about 30 ms for a

@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "Crypto.h"
+#include "LayoutCost.h"
 #include "SessionLink.h"
 
 #include <QDateTime>
@@ -147,11 +148,7 @@ void GameSession::showGameText(const QString &text, const ColourSpans &spans, in
     }
     heldText += text;
     heldShown += shown;
-    heldCost += text.size();
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x0300)
-            heldCost += 3;
-    }
+    heldCost += LayoutCost::of(text);
     if (heldCost >= HeldDisplayLimit)
         flushDisplay();
 }

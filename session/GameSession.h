@@ -100,9 +100,8 @@ public:
     // hand on what was gathered first, so the order stays.
     void holdDisplay(bool hold);
     // Gathered text is handed on anyway once it is this long, so that showing it stays
-    // within the socket's time for one turn (keys wait for the turn to end). Characters
-    // from U+0300 on (replacement characters of broken text, other scripts, marks) cost the
-    // layout several times a Latin letter and count four times.
+    // within the socket's time for one turn (keys wait for the turn to end). Counted in
+    // LayoutCost: characters that are dear to lay out count several times.
     static constexpr int HeldDisplayLimit = 4096;
 
     // The player's rules; the session judges with its own copy.
@@ -152,7 +151,7 @@ private:
     QString heldText;     // gathered while the display is held
     ColourSpans heldSpans;
     int heldShown = 0;    // characters heldText shows
-    int heldCost = 0;     // its length, dear characters counted four times
+    int heldCost = 0;     // its LayoutCost
     bool echoCommands = false;
 
     SessionLog log;

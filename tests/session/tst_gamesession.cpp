@@ -5,6 +5,7 @@
 #include "ConfigFile.h"
 #include "Crypto.h"
 #include "GameSession.h"
+#include "LayoutCost.h"
 #include "Rule.h"
 #include "ScratchDir.h"
 #include "SessionLink.h"
@@ -40,7 +41,7 @@ public:
 using Script = QStringList;
 
 // Characters from U+0300 on that fill the held display by themselves.
-constexpr int HeldDisplayLimitInDearChars = GameSession::HeldDisplayLimit / 4;
+constexpr int HeldDisplayLimitInDearChars = GameSession::HeldDisplayLimit / LayoutCost::Complex;
 
 QByteArray bytesOf(const QString &text)
 {
