@@ -174,6 +174,14 @@ bool RuleStore::save(const QVector<Rule> &rules)
 {
     Extras::preparePrivateFile();
     // One rewrite of the file on sync(): QSettings writes a temporary file and renames it.
+    writeGroup(settings, rules, kept);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+void RuleStore::writeGroup(QSettings *settings, const QVector<Rule> &rules,
+                           const QVector<QMap<QString, QVariant>> &kept)
+{
     settings->remove(group());
     int n = 0;
     auto prefix = [&] { return group() + QLatin1Char('/') + QString::number(n) + QLatin1Char('/'); };
@@ -189,6 +197,4 @@ bool RuleStore::save(const QVector<Rule> &rules)
             settings->setValue(prefix() + it.key(), it.value());
     }
     settings->setValue(group() + QLatin1Char('/') + Size, n);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
 }

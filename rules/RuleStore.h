@@ -47,6 +47,10 @@ public:
     // Replaces the stored rules (and keeps the entries skipped by the last load). The file is
     // written once, to a temporary file renamed over it; false when that failed.
     bool save(const QVector<Rule> &rules);
+    // The group the rules are stored in, written anew into `settings` (the rules first,
+    // then the kept entries as they were), without syncing or touching the file's rights.
+    static void writeGroup(QSettings *settings, const QVector<Rule> &rules,
+                           const QVector<QMap<QString, QVariant>> &kept = {});
 
     // A rule as one entry's keys and back. fromEntry fails with the German reason when the
     // entry is no rule; it succeeds with a reason when the rule has a problem (Rule::problem).

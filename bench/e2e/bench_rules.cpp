@@ -25,7 +25,6 @@
 #include <cstdio>
 
 #include "ClientLaunch.h"
-#include "Extras.h"
 #include "Flood.h"
 #include "HundredRules.h"
 #include "MudStream.h"
@@ -63,13 +62,9 @@ bool writeRules(const QString &path, bool hundred, Stream stream)
     } else if (stream == Stream::Every) {
         rules[2].pattern = QStringLiteral("Klippen");
     }
-    const QString group = QString::fromLatin1(Extras::GroupRules);
-    for (int n = 0; n < rules.size(); ++n) {
-        const QMap<QString, QString> entry = RuleStore::toEntry(rules.at(n));
-        for (auto it = entry.cbegin(); it != entry.cend(); ++it)
-            extras.setValue(QStringLiteral("%1/%2/%3").arg(group).arg(n + 1).arg(it.key()), it.value());
-    }
-    extras.setValue(group + QStringLiteral("/size"), rules.size());
+    // As the client stores them (without RuleStore::save, which protects the client's own
+    // file beside the running program: here the benchmark).
+    RuleStore::writeGroup(&extras, rules);
     extras.sync();
     return extras.status() == QSettings::NoError;
 }
