@@ -60,6 +60,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -563,6 +565,43 @@ QList<qint64> sizesFrom(const QStringList &args, int at, const QList<qint64> &de
     return sizes.isEmpty() ? defaults : sizes;
 }
 
+// What this machine takes to copy the document's kept text in pieces as long as its stretches
+// of one format, once into memory fresh from the system (every page faulted in on first touch)
+// and once into memory already in use: the baseline for the toolkit's compaction of its text
+// buffer, which copies exactly that into a new buffer.
+struct CopyCost {
+    double freshUs = 0, residentUs = 0;
+};
+
+CopyCost copyCost(const QTextDocument *document)
+{
+    qint64 fragments = 0;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            ++fragments;
+    const size_t bytes = size_t(document->characterCount()) * sizeof(QChar);
+    const size_t piece = std::max<size_t>(1, bytes / size_t(std::max<qint64>(1, fragments)));
+    std::vector<char> source(bytes, 'x');
+    auto copyInto = [&](char *target) {
+        QElapsedTimer t;
+        t.start();
+        for (size_t at = 0; at < bytes; at += piece)
+            std::memcpy(target + at, source.data() + at, std::min(piece, bytes - at));
+        return t.nsecsElapsed() / 1e3;
+    };
+    CopyCost cost;
+    char *target = static_cast<char *>(std::malloc(bytes));
+    if (!target)
+        return cost;
+    cost.freshUs = copyInto(target);
+    cost.residentUs = copyInto(target);
+    // Read back so that neither copy can be left out.
+    if (target[bytes / 2] != 'x')
+        cost.freshUs = -1;
+    std::free(target);
+    return cost;
+}
+
 int runMode(const QString &mode, int lines)
 {
     const QByteArray stream = MudStream::lines(lines);
@@ -609,6 +648,9 @@ int runMode(const QString &mode, int lines)
     // The chunks after which the console dropped its oldest lines, and what they cost.
     bool droppedNow = false;
     std::vector<qint64> dropCosts;
+    // The chunks without a drop once the console is full: their worst is the toolkit compacting
+    // the document's text buffer, which the drops fill with unreachable text.
+    std::vector<qint64> fullCosts;
     if (window)
         QObject::connect(window->findChild<QTextConsole *>(QStringLiteral("txtConsole")),
                          &QTextConsole::linesDropped, [&droppedNow] { droppedNow = true; });
@@ -630,6 +672,8 @@ int runMode(const QString &mode, int lines)
         cpuCosts.push_back(ProcessMeter::cpuNs() - cpuBefore);
         if (droppedNow)
             dropCosts.push_back(cpuCosts.back());
+        else if (!dropCosts.empty())
+            fullCosts.push_back(cpuCosts.back());
         droppedNow = false;
     }
     const double seconds = total.nsecsElapsed() / 1e9;
@@ -666,16 +710,19 @@ int runMode(const QString &mode, int lines)
     bool painted = true;
     if (window)
         painted = newestLinePainted(static_cast<QTextConsole *>(view));
+    const CopyCost copy = window && !fullCosts.empty() ? copyCost(view->document()) : CopyCost();
     std::printf("RESULT %s lines=%d chunks=%zu seconds=%.3f lines_per_s=%.0f first_us=%.1f "
                 "last_us=%.1f cpu_first_us=%.1f cpu_last_us=%.1f cpu_median_first_us=%.1f "
                 "cpu_median_last_us=%.1f cpu_max_us=%.0f rss_per_line=%.1f rss_mb=%.1f "
                 "blocks=%d height=%.0f painted=%d rss_per_kept_line=%.1f drops=%zu drop_max_us=%.0f "
-                "kept_lines=%d\n",
+                "kept_lines=%d full_other_max_us=%.0f fresh_copy_us=%.0f resident_copy_us=%.0f\n",
                 qPrintable(mode), lines, costs.size(), seconds, lines / seconds, first, last, cpuFirst,
                 cpuLast, median(firstTenth), median(lastTenth), cpuMax, double(rssAfter - rssBefore) / lines,
                 (rssAfter - rssBefore) / 1048576.0, blocks, height, painted ? 1 : 0,
                 double(rssAfter - rssBefore) / kept, dropCosts.size(),
-                dropCosts.empty() ? 0.0 : *std::max_element(dropCosts.begin(), dropCosts.end()) / 1e3, kept);
+                dropCosts.empty() ? 0.0 : *std::max_element(dropCosts.begin(), dropCosts.end()) / 1e3, kept,
+                fullCosts.empty() ? 0.0 : *std::max_element(fullCosts.begin(), fullCosts.end()) / 1e3,
+                copy.freshUs, copy.residentUs);
     std::fflush(stdout);
     return 0;
 }
