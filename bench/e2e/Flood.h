@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -197,6 +199,15 @@ inline int connectThroughWindow(Display *d, const Listener &listener)
     return fd;
 }
 
+// Once connected: lets the window settle, then puts the focus into the command line (a client
+// that moves the focus there itself is not harmed).
+inline void focusCommandLine(Display *d)
+{
+    XSync(d, False);
+    usleep(300 * 1000);
+    tap(d, XK_Up);
+}
+
 // What a flood with a command typed now and then gave: the lines per second the client took
 // in, and for each command the milliseconds from the Return key until it reached the server.
 struct TypedRun {
@@ -229,6 +240,51 @@ inline bool typeWhileFlooding(Display *d, int fd, const Flooder &flooder, int se
     }
     out.linesPerSecond = (flooder.lines() - linesStart) / (clock.nsecsElapsed() / 1e9);
     return true;
+}
+
+// Two setups of the client measured alternately, round by round, so that their ratio comes
+// from one run on a noisy machine: `run(second, out)` runs the client once in the first setup
+// (the baseline) or the second. Lines per second are summed over the rounds, commands
+// collected. Returns the setup whose run failed, or -1.
+struct Comparison {
+    TypedRun side[2];
+};
+
+template <typename RunOnce>
+int compareAlternately(int rounds, const char *const labels[2], RunOnce run, Comparison &result)
+{
+    const int width = int(std::max(std::strlen(labels[0]), std::strlen(labels[1])));
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            TypedRun r;
+            if (!run(side == 1, r))
+                return side;
+            TypedRun &all = result.side[side];
+            all.linesPerSecond += r.linesPerSecond;
+            all.typed.insert(all.typed.end(), r.typed.begin(), r.typed.end());
+            std::printf("round %d, %-*s: %8.0f lines/s, %zu commands\n", round + 1, width, labels[side],
+                        r.linesPerSecond, r.typed.size());
+            std::fflush(stdout);
+        }
+    }
+    return -1;
+}
+
+// The table of both setups (mean lines per second, typed command p50/p95/max) and the two
+// goals: the second setup keeps at least 80% of the throughput and a p95 of at most 50 ms.
+inline void printComparison(const Comparison &result, int rounds, const char *const labels[2],
+                            const char *ratio, const char *second)
+{
+    const int width = int(std::max(std::strlen(labels[0]), std::strlen(labels[1])));
+    std::printf("\n%-*s %12s %8s %8s %8s\n", width, "client", "lines/s", "p50 ms", "p95 ms", "max ms");
+    for (int side = 0; side < 2; ++side) {
+        const Stats s = stats(result.side[side].typed);
+        std::printf("%-*s %12.0f %8.1f %8.1f %8.1f\n", width, labels[side],
+                    result.side[side].linesPerSecond / rounds, s.p50, s.p95, s.max);
+    }
+    std::printf("\nthroughput, %s: %.2f (goal: at least 0.80)\n", ratio,
+                result.side[1].linesPerSecond / result.side[0].linesPerSecond);
+    std::printf("typed command p95, %s: %.1f ms (goal: at most 50 ms)\n", second, stats(result.side[1].typed).p95);
 }
 
 } // namespace flood

@@ -107,9 +107,7 @@ bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QS
     const int fd = connectThroughWindow(d, listener);
     if (fd < 0)
         return false;
-    XSync(d, False);
-    usleep(300 * 1000);
-    tap(d, XK_Up);
+    focusCommandLine(d);
 
     bool typed;
     {
@@ -152,39 +150,21 @@ int main(int argc, char *argv[])
     if (binary.isEmpty())
         return fail("cannot make a private copy of the client");
 
-    TypedRun off, on;
-    double offLines = 0, onLines = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (const bool bridge : {false, true}) {
+    const char *const labels[2] = {"bridge off", "bridge on, listener attached"};
+    Comparison result;
+    const int failed = compareAlternately(
+        rounds, labels,
+        [&](bool bridge, TypedRun &r) {
             if (bridge)
                 busProperty.show();
             else
                 busProperty.hide();
-            TypedRun r;
-            if (!runOnce(d, watch, listener, binary, workDir.path(), bridge, seconds, r)) {
-                busProperty.show();
-                return fail(bridge ? "the run with the bridge on failed"
-                                   : "the run with the bridge off failed");
-            }
-            TypedRun &all = bridge ? on : off;
-            (bridge ? onLines : offLines) += r.linesPerSecond;
-            all.typed.insert(all.typed.end(), r.typed.begin(), r.typed.end());
-            std::printf("round %d, bridge %-3s: %8.0f lines/s, %zu commands\n", round + 1,
-                        bridge ? "on" : "off", r.linesPerSecond, r.typed.size());
-            std::fflush(stdout);
-        }
-    }
+            return runOnce(d, watch, listener, binary, workDir.path(), bridge, seconds, r);
+        },
+        result);
     busProperty.show();
-
-    std::printf("\n%-34s %12s %8s %8s %8s\n", "client", "lines/s", "p50 ms", "p95 ms", "max ms");
-    for (const bool bridge : {false, true}) {
-        const TypedRun &r = bridge ? on : off;
-        const Stats s = stats(r.typed);
-        std::printf("%-34s %12.0f %8.1f %8.1f %8.1f\n",
-                    bridge ? "bridge on, listener attached" : "bridge off",
-                    (bridge ? onLines : offLines) / rounds, s.p50, s.p95, s.max);
-    }
-    std::printf("\nthroughput, bridge on / off: %.2f (goal: at least 0.80)\n", onLines / offLines);
-    std::printf("typed command p95, bridge on: %.1f ms (goal: at most 50 ms)\n", stats(on.typed).p95);
+    if (failed >= 0)
+        return fail(failed ? "the run with the bridge on failed" : "the run with the bridge off failed");
+    printComparison(result, rounds, labels, "bridge on / off", "bridge on");
     return 0;
 }

@@ -81,10 +81,7 @@ int main(int argc, char *argv[])
     const int fd = connectThroughWindow(d, listener);
     if (fd < 0)
         return fail("the client did not connect");
-    // Into the command line (a client that moves the focus there itself is not harmed).
-    XSync(d, False);
-    usleep(300 * 1000);
-    tap(d, XK_Up);
+    focusCommandLine(d);
 
     const unsigned numLock = XkbKeysymToModifiers(d, XK_Num_Lock);
     XkbLockModifiers(d, XkbUseCoreKbd, numLock, numLock);

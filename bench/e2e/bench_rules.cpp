@@ -79,9 +79,7 @@ bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QS
     const int fd = connectThroughWindow(d, listener);
     if (fd < 0)
         return false;
-    XSync(d, False);
-    usleep(300 * 1000);
-    tap(d, XK_Up);
+    focusCommandLine(d);
 
     bool typed;
     {
@@ -130,31 +128,17 @@ int main(int argc, char *argv[])
                                 : stream == Stream::Every ? "coloured lines, every one highlighted"
                                                           : "coloured lines, a few rules matching often");
 
-    TypedRun none, hundred;
-    double noneLines = 0, hundredLines = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (const bool withRules : {false, true}) {
-            if (!writeRules(rulesFile, withRules, stream))
-                return fail("cannot write the rules file");
-            TypedRun r;
-            if (!runOnce(d, watch, listener, binary, workDir.path(), game, gameLines, seconds, r))
-                return fail(withRules ? "the run with 100 rules failed" : "the run without rules failed");
-            TypedRun &all = withRules ? hundred : none;
-            (withRules ? hundredLines : noneLines) += r.linesPerSecond;
-            all.typed.insert(all.typed.end(), r.typed.begin(), r.typed.end());
-            std::printf("round %d, %-9s: %8.0f lines/s, %zu commands\n", round + 1,
-                        withRules ? "100 rules" : "no rules", r.linesPerSecond, r.typed.size());
-            std::fflush(stdout);
-        }
-    }
-
-    std::printf("\n%-12s %12s %8s %8s %8s\n", "client", "lines/s", "p50 ms", "p95 ms", "max ms");
-    for (const bool withRules : {false, true}) {
-        const Stats s = stats((withRules ? hundred : none).typed);
-        std::printf("%-12s %12.0f %8.1f %8.1f %8.1f\n", withRules ? "100 rules" : "no rules",
-                    (withRules ? hundredLines : noneLines) / rounds, s.p50, s.p95, s.max);
-    }
-    std::printf("\nthroughput, 100 rules / none: %.2f (goal: at least 0.80)\n", hundredLines / noneLines);
-    std::printf("typed command p95, 100 rules: %.1f ms (goal: at most 50 ms)\n", stats(hundred.typed).p95);
+    const char *const labels[2] = {"no rules", "100 rules"};
+    Comparison result;
+    const int failed = compareAlternately(
+        rounds, labels,
+        [&](bool withRules, TypedRun &r) {
+            return writeRules(rulesFile, withRules, stream) &&
+                   runOnce(d, watch, listener, binary, workDir.path(), game, gameLines, seconds, r);
+        },
+        result);
+    if (failed >= 0)
+        return fail(failed ? "the run with 100 rules failed" : "the run without rules failed");
+    printComparison(result, rounds, labels, "100 rules / none", "100 rules");
     return 0;
 }
