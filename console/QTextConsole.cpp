@@ -428,7 +428,7 @@ void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragrap
             if (!high.isNull()) {
                 piece += high;
                 ++paragraph.length;
-                paragraph.cost += ComplexCharacterCost;
+                paragraph.cost += LayoutCost::of(high.unicode());
             }
         }
         if (u == QChar::LineSeparator) {
