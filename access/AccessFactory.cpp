@@ -1,8 +1,8 @@
-#include "AccessFactory.h"
+#include "access/AccessFactory.h"
 
-#include "Announcement.h"
-#include "AnnouncementAccessible.h"
-#include "ComboBoxAccessible.h"
+#include "access/Announcement.h"
+#include "access/AnnouncementAccessible.h"
+#include "access/ComboBoxAccessible.h"
 
 #include <QAccessible>
 #include <QComboBox>

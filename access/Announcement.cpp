@@ -1,4 +1,4 @@
-#include "Announcement.h"
+#include "access/Announcement.h"
 
 Announcement::Announcement(const QString &text, QObject *statusBar) : QObject(statusBar), spoken(text)
 {

@@ -1,6 +1,6 @@
-#include "AnnouncementAccessible.h"
+#include "access/AnnouncementAccessible.h"
 
-#include "Announcement.h"
+#include "access/Announcement.h"
 
 AnnouncementAccessible::AnnouncementAccessible(Announcement *announcement) : QAccessibleObject(announcement)
 {

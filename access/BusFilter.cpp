@@ -1,7 +1,7 @@
-#include "BusFilter.h"
+#include "access/BusFilter.h"
 
-#include "AccessFactory.h"
-#include "QCmdWidget.h"
+#include "access/AccessFactory.h"
+#include "input/QCmdWidget.h"
 
 #include <QAccessible>
 #include <QLineEdit>

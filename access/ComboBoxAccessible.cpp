@@ -1,7 +1,7 @@
-#include "ComboBoxAccessible.h"
+#include "access/ComboBoxAccessible.h"
 
-#include "BusFilter.h"
-#include "QCmdWidget.h"
+#include "access/BusFilter.h"
+#include "input/QCmdWidget.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

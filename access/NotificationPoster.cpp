@@ -1,6 +1,6 @@
-#include "NotificationPoster.h"
+#include "access/NotificationPoster.h"
 
-#include "Announcement.h"
+#include "access/Announcement.h"
 
 #include <QAccessible>
 #include <QTimer>

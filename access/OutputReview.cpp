@@ -1,9 +1,9 @@
-#include "OutputReview.h"
+#include "access/OutputReview.h"
 
-#include "ConsoleText.h"
+#include "console/ConsoleText.h"
 
-#include "QReadingPane.h"
-#include "QTextConsole.h"
+#include "console/QReadingPane.h"
+#include "console/QTextConsole.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

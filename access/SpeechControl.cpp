@@ -1,9 +1,9 @@
-#include "SpeechControl.h"
+#include "access/SpeechControl.h"
 
-#include "Announcer.h"
-#include "Extras.h"
-#include "NotificationPoster.h"
-#include "SpeechVoice.h"
+#include "speech/Announcer.h"
+#include "config/Extras.h"
+#include "access/NotificationPoster.h"
+#include "speech/SpeechVoice.h"
 
 #include <QCoreApplication>
 #include <QEvent>

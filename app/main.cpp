@@ -1,5 +1,5 @@
-#include "DefaultSettings.h"
-#include "Kelvor.h"
+#include "config/DefaultSettings.h"
+#include "mainwindow/Kelvor.h"
 
 #include <QApplication>
 #include <QDir>

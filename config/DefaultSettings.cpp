@@ -1,6 +1,6 @@
-#include "DefaultSettings.h"
+#include "config/DefaultSettings.h"
 
-#include "Config.h"
+#include "config/Config.h"
 
 #include <QSettings>
 #include <QUuid>

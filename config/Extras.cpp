@@ -1,4 +1,4 @@
-#include "Extras.h"
+#include "config/Extras.h"
 
 #include <QCoreApplication>
 #include <QSettings>

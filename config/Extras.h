@@ -9,7 +9,7 @@
 // writable by its owner only. It is an INI file with the "UTF-8" codec like Kelvor.kv, and
 // QSettings replaces it atomically (a temporary file renamed over it) on every save.
 
-#include "Config.h"
+#include "config/Config.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "ConsoleMirror.h"
+#include "console/ConsoleMirror.h"
 
-#include "ConsoleText.h"
+#include "console/ConsoleText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ConsoleSearch.h"
+#include "console/ConsoleSearch.h"
 
 #include <QElapsedTimer>
 #include <QTextDocument>

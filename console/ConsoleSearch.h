@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConsoleMirror.h"
+#include "console/ConsoleMirror.h"
 
 #include <QObject>
 #include <QString>

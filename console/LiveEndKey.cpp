@@ -1,4 +1,4 @@
-#include "LiveEndKey.h"
+#include "console/LiveEndKey.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "QFindBar.h"
+#include "console/QFindBar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "QReadingPane.h"
+#include "console/QReadingPane.h"
 
-#include "ConsoleSearch.h"
-#include "ConsoleText.h"
-#include "QTextConsole.h"
-#include "TextViewMenu.h"
+#include "console/ConsoleSearch.h"
+#include "console/ConsoleText.h"
+#include "console/QTextConsole.h"
+#include "console/TextViewMenu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
-#include "QTextConsole.h"
+#include "console/QTextConsole.h"
 
-#include "AnsiColours.h"
-#include "TextViewMenu.h"
+#include "ansi/AnsiColours.h"
+#include "console/TextViewMenu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBrush>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AnsiScanner.h"
-#include "ColourSpan.h"
-#include "LayoutCost.h"
-#include "ConsoleText.h"
+#include "ansi/AnsiScanner.h"
+#include "ansi/ColourSpan.h"
+#include "ansi/LayoutCost.h"
+#include "console/ConsoleText.h"
 
 #include <QStringList>
 #include <QTextBrowser>

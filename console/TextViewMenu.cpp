@@ -1,4 +1,4 @@
-#include "TextViewMenu.h"
+#include "console/TextViewMenu.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -1,7 +1,7 @@
-#include "Crypto.h"
+#include "crypto/Crypto.h"
 
-#include "Config.h"
-#include "QAESEncryption.h"
+#include "config/Config.h"
+#include "crypto/QAESEncryption.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

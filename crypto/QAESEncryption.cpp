@@ -1,4 +1,4 @@
-#include "QAESEncryption.h"
+#include "crypto/QAESEncryption.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DialogKeys.h"
+#include "dialogs/DialogKeys.h"
 
 #include <QDialog>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
-#include "Info.h"
+#include "dialogs/Info.h"
 
-#include "Logo.h"
+#include "resources/Logo.h"
 #include "ui_Info.h"
 
 #include "BuildInfo.h"
-#include "Config.h"
-#include "DialogKeys.h"
-#include "Themes.h"
+#include "config/Config.h"
+#include "dialogs/DialogKeys.h"
+#include "theme/Themes.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,13 +1,13 @@
-#include "Rules.h"
+#include "dialogs/Rules.h"
 #include "ui_Rules.h"
 
-#include "AnsiColours.h"
-#include "Config.h"
-#include "DialogKeys.h"
-#include "Extras.h"
-#include "RuleSet.h"
-#include "RuleStore.h"
-#include "Themes.h"
+#include "ansi/AnsiColours.h"
+#include "config/Config.h"
+#include "dialogs/DialogKeys.h"
+#include "config/Extras.h"
+#include "rules/RuleSet.h"
+#include "rules/RuleStore.h"
+#include "theme/Themes.h"
 
 #include <QCheckBox>
 #include <QColor>

@@ -5,7 +5,7 @@
 // player's own commands in the console. Every change is saved at once, like the settings
 // dialog; a rule left without a pattern is dropped when the dialog closes.
 
-#include "Rule.h"
+#include "rules/Rule.h"
 
 #include <QDialog>
 #include <QVector>

@@ -1,12 +1,12 @@
-#include "Settings.h"
+#include "dialogs/Settings.h"
 
-#include "Logo.h"
+#include "resources/Logo.h"
 #include "ui_Settings.h"
 
-#include "Config.h"
-#include "Crypto.h"
-#include "DialogKeys.h"
-#include "Themes.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
+#include "dialogs/DialogKeys.h"
+#include "theme/Themes.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,22 +1,22 @@
 // The main window: construction, placement on the screen, loading the connection row and
 // wiring every signal, and the orderly tear-down.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "BusFilter.h"
-#include "Config.h"
-#include "Crypto.h"
-#include "Info.h"
-#include "LiveEndKey.h"
-#include "Logo.h"
-#include "QFindBar.h"
-#include "QReadingPane.h"
-#include "QTelnet.h"
-#include "QTextConsole.h"
-#include "Rules.h"
-#include "SessionLink.h"
-#include "Settings.h"
+#include "access/BusFilter.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
+#include "dialogs/Info.h"
+#include "console/LiveEndKey.h"
+#include "resources/Logo.h"
+#include "console/QFindBar.h"
+#include "console/QReadingPane.h"
+#include "telnet/QTelnet.h"
+#include "console/QTextConsole.h"
+#include "dialogs/Rules.h"
+#include "session/SessionLink.h"
+#include "dialogs/Settings.h"
 
 #include <QAction>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GameSession.h"
+#include "session/GameSession.h"
 
 #include <QAbstractSocket>
 #include <QMainWindow>

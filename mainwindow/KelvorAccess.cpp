@@ -2,19 +2,19 @@
 // received text spoken while the focus stays in the command line, the output read back by
 // keyboard, and walking keys that a screen reader leaves alone.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "Announcer.h"
-#include "BusFilter.h"
-#include "ConsoleText.h"
-#include "OutputReview.h"
-#include "QFindBar.h"
-#include "QReadingPane.h"
-#include "QTelnet.h"
-#include "QTextConsole.h"
-#include "Settings.h"
-#include "SpeechControl.h"
+#include "speech/Announcer.h"
+#include "access/BusFilter.h"
+#include "console/ConsoleText.h"
+#include "access/OutputReview.h"
+#include "console/QFindBar.h"
+#include "console/QReadingPane.h"
+#include "telnet/QTelnet.h"
+#include "console/QTextConsole.h"
+#include "dialogs/Settings.h"
+#include "access/SpeechControl.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAccessible>

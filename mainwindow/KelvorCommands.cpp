@@ -1,12 +1,12 @@
 // Commands: the one send path, the macro buttons and their captions, and the keys of the
 // main window (keypad walking, function keys, history recall).
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "Config.h"
-#include "QCmdWidget.h"
-#include "QReadingPane.h"
+#include "config/Config.h"
+#include "input/QCmdWidget.h"
+#include "console/QReadingPane.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,13 +1,13 @@
 // Connection control: the connect and quit buttons, the connection-row fields that write
 // the configuration at once, and the state messages in console, status bar and button.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "Config.h"
-#include "QCmdWidget.h"
-#include "QTelnet.h"
-#include "QTextConsole.h"
+#include "config/Config.h"
+#include "input/QCmdWidget.h"
+#include "telnet/QTelnet.h"
+#include "console/QTextConsole.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
 // The incoming-text pipeline on the window's side: every chunk from the server goes to the
 // game session, which decodes, logs and answers it; what the session hands on is shown here.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "QTextConsole.h"
+#include "console/QTextConsole.h"
 
 #include <QTextCursor>
 

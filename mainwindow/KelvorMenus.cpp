@@ -1,12 +1,12 @@
 // The menu actions of the main window: the version line and about dialog, the two help
 // texts and the settings dialog.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
 #include "BuildInfo.h"
-#include "Info.h"
-#include "Settings.h"
+#include "dialogs/Info.h"
+#include "dialogs/Settings.h"
 
 #include <QStringList>
 

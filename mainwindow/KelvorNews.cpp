@@ -1,6 +1,6 @@
 // The news text fetched over HTTPS once per run and printed into the console.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
 #include "BuildInfo.h"

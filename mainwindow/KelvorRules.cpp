@@ -2,14 +2,14 @@
 // dialog, the rules reloaded after it, folding the two rows of macro buttons away (Ctrl+B),
 // and the alert that asks for the player's attention while the window is in the background.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "Config.h"
-#include "Extras.h"
-#include "GameSession.h"
-#include "RuleStore.h"
-#include "Rules.h"
+#include "config/Config.h"
+#include "config/Extras.h"
+#include "session/GameSession.h"
+#include "rules/RuleStore.h"
+#include "dialogs/Rules.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 // The main window's share of the colour themes: every look is a set of style sheets filled
 // from one foreground/background pair.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "QFindBar.h"
-#include "QReadingPane.h"
-#include "Themes.h"
+#include "console/QFindBar.h"
+#include "console/QReadingPane.h"
+#include "theme/Themes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "Logo.h"
+#include "resources/Logo.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "BigramMask.h"
+#include "rules/BigramMask.h"
 
 namespace
 {

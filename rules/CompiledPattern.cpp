@@ -1,4 +1,4 @@
-#include "CompiledPattern.h"
+#include "rules/CompiledPattern.h"
 
 #include <QRegularExpression>
 

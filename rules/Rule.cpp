@@ -1,6 +1,6 @@
-#include "Rule.h"
+#include "rules/Rule.h"
 
-#include "CompiledPattern.h"
+#include "rules/CompiledPattern.h"
 
 namespace
 {

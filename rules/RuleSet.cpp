@@ -1,4 +1,4 @@
-#include "RuleSet.h"
+#include "rules/RuleSet.h"
 
 #include <QVarLengthArray>
 

@@ -15,10 +15,10 @@
 // same characters, the later rule's colours are shown; a side (foreground or background) the
 // later rule leaves unset keeps the earlier rule's colour.
 
-#include "BigramMask.h"
-#include "CompiledPattern.h"
-#include "Rule.h"
-#include "Verdict.h"
+#include "rules/BigramMask.h"
+#include "rules/CompiledPattern.h"
+#include "rules/Rule.h"
+#include "rules/Verdict.h"
 
 #include <QStringView>
 #include <QVector>

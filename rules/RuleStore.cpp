@@ -1,6 +1,6 @@
-#include "RuleStore.h"
+#include "rules/RuleStore.h"
 
-#include "Extras.h"
+#include "config/Extras.h"
 
 #include <QSettings>
 

@@ -24,7 +24,7 @@
 // and written back behind the rules on the next save, so nothing the player wrote by hand is
 // ever thrown away by the program.
 
-#include "Rule.h"
+#include "rules/Rule.h"
 
 #include <QMap>
 #include <QString>

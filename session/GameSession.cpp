@@ -1,9 +1,9 @@
-#include "GameSession.h"
+#include "session/GameSession.h"
 
-#include "Config.h"
-#include "Crypto.h"
-#include "LayoutCost.h"
-#include "SessionLink.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
+#include "ansi/LayoutCost.h"
+#include "session/SessionLink.h"
 
 #include <QDateTime>
 #include <QDir>

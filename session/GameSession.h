@@ -3,10 +3,10 @@
 // The game session under the main window: the stream decoder, the session log, the automatic
 // login, the server's echo state and the one path a command takes.
 
-#include "ColourSpan.h"
-#include "LineAssembler.h"
-#include "RuleSet.h"
-#include "SessionLog.h"
+#include "ansi/ColourSpan.h"
+#include "session/LineAssembler.h"
+#include "rules/RuleSet.h"
+#include "session/SessionLog.h"
 
 #include <QObject>
 #include <QString>

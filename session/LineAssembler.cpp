@@ -1,4 +1,4 @@
-#include "LineAssembler.h"
+#include "session/LineAssembler.h"
 
 void LineAssembler::feed(const QString &text, const Sink &completed)
 {

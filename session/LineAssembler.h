@@ -2,7 +2,7 @@
 
 // Received text cut into whole lines, without their colour codes.
 
-#include "AnsiScanner.h"
+#include "ansi/AnsiScanner.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "SessionLog.h"
+#include "session/SessionLog.h"
 
 #include <QFile>
 

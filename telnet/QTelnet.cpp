@@ -1,4 +1,4 @@
-#include "QTelnet.h"
+#include "telnet/QTelnet.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "TelnetEngine.h"
+#include "telnet/TelnetEngine.h"
 
 // The client's connection to the game server: a TCP (optionally TLS) socket speaking telnet.
 class QTelnet : public QSslSocket

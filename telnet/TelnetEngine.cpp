@@ -1,4 +1,4 @@
-#include "TelnetEngine.h"
+#include "telnet/TelnetEngine.h"
 
 #include <cstring>
 

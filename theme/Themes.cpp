@@ -1,6 +1,6 @@
-#include "Themes.h"
+#include "theme/Themes.h"
 
-#include "Config.h"
+#include "config/Config.h"
 
 #include <QSettings>
 

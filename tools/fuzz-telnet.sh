@@ -12,7 +12,7 @@ mkdir -p "$work/corpus"
 
 clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/telnet" \
+    -I"$root" \
     "$root/tests/fuzz/fuzz_telnet.cpp" "$root/telnet/TelnetEngine.cpp" \
     -o "$work/fuzz_telnet"
 

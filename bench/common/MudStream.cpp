@@ -1,4 +1,4 @@
-#include "MudStream.h"
+#include "bench/common/MudStream.h"
 
 #include <QList>
 

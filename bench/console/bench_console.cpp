@@ -6,9 +6,9 @@
 // Each variant runs in a child process of its own so that its memory growth is measured
 // from a clean heap; the parent prints both side by side.
 
-#include "MudStream.h"
-#include "ProcessMeter.h"
-#include "QTextConsole.h"
+#include "bench/common/MudStream.h"
+#include "bench/common/ProcessMeter.h"
+#include "console/QTextConsole.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 //
 // Usage: bench_crypto [megabytes per measurement, default 4]
 
-#include "BestOf.h"
-#include "Config.h"
-#include "Crypto.h"
-#include "QAESEncryption.h"
+#include "bench/common/BestOf.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
+#include "crypto/QAESEncryption.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XWindowWatch.h"
+#include "bench/e2e/XWindowWatch.h"
 
 #include <QFile>
 #include <QProcess>

@@ -18,8 +18,8 @@
 
 #include <cstdio>
 
-#include "ClientLaunch.h"
-#include "Flood.h"
+#include "bench/e2e/ClientLaunch.h"
+#include "bench/e2e/Flood.h"
 #include <X11/Xatom.h>
 
 using namespace flood;

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "ClientLaunch.h"
-#include "Flood.h"
-#include "XWindowWatch.h"
+#include "bench/e2e/ClientLaunch.h"
+#include "bench/e2e/Flood.h"
+#include "bench/e2e/XWindowWatch.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -15,8 +15,8 @@
 #include <numeric>
 #include <vector>
 
-#include "ClientLaunch.h"
-#include "XWindowWatch.h"
+#include "bench/e2e/ClientLaunch.h"
+#include "bench/e2e/XWindowWatch.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

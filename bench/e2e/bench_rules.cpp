@@ -24,11 +24,11 @@
 
 #include <cstdio>
 
-#include "ClientLaunch.h"
-#include "Flood.h"
-#include "HundredRules.h"
-#include "MudStream.h"
-#include "RuleStore.h"
+#include "bench/e2e/ClientLaunch.h"
+#include "bench/e2e/Flood.h"
+#include "bench/rules/HundredRules.h"
+#include "bench/common/MudStream.h"
+#include "rules/RuleStore.h"
 
 using namespace flood;
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "XWindowWatch.h"
+#include "bench/e2e/XWindowWatch.h"
 
 int main(int argc, char *argv[])
 {

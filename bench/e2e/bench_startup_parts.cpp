@@ -13,13 +13,13 @@
 //           the about and settings dialogs, the vault and configuration, and the news
 //           request's TLS set-up.
 
-#include "Config.h"
-#include "Crypto.h"
-#include "DefaultSettings.h"
-#include "Info.h"
-#include "Kelvor.h"
-#include "Logo.h"
-#include "Settings.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
+#include "config/DefaultSettings.h"
+#include "dialogs/Info.h"
+#include "mainwindow/Kelvor.h"
+#include "resources/Logo.h"
+#include "dialogs/Settings.h"
 
 #include <QApplication>
 #include <QDir>

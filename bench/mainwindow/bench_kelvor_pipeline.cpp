@@ -21,12 +21,12 @@
 //
 // Each mode runs in its own process so that its memory figure is not blurred by another's.
 
-#include "Config.h"
-#include "Crypto.h"
-#include "DefaultSettings.h"
-#include "Kelvor.h"
-#include "MudStream.h"
-#include "ProcessMeter.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
+#include "config/DefaultSettings.h"
+#include "mainwindow/Kelvor.h"
+#include "bench/common/MudStream.h"
+#include "bench/common/ProcessMeter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -54,7 +54,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "QTextConsole.h"
+#include "console/QTextConsole.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 // The rules a benchmark judges with: 100 of them, as a player might collect them.
 
-#include "Rule.h"
+#include "rules/Rule.h"
 
 #include <QVector>
 

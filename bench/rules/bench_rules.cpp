@@ -5,11 +5,11 @@
 //
 //   bench_rules [lines]     (default 200000)
 
-#include "BestOf.h"
-#include "CompiledPattern.h"
-#include "HundredRules.h"
-#include "MudStream.h"
-#include "RuleSet.h"
+#include "bench/common/BestOf.h"
+#include "rules/CompiledPattern.h"
+#include "bench/rules/HundredRules.h"
+#include "bench/common/MudStream.h"
+#include "rules/RuleSet.h"
 
 #include <QRegularExpression>
 #include <QStringList>

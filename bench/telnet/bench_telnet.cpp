@@ -3,9 +3,9 @@
 //
 //   bench_telnet [megabytes]     (default 8)
 
-#include "BestOf.h"
-#include "MudStream.h"
-#include "TelnetEngine.h"
+#include "bench/common/BestOf.h"
+#include "bench/common/MudStream.h"
+#include "telnet/TelnetEngine.h"
 
 #include <algorithm>
 #include <chrono>

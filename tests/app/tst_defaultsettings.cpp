@@ -1,8 +1,8 @@
 // The configuration file: completion with defaults at start, the generated vault key, the
 // file's permissions.
 
-#include "Config.h"
-#include "DefaultSettings.h"
+#include "config/Config.h"
+#include "config/DefaultSettings.h"
 
 #include <QFile>
 #include <QRegularExpression>

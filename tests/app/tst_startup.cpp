@@ -1,7 +1,7 @@
 // Start-up of the real client binary under X: where the configuration and the logs go, and
 // that the window comes up whatever the working directory is.
 
-#include "XTool.h"
+#include "tests/common/XTool.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // and write goes through a settings object of its own, as a second component of the program
 // would, so the tests see exactly what the dialogs have stored.
 
-#include "Config.h"
-#include "DefaultSettings.h"
+#include "config/Config.h"
+#include "config/DefaultSettings.h"
 
 #include <QFile>
 #include <QSettings>

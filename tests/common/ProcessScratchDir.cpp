@@ -3,7 +3,7 @@
 // directory never writes there, whatever the test itself forgets. Tests that write files
 // still take a ScratchDir per test function, so each one starts in an empty directory.
 
-#include "ScratchDir.h"
+#include "tests/common/ScratchDir.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 // line) ever lands in the console while a test looks at it. A dead port would answer with a
 // failure line at a moment of its own choosing, and depends on nothing listening there.
 
-#include "Kelvor.h"
+#include "mainwindow/Kelvor.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>

@@ -1,4 +1,4 @@
-#include "TestPki.h"
+#include "tests/common/TestPki.h"
 
 #include <QFile>
 #include <QProcess>

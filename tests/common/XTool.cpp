@@ -1,4 +1,4 @@
-#include "XTool.h"
+#include "tests/common/XTool.h"
 
 #include <QProcess>
 #include <QRegularExpression>

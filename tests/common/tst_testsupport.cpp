@@ -1,8 +1,8 @@
 // The machinery the other tests rely on to stay in their own directories and to never hang:
 // the process's temporary working directory, ScratchDir and EventLoopGuard.
 
-#include "EventLoopGuard.h"
-#include "ScratchDir.h"
+#include "tests/common/EventLoopGuard.h"
+#include "tests/common/ScratchDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // lines continued in paragraphs marked ContinuationState), searched in small turns so that
 // the document can change between them.
 
-#include "ConsoleMirror.h"
-#include "ConsoleSearch.h"
-#include "ConsoleText.h"
+#include "console/ConsoleMirror.h"
+#include "console/ConsoleSearch.h"
+#include "console/ConsoleText.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "ConsoleView.h"
-#include "QTextConsole.h"
+#include "tests/common/ConsoleView.h"
+#include "console/QTextConsole.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,11 +1,11 @@
 // The reading pane and the find bar on their own: a console, a pane on its document and a
 // find bar in one column, as the main window places them.
 
-#include "ConsoleText.h"
-#include "ConsoleView.h"
-#include "QFindBar.h"
-#include "QReadingPane.h"
-#include "QTextConsole.h"
+#include "console/ConsoleText.h"
+#include "tests/common/ConsoleView.h"
+#include "console/QFindBar.h"
+#include "console/QReadingPane.h"
+#include "console/QTextConsole.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,7 +1,7 @@
 // Differential test: the AES engine against OpenSSL's libcrypto over random keys, IVs and
 // texts, in every mode and key size.
 
-#include "QAESEncryption.h"
+#include "crypto/QAESEncryption.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The password vault on a real configuration file beside the test executable.
 
-#include "Config.h"
-#include "Crypto.h"
-#include "QAESEncryption.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
+#include "crypto/QAESEncryption.h"
 
 #include <QCryptographicHash>
 #include <QFile>

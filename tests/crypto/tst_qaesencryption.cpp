@@ -1,7 +1,7 @@
 // The AES engine against the published FIPS-197 and SP 800-38A vectors, its padding
 // schemes and its failure cases.
 
-#include "QAESEncryption.h"
+#include "crypto/QAESEncryption.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The about dialog: its form and texts, its fonts, closing, and its theme taken at every showing.
 
-#include "ConfigFile.h"
-#include "Info.h"
+#include "tests/common/ConfigFile.h"
+#include "dialogs/Info.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "Child.h"
+#include "tests/common/Child.h"
 
 class TestInfo : public QObject
 {

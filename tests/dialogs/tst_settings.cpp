@@ -1,9 +1,9 @@
 // The settings dialog on a real configuration file: what it loads, what every edit stores,
 // the encrypted password, the theme choice, closing and the form itself.
 
-#include "ConfigFile.h"
-#include "Crypto.h"
-#include "Settings.h"
+#include "tests/common/ConfigFile.h"
+#include "crypto/Crypto.h"
+#include "dialogs/Settings.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -15,7 +15,7 @@
 #include <QSet>
 #include <QtTest>
 
-#include "Child.h"
+#include "tests/common/Child.h"
 
 namespace
 {

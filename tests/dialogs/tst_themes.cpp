@@ -1,8 +1,8 @@
 // The theme table and the style-sheet templates, checked against the texts written out here
 // character for character, independently of how the program fills them in.
 
-#include "Config.h"
-#include "Themes.h"
+#include "config/Config.h"
+#include "theme/Themes.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The demo world from the outside: its telnet framing byte by byte, its map, and real
 // loopback clients that log in, walk, send the macro commands and throw garbage at it.
 
-#include "DemoServer.h"
-#include "TelnetFramer.h"
-#include "World.h"
+#include "tools/demo-world/DemoServer.h"
+#include "tools/demo-world/TelnetFramer.h"
+#include "tools/demo-world/World.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // The steps build on each other and run in declaration order; each one names what it
 // checks, and a screenshot of the screen is kept for every step in the output directory.
 
-#include "XTool.h"
+#include "tests/common/XTool.h"
 
 #include <QDir>
 #include <QFile>

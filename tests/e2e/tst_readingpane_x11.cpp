@@ -4,11 +4,11 @@
 // text to the clipboard (read back with xclip), Ctrl+F finds a word far back, and the keys
 // the window had before keep their meaning.
 
-#include "ConsoleView.h"
-#include "KelvorFixture.h"
-#include "QFindBar.h"
-#include "QReadingPane.h"
-#include "Themes.h"
+#include "tests/common/ConsoleView.h"
+#include "tests/mainwindow/KelvorFixture.h"
+#include "console/QFindBar.h"
+#include "console/QReadingPane.h"
+#include "theme/Themes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

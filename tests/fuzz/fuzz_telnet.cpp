@@ -6,7 +6,7 @@
 // buffer), no CR ever reaches the text, the state is always a named one, the subnegotiation
 // buffer stays capped, and how a stream is cut into reads changes nothing.
 
-#include "TelnetEngine.h"
+#include "telnet/TelnetEngine.h"
 
 #include <algorithm>
 #include <cstdint>

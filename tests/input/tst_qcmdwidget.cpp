@@ -1,4 +1,4 @@
-#include "QCmdWidget.h"
+#include "input/QCmdWidget.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

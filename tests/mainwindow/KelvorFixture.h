@@ -4,14 +4,14 @@
 // configuration file beside the test executable, and a window whose news request never
 // answers, with an empty console.
 
-#include "Child.h"
-#include "Config.h"
-#include "ConfigFile.h"
-#include "DefaultSettings.h"
-#include "Extras.h"
-#include "Kelvor.h"
-#include "QTextConsole.h"
-#include "SilentNewsServer.h"
+#include "tests/common/Child.h"
+#include "config/Config.h"
+#include "tests/common/ConfigFile.h"
+#include "config/DefaultSettings.h"
+#include "config/Extras.h"
+#include "mainwindow/Kelvor.h"
+#include "console/QTextConsole.h"
+#include "tests/common/SilentNewsServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

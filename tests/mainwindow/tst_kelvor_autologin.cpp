@@ -1,8 +1,8 @@
 // The automatic login against a scripted game server.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
-#include "Crypto.h"
+#include "crypto/Crypto.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Command dispatch, macro buttons and the keys of the main window, checked as bytes at a
 // loopback game server.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

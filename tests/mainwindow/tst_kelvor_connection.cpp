@@ -1,10 +1,10 @@
 // Connection control: state messages and captions, the connect button in every state,
 // the connection-row fields writing the configuration, server echo, quitting.
 
-#include "EventLoopGuard.h"
-#include "KelvorFixture.h"
-#include "ScratchDir.h"
-#include "SilentPort.h"
+#include "tests/common/EventLoopGuard.h"
+#include "tests/mainwindow/KelvorFixture.h"
+#include "tests/common/ScratchDir.h"
+#include "tests/common/SilentPort.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // End to end on a real X server: the built program in a private directory, driven with real
 // key events through xdotool, checked as bytes at a loopback game server.
 
-#include "XTool.h"
+#include "tests/common/XTool.h"
 
 #include <QCoreApplication>
 #include <QDir>

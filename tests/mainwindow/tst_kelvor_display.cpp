@@ -1,7 +1,7 @@
 // The console as the main window uses it: everything written into it goes to the end and
 // leaves the player's selection alone, and long lines reach log and view unchanged.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // the whole framed window lies on the screen, and the console, not the command line, the
 // buttons or the status bar, gives up the height that is missing.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QApplication>
 #include <QScreen>

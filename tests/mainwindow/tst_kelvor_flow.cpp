@@ -2,16 +2,16 @@
 // out before the flood is over, text comes before the close, an attempt nobody answers ends,
 // a refused echo keeps typed lines visible, and the connection message stays in the status bar.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QTextBrowser>
 
 #include <QScrollBar>
 
 #include <QClipboard>
-#include "QCmdWidget.h"
-#include "QTelnet.h"
-#include "SilentPort.h"
+#include "input/QCmdWidget.h"
+#include "telnet/QTelnet.h"
+#include "tests/common/SilentPort.h"
 
 #include <QApplication>
 #include <QComboBox>

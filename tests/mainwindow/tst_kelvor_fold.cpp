@@ -3,9 +3,9 @@
 // and shows at least 28 lines of output; unfolded, the buttons are back and the console as
 // before. And an alert while another window is active asks the window manager for attention.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
-#include "ScratchDir.h"
+#include "tests/common/ScratchDir.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // The incoming-text pipeline (decode, log, autologin, display, scroll) and the session log.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
-#include "Crypto.h"
-#include "ScratchDir.h"
+#include "crypto/Crypto.h"
+#include "tests/common/ScratchDir.h"
 
 #include <QApplication>
 #include <QCheckBox>

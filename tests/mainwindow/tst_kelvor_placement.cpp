@@ -1,7 +1,7 @@
 // Where the window appears on the primary screen. The offscreen screen is 800 x 600 pixels;
 // built with a scale factor of 0.5 it offers 1600 x 1200 and the window fits.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QApplication>
 #include <QScreen>

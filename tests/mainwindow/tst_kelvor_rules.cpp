@@ -3,10 +3,10 @@
 // too), Ctrl+B folds the macro rows away and back (remembered, F1-F10 still work, the buttons
 // leave the tab chain), and an alert marks the title only while the window is inactive.
 
-#include "KelvorFixture.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
-#include "Rules.h"
-#include "ScratchDir.h"
+#include "dialogs/Rules.h"
+#include "tests/common/ScratchDir.h"
 
 #include <QAction>
 #include <QApplication>

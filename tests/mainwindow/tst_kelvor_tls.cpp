@@ -2,9 +2,9 @@
 // handshake, and a certificate that does not verify, a server without TLS or a handshake
 // that hangs ends the attempt with a German reason in console and status bar, then "Getrennt".
 
-#include "KelvorFixture.h"
-#include "QTelnet.h"
-#include "TestPki.h"
+#include "tests/mainwindow/KelvorFixture.h"
+#include "telnet/QTelnet.h"
+#include "tests/common/TestPki.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "tests/menus/WindowFixture.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,18 +2,18 @@
 // dialog, the settings and rules dialogs, and the shortcuts that reach them from anywhere in
 // the window.
 
-#include "ConfigFile.h"
-#include "EventLoopGuard.h"
-#include "HelpTexts.h"
-#include "ScratchDir.h"
-#include "SilentNewsServer.h"
-#include "WindowFixture.h"
+#include "tests/common/ConfigFile.h"
+#include "tests/common/EventLoopGuard.h"
+#include "tests/menus/HelpTexts.h"
+#include "tests/common/ScratchDir.h"
+#include "tests/common/SilentNewsServer.h"
+#include "tests/menus/WindowFixture.h"
 
-#include "Info.h"
-#include "Kelvor.h"
-#include "Rules.h"
-#include "Settings.h"
-#include "Themes.h"
+#include "dialogs/Info.h"
+#include "mainwindow/Kelvor.h"
+#include "dialogs/Rules.h"
+#include "dialogs/Settings.h"
+#include "theme/Themes.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // console. The server is a small HTTP/1.1 responder behind TLS, with certificates made by a
 // throw-away certificate authority that only this test process trusts.
 
-#include "ConfigFile.h"
-#include "WindowFixture.h"
+#include "tests/common/ConfigFile.h"
+#include "tests/menus/WindowFixture.h"
 
-#include "Kelvor.h"
-#include "TestPki.h"
+#include "mainwindow/Kelvor.h"
+#include "tests/common/TestPki.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>

@@ -1,10 +1,10 @@
 // The main window's colours: which style sheet ends up on which widget for each theme.
 
-#include "ConfigFile.h"
-#include "SilentNewsServer.h"
+#include "tests/common/ConfigFile.h"
+#include "tests/common/SilentNewsServer.h"
 
-#include "Config.h"
-#include "Kelvor.h"
+#include "config/Config.h"
+#include "mainwindow/Kelvor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // what a match does (highlight spans, gag, alert, bell), overlapping highlights, secret
 // lines, and that the combined first scan never hides a line a rule matches.
 
-#include "BigramMask.h"
-#include "RuleSet.h"
+#include "rules/BigramMask.h"
+#include "rules/RuleSet.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -2,9 +2,9 @@
 // damaged entry with one German line and keeps every other rule, a skipped entry survives
 // the next save, and nothing is written before the player saves.
 
-#include "Extras.h"
-#include "RuleSet.h"
-#include "RuleStore.h"
+#include "config/Extras.h"
+#include "rules/RuleSet.h"
+#include "rules/RuleStore.h"
 
 #include <QDir>
 #include <QFile>

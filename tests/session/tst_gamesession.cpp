@@ -1,14 +1,14 @@
 // The game session on its own: the automatic login, the session log and the echo state,
 // driven step by step as the server and the player would, with a recorder for a link.
 
-#include "Config.h"
-#include "ConfigFile.h"
-#include "Crypto.h"
-#include "GameSession.h"
-#include "LayoutCost.h"
-#include "Rule.h"
-#include "ScratchDir.h"
-#include "SessionLink.h"
+#include "config/Config.h"
+#include "tests/common/ConfigFile.h"
+#include "crypto/Crypto.h"
+#include "session/GameSession.h"
+#include "ansi/LayoutCost.h"
+#include "rules/Rule.h"
+#include "tests/common/ScratchDir.h"
+#include "session/SessionLink.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Received text cut into plain lines.
 
-#include "LineAssembler.h"
+#include "session/LineAssembler.h"
 
 #include <QTest>
 

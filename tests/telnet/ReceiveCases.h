@@ -8,7 +8,7 @@
 // "server echo on"/"server echo off" for serverEcho, "eor" for endOfRecord. Every row ends outside a
 // subnegotiation, so a probe sent after it is understood.
 
-#include "Transcript.h"
+#include "tests/telnet/Transcript.h"
 
 #include <QStringList>
 #include <QTest>

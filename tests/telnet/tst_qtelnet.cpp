@@ -1,9 +1,9 @@
 // QTelnet over real loopback connections: a QTcpServer in the test plays the game server.
 
-#include "QTelnet.h"
-#include "ReceiveCases.h"
-#include "SilentPort.h"
-#include "Transcript.h"
+#include "telnet/QTelnet.h"
+#include "tests/telnet/ReceiveCases.h"
+#include "tests/common/SilentPort.h"
+#include "tests/telnet/Transcript.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

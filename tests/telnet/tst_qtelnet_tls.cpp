@@ -1,10 +1,10 @@
 // QTelnet over TLS against a loopback server whose certificates are made for this run by
 // the openssl tool. The test CA is trusted only inside this process.
 
-#include "QTelnet.h"
-#include "SilentPort.h"
-#include "TestPki.h"
-#include "Transcript.h"
+#include "telnet/QTelnet.h"
+#include "tests/common/SilentPort.h"
+#include "tests/common/TestPki.h"
+#include "tests/telnet/Transcript.h"
 
 #include <QHostAddress>
 #include <QSslSocket>

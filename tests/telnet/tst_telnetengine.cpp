@@ -1,8 +1,8 @@
 // The receive machine on its own: every case fed whole and one byte per read.
 
-#include "ReceiveCases.h"
-#include "TelnetEngine.h"
-#include "Transcript.h"
+#include "tests/telnet/ReceiveCases.h"
+#include "telnet/TelnetEngine.h"
+#include "tests/telnet/Transcript.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "DemoServer.h"
-#include "Session.h"
+#include "tools/demo-world/DemoServer.h"
+#include "tools/demo-world/Session.h"
 
 #include <QFile>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "World.h"
+#include "tools/demo-world/World.h"
 
 #include <QHostAddress>
 #include <QObject>

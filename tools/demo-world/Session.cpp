@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "tools/demo-world/Session.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TelnetFramer.h"
-#include "World.h"
+#include "tools/demo-world/TelnetFramer.h"
+#include "tools/demo-world/World.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "TelnetFramer.h"
+#include "tools/demo-world/TelnetFramer.h"
 
 void TelnetFramer::dataByte(unsigned char byte)
 {

@@ -1,4 +1,4 @@
-#include "World.h"
+#include "tools/demo-world/World.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 // kelvor-demo-world: a small stand-in for the Skarvenn game server, for trying the client
 // and for its end-to-end tests. Loopback only; any name and password are accepted.
 
-#include "DemoServer.h"
+#include "tools/demo-world/DemoServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "SpeechVoice.h"
+#include "speech/SpeechVoice.h"
 
 #include <libspeechd.h>
 

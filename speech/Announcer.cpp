@@ -1,4 +1,4 @@
-#include "Announcer.h"
+#include "speech/Announcer.h"
 
 #include <QLocale>
 

@@ -3,7 +3,7 @@
 // afresh by a key press, and the switch. The clock is the test's own; the grouping timer is
 // real and awaited with QSignalSpy.
 
-#include "Announcer.h"
+#include "speech/Announcer.h"
 
 #include <QSignalSpy>
 #include <QTest>

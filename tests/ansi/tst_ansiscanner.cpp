@@ -1,4 +1,4 @@
-#include "AnsiScanner.h"
+#include "ansi/AnsiScanner.h"
 
 #include <QTest>
 

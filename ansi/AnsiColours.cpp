@@ -1,4 +1,4 @@
-#include "AnsiColours.h"
+#include "ansi/AnsiColours.h"
 
 namespace AnsiColours
 {
