@@ -1,8 +1,8 @@
 #include "access/SpeechControl.h"
 
-#include "speech/Announcer.h"
-#include "config/Extras.h"
 #include "access/NotificationPoster.h"
+#include "config/Extras.h"
+#include "speech/Announcer.h"
 #include "speech/SpeechVoice.h"
 
 #include <QCoreApplication>

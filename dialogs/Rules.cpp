@@ -3,8 +3,8 @@
 
 #include "ansi/AnsiColours.h"
 #include "config/Config.h"
-#include "dialogs/DialogKeys.h"
 #include "config/Extras.h"
+#include "dialogs/DialogKeys.h"
 #include "rules/RuleSet.h"
 #include "rules/RuleStore.h"
 #include "theme/Themes.h"

@@ -6,17 +6,17 @@
 
 #include "access/BusFilter.h"
 #include "config/Config.h"
-#include "crypto/Crypto.h"
-#include "dialogs/Info.h"
 #include "console/LiveEndKey.h"
-#include "resources/Logo.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
-#include "telnet/QTelnet.h"
 #include "console/QTextConsole.h"
+#include "crypto/Crypto.h"
+#include "dialogs/Info.h"
 #include "dialogs/Rules.h"
-#include "session/SessionLink.h"
 #include "dialogs/Settings.h"
+#include "resources/Logo.h"
+#include "session/SessionLink.h"
+#include "telnet/QTelnet.h"
 
 #include <QAction>
 #include <QFont>
@@ -301,9 +301,11 @@ void Kelvor::Connects()
     connect(session, &GameSession::gameText, this, &Kelvor::showGameText, Qt::DirectConnection);
     connect(session, &GameSession::statusText, this, &Kelvor::showStatusText, Qt::DirectConnection);
     connect(session, &GameSession::commandSent, this, &Kelvor::showCommandSent, Qt::DirectConnection);
-    connect(session, &GameSession::logFailed, this, [this](const QString &message) { setStatusText(message, true); },
+    connect(
+        session, &GameSession::logFailed, this,
+        [this](const QString &message) { setStatusText(message, true); }, Qt::DirectConnection);
+    connect(session, &GameSession::serverEchoChanged, ui->cbCmd, &QCmdWidget::setSecret,
             Qt::DirectConnection);
-    connect(session, &GameSession::serverEchoChanged, ui->cbCmd, &QCmdWidget::setSecret, Qt::DirectConnection);
     // The server echoing for us (WILL ECHO) is how a password prompt looks on the wire; our
     // own refusal to echo (DONT ECHO) says nothing about what is typed.
     connect(telnet, &QTelnet::serverEcho, session, &GameSession::setServerEcho, Qt::DirectConnection);

@@ -5,16 +5,16 @@
 #include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
-#include "speech/Announcer.h"
 #include "access/BusFilter.h"
-#include "console/ConsoleText.h"
 #include "access/OutputReview.h"
+#include "access/SpeechControl.h"
+#include "console/ConsoleText.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
-#include "telnet/QTelnet.h"
 #include "console/QTextConsole.h"
 #include "dialogs/Settings.h"
-#include "access/SpeechControl.h"
+#include "speech/Announcer.h"
+#include "telnet/QTelnet.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAccessible>

@@ -5,8 +5,8 @@
 #include "ui_Kelvor.h"
 
 #include "config/Config.h"
-#include "input/QCmdWidget.h"
 #include "console/QReadingPane.h"
+#include "input/QCmdWidget.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

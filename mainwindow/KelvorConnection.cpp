@@ -5,9 +5,9 @@
 #include "ui_Kelvor.h"
 
 #include "config/Config.h"
+#include "console/QTextConsole.h"
 #include "input/QCmdWidget.h"
 #include "telnet/QTelnet.h"
-#include "console/QTextConsole.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -153,7 +153,8 @@ void Kelvor::onConnected()
     // What the player types next is for the game, not for the address field. Where the
     // player is busy elsewhere (the find bar, the reading pane) the focus stays.
     const QWidget *focus = focusWidget();
-    const QWidget *const row[] = {ui->txtAddr, ui->sbPort, ui->cbTLS, ui->cbAutologin, ui->cbLog, ui->btConnect, ui->btnClose};
+    const QWidget *const row[] = {ui->txtAddr, ui->sbPort,    ui->cbTLS,   ui->cbAutologin,
+                                  ui->cbLog,   ui->btConnect, ui->btnClose};
     bool inRow = !focus;
     for (const QWidget *w : row)
         inRow = inRow || focus == w || w->isAncestorOf(focus);

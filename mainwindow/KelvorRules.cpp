@@ -7,9 +7,9 @@
 
 #include "config/Config.h"
 #include "config/Extras.h"
-#include "session/GameSession.h"
-#include "rules/RuleStore.h"
 #include "dialogs/Rules.h"
+#include "rules/RuleStore.h"
+#include "session/GameSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,7 +87,8 @@ void Kelvor::rulesChanged()
     RuleStore store(extras.get());
     // The rules live in the session, which judges every received line with them.
     session->setRules(store.load());
-    session->setEchoCommands(Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)) == 1);
+    session->setEchoCommands(
+        Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)) == 1);
     // Our own text, on the session's status path like the other messages of the program.
     if (!store.problems().isEmpty())
         session->showStatus(QLatin1Char('\n') + store.problems().join(QLatin1Char('\n')) + QLatin1Char('\n'));

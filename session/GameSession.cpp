@@ -1,8 +1,8 @@
 #include "session/GameSession.h"
 
+#include "ansi/LayoutCost.h"
 #include "config/Config.h"
 #include "crypto/Crypto.h"
-#include "ansi/LayoutCost.h"
 #include "session/SessionLink.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 // login, the server's echo state and the one path a command takes.
 
 #include "ansi/ColourSpan.h"
-#include "session/LineAssembler.h"
 #include "rules/RuleSet.h"
+#include "session/LineAssembler.h"
 #include "session/SessionLog.h"
 
 #include <QObject>
@@ -148,10 +148,10 @@ private:
     RuleSet rules;
     Verdict verdict; // kept between lines, so judging allocates nothing
     bool holding = false;
-    QString heldText;     // gathered while the display is held
+    QString heldText; // gathered while the display is held
     ColourSpans heldSpans;
-    int heldShown = 0;    // characters heldText shows
-    int heldCost = 0;     // its LayoutCost
+    int heldShown = 0; // characters heldText shows
+    int heldCost = 0;  // its LayoutCost
     bool echoCommands = false;
 
     SessionLog log;

@@ -10,13 +10,13 @@
 //   QT_QPA_PLATFORM=offscreen bench_find [--lines N]
 //   tools/x11-run.sh -- env QT_QPA_PLATFORM=xcb bench_find     (the real window, painted)
 
+#include "bench/common/MudStream.h"
 #include "config/Config.h"
 #include "config/DefaultSettings.h"
-#include "mainwindow/Kelvor.h"
-#include "bench/common/MudStream.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
+#include "mainwindow/Kelvor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -284,7 +284,8 @@ inline void printComparison(const Comparison &result, int rounds, const char *co
     }
     std::printf("\nthroughput, %s: %.2f (goal: at least 0.80)\n", ratio,
                 result.side[1].linesPerSecond / result.side[0].linesPerSecond);
-    std::printf("typed command p95, %s: %.1f ms (goal: at most 50 ms)\n", second, stats(result.side[1].typed).p95);
+    std::printf("typed command p95, %s: %.1f ms (goal: at most 50 ms)\n", second,
+                stats(result.side[1].typed).p95);
 }
 
 } // namespace flood

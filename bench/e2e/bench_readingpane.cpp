@@ -10,13 +10,13 @@
 // the way the wheel does (scroll actions on the console's scroll bar) or leaves it closed,
 // asks the server for the flood and measures until the last line is in the console.
 
+#include "bench/common/ProcessMeter.h"
 #include "config/Config.h"
 #include "config/DefaultSettings.h"
-#include "mainwindow/Kelvor.h"
-#include "bench/common/ProcessMeter.h"
-#include "input/QCmdWidget.h"
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
+#include "input/QCmdWidget.h"
+#include "mainwindow/Kelvor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -13,7 +13,8 @@
 //   game    the benchmarks' game stream (rooms, fights, prompts); the orc, the crow and
 //           the prompt match rules often
 //
-//   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_rules [seconds] [rounds] [lines|every|game]
+//   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_rules [seconds] [rounds]
+//   [lines|every|game]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,10 +25,10 @@
 
 #include <cstdio>
 
+#include "bench/common/MudStream.h"
 #include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
 #include "bench/rules/HundredRules.h"
-#include "bench/common/MudStream.h"
 #include "rules/RuleStore.h"
 
 using namespace flood;
@@ -56,7 +57,7 @@ bool writeRules(const QString &path, bool hundred, Stream stream)
         rules[51].pattern = QStringLiteral("Zeile \\d*[27]$"); // a highlight
         rules[52].pattern = QStringLiteral("Zeile \\d*99$");   // a gag
         rules[52].gag = true;
-        rules[53].pattern = QStringLiteral("Zeile \\d*5$");    // an alert
+        rules[53].pattern = QStringLiteral("Zeile \\d*5$"); // an alert
         rules[53].alert = true;
         rules[53].gag = false;
     } else if (stream == Stream::Every) {
@@ -117,7 +118,7 @@ int main(int argc, char *argv[])
 
     const Stream stream = argc > 3 && qstrcmp(argv[3], "game") == 0    ? Stream::Game
                           : argc > 3 && qstrcmp(argv[3], "every") == 0 ? Stream::Every
-                                                                        : Stream::Lines;
+                                                                       : Stream::Lines;
     const int gameLines = 4000;
     std::string game;
     if (stream == Stream::Game) {
@@ -125,8 +126,8 @@ int main(int argc, char *argv[])
         game.assign(stream.constData(), std::size_t(stream.size()));
     }
     std::printf("flood: %s\n", stream == Stream::Game    ? "the game stream"
-                                : stream == Stream::Every ? "coloured lines, every one highlighted"
-                                                          : "coloured lines, a few rules matching often");
+                               : stream == Stream::Every ? "coloured lines, every one highlighted"
+                                                         : "coloured lines, a few rules matching often");
 
     const char *const labels[2] = {"no rules", "100 rules"};
     Comparison result;

@@ -14,12 +14,12 @@
 //           request's TLS set-up.
 
 #include "config/Config.h"
-#include "crypto/Crypto.h"
 #include "config/DefaultSettings.h"
+#include "crypto/Crypto.h"
 #include "dialogs/Info.h"
+#include "dialogs/Settings.h"
 #include "mainwindow/Kelvor.h"
 #include "resources/Logo.h"
-#include "dialogs/Settings.h"
 
 #include <QApplication>
 #include <QDir>

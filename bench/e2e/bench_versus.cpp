@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/MudStream.h"
 #include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
-#include "bench/common/MudStream.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

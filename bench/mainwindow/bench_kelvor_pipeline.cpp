@@ -21,12 +21,12 @@
 //
 // Each mode runs in its own process so that its memory figure is not blurred by another's.
 
-#include "config/Config.h"
-#include "crypto/Crypto.h"
-#include "config/DefaultSettings.h"
-#include "mainwindow/Kelvor.h"
 #include "bench/common/MudStream.h"
 #include "bench/common/ProcessMeter.h"
+#include "config/Config.h"
+#include "config/DefaultSettings.h"
+#include "crypto/Crypto.h"
+#include "mainwindow/Kelvor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -40,4 +40,3 @@ inline QVector<Rule> hundredRules()
     }
     return rules;
 }
-

@@ -6,9 +6,9 @@
 //   bench_rules [lines]     (default 200000)
 
 #include "bench/common/BestOf.h"
-#include "rules/CompiledPattern.h"
-#include "bench/rules/HundredRules.h"
 #include "bench/common/MudStream.h"
+#include "bench/rules/HundredRules.h"
+#include "rules/CompiledPattern.h"
 #include "rules/RuleSet.h"
 
 #include <QRegularExpression>

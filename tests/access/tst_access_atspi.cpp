@@ -7,12 +7,12 @@
 // server's no-echo prompt or in the settings appears in no event and no name; the review key
 // moves the focus into the output, the caret follows line by line, and the key returns.
 
-#include "speech/Announcer.h"
-#include "console/ConsoleText.h"
 #include "config/Extras.h"
-#include "tests/mainwindow/KelvorFixture.h"
+#include "console/ConsoleText.h"
 #include "console/QReadingPane.h"
+#include "speech/Announcer.h"
 #include "tests/common/XTool.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QDialog>
 #include <QDir>

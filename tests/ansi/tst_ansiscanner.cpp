@@ -260,7 +260,8 @@ void TestAnsiScanner::codesCarryTheirSequence()
                 seen << visible(token.text.toString());
         }
     }
-    QCOMPARE(seen, (QStringList{QStringLiteral("ESC[1;31m"), QStringLiteral("ESC[32m"), QStringLiteral("ESC[0m")}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("ESC[1;31m"), QStringLiteral("ESC[32m"), QStringLiteral("ESC[0m")}));
 }
 
 QTEST_GUILESS_MAIN(TestAnsiScanner)

@@ -36,8 +36,10 @@ void TestFonts::resolvesToEmbeddedFace_data()
     QTest::addColumn<bool>("fixedPitch");
     QTest::addColumn<QString>("probeText"); // German text the face must cover
 
-    QTest::newRow("console font") << ":/fonts/Consolas.ttf" << "Consolas" << true << "Ausrüstung ÄÖÜß {}[]|~";
-    QTest::newRow("decorative font") << ":/fonts/carolingia.ttf" << "Carolingia" << false << "Skarvenn Kelvor";
+    QTest::newRow("console font") << ":/fonts/Consolas.ttf"
+                                  << "Consolas" << true << "Ausrüstung ÄÖÜß {}[]|~";
+    QTest::newRow("decorative font") << ":/fonts/carolingia.ttf"
+                                     << "Carolingia" << false << "Skarvenn Kelvor";
 }
 
 void TestFonts::resolvesToEmbeddedFace()

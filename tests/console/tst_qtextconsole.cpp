@@ -1,5 +1,5 @@
-#include "tests/common/ConsoleView.h"
 #include "console/QTextConsole.h"
+#include "tests/common/ConsoleView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -1232,7 +1232,9 @@ void TestQTextConsole::linesRunLeftToRight()
     QCOMPARE(block.text().section(QChar(QChar::LineSeparator), 1, 1), QStringLiteral("Hallo Welt"));
     for (int i = 0; i < 2; ++i)
         QVERIFY2(layout->lineAt(i).naturalTextRect().left() < 5,
-                 qPrintable(QStringLiteral("line %1 starts at %2").arg(i).arg(layout->lineAt(i).naturalTextRect().left())));
+                 qPrintable(QStringLiteral("line %1 starts at %2")
+                                .arg(i)
+                                .arg(layout->lineAt(i).naturalTextRect().left())));
     // The Hebrew words keep their own order: the first word is drawn right of the second.
     const QTextLine first = layout->lineAt(0);
     QVERIFY(first.cursorToX(0) > first.cursorToX(6));

@@ -2,10 +2,10 @@
 // find bar in one column, as the main window places them.
 
 #include "console/ConsoleText.h"
-#include "tests/common/ConsoleView.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
+#include "tests/common/ConsoleView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,9 +1,9 @@
 // The style sheets that the settings and about dialogs carry for each stored theme number,
 // read back from the widgets themselves and compared with the expected texts spelled out here.
 
-#include "tests/common/ConfigFile.h"
 #include "dialogs/Info.h"
 #include "dialogs/Settings.h"
+#include "tests/common/ConfigFile.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 // The about dialog: its form and texts, its fonts, closing, and its theme taken at every showing.
 
-#include "tests/common/ConfigFile.h"
 #include "dialogs/Info.h"
+#include "tests/common/ConfigFile.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

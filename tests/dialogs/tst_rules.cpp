@@ -2,11 +2,11 @@
 // off and delete rules, each change saved at once; the test line; the own-command switch; the
 // theme; and the form itself (German accessible names, mnemonics, tab order).
 
+#include "config/Extras.h"
+#include "dialogs/Rules.h"
+#include "rules/RuleStore.h"
 #include "tests/common/Child.h"
 #include "tests/common/ConfigFile.h"
-#include "config/Extras.h"
-#include "rules/RuleStore.h"
-#include "dialogs/Rules.h"
 #include "theme/Themes.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The settings dialog on a real configuration file: what it loads, what every edit stores,
 // the encrypted password, the theme choice, closing and the form itself.
 
-#include "tests/common/ConfigFile.h"
 #include "crypto/Crypto.h"
 #include "dialogs/Settings.h"
+#include "tests/common/ConfigFile.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

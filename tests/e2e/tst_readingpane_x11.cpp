@@ -4,10 +4,10 @@
 // text to the clipboard (read back with xclip), Ctrl+F finds a word far back, and the keys
 // the window had before keep their meaning.
 
-#include "tests/common/ConsoleView.h"
-#include "tests/mainwindow/KelvorFixture.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
+#include "tests/common/ConsoleView.h"
+#include "tests/mainwindow/KelvorFixture.h"
 #include "theme/Themes.h"
 
 #include <QAbstractTextDocumentLayout>

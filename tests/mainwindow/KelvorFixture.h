@@ -4,13 +4,13 @@
 // configuration file beside the test executable, and a window whose news request never
 // answers, with an empty console.
 
-#include "tests/common/Child.h"
 #include "config/Config.h"
-#include "tests/common/ConfigFile.h"
 #include "config/DefaultSettings.h"
 #include "config/Extras.h"
-#include "mainwindow/Kelvor.h"
 #include "console/QTextConsole.h"
+#include "mainwindow/Kelvor.h"
+#include "tests/common/Child.h"
+#include "tests/common/ConfigFile.h"
 #include "tests/common/SilentNewsServer.h"
 
 #include <QCheckBox>

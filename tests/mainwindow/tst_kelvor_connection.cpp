@@ -2,9 +2,9 @@
 // the connection-row fields writing the configuration, server echo, quitting.
 
 #include "tests/common/EventLoopGuard.h"
-#include "tests/mainwindow/KelvorFixture.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/common/SilentPort.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QAction>
 #include <QApplication>

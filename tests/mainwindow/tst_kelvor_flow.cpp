@@ -8,10 +8,10 @@
 
 #include <QScrollBar>
 
-#include <QClipboard>
 #include "input/QCmdWidget.h"
 #include "telnet/QTelnet.h"
 #include "tests/common/SilentPort.h"
+#include <QClipboard>
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // reads as if nothing had happened. New log files are private to their owner, and the log is
 // never written through a symbolic link.
 
-#include "tests/mainwindow/KelvorFixture.h"
 #include "tests/common/ScratchDir.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QCheckBox>
 #include <QDir>

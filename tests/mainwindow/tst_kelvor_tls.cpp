@@ -2,9 +2,9 @@
 // handshake, and a certificate that does not verify, a server without TLS or a handshake
 // that hangs ends the attempt with a German reason in console and status bar, then "Getrennt".
 
-#include "tests/mainwindow/KelvorFixture.h"
 #include "telnet/QTelnet.h"
 #include "tests/common/TestPki.h"
+#include "tests/mainwindow/KelvorFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -165,7 +165,8 @@ private slots:
         // An abandoned handshake may or may not pass through the closing state.
         QString text = consoleText(w.get());
         text.remove(QStringLiteral("\n<Kelvor> Trenne Verbindung\n"));
-        QCOMPARE(text, lookup + QStringLiteral("\n<Kelvor> TLS-Fehler: Zeitüberschreitung beim TLS-Aufbau\n") +
+        QCOMPARE(text, lookup +
+                           QStringLiteral("\n<Kelvor> TLS-Fehler: Zeitüberschreitung beim TLS-Aufbau\n") +
                            unconnected);
         QCOMPARE(button->text(), QStringLiteral("Verbinde"));
     }

@@ -4,15 +4,15 @@
 
 #include "tests/common/ConfigFile.h"
 #include "tests/common/EventLoopGuard.h"
-#include "tests/menus/HelpTexts.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/common/SilentNewsServer.h"
+#include "tests/menus/HelpTexts.h"
 #include "tests/menus/WindowFixture.h"
 
 #include "dialogs/Info.h"
-#include "mainwindow/Kelvor.h"
 #include "dialogs/Rules.h"
 #include "dialogs/Settings.h"
+#include "mainwindow/Kelvor.h"
 #include "theme/Themes.h"
 
 #include <QAction>

@@ -50,7 +50,6 @@ Rule make(const QString &pattern, bool regex, bool caseSensitive, bool enabled, 
 
 } // namespace
 
-
 namespace QTest
 {
 template <> char *toString(const Rule &r)

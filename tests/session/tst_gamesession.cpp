@@ -1,14 +1,14 @@
 // The game session on its own: the automatic login, the session log and the echo state,
 // driven step by step as the server and the player would, with a recorder for a link.
 
-#include "config/Config.h"
-#include "tests/common/ConfigFile.h"
-#include "crypto/Crypto.h"
-#include "session/GameSession.h"
 #include "ansi/LayoutCost.h"
+#include "config/Config.h"
+#include "crypto/Crypto.h"
 #include "rules/Rule.h"
-#include "tests/common/ScratchDir.h"
+#include "session/GameSession.h"
 #include "session/SessionLink.h"
+#include "tests/common/ConfigFile.h"
+#include "tests/common/ScratchDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -545,7 +545,8 @@ private slots:
             << false << Script{"H:1", "S:eins\n", "U:Trenne", "S:zwei\n", "H:0"}
             << QStringLiteral("eins\n|[Trenne]|zwei\n");
         QTest::newRow("a command after what came before it")
-            << false << Script{"H:1", "S:> ", "T:schau", "S:ok\n", "H:0"} << QStringLiteral("> |<schau>|ok\n");
+            << false << Script{"H:1", "S:> ", "T:schau", "S:ok\n", "H:0"}
+            << QStringLiteral("> |<schau>|ok\n");
         QTest::newRow("a long text is handed on while held")
             << false << Script{"H:1", "S:" + as, "S:" + more + "\n", "S:b\n", "H:0"}
             << as + more + QStringLiteral("\n|b\n");
@@ -576,7 +577,9 @@ private slots:
             QStringList marks;
             for (const ColourSpan &span : s)
                 marks << QStringLiteral("%1+%2").arg(span.start).arg(span.length);
-            seen << (marks.isEmpty() ? t : t + QLatin1Char('{') + marks.join(QLatin1Char(' ')) + QLatin1Char('}'));
+            seen << (marks.isEmpty()
+                         ? t
+                         : t + QLatin1Char('{') + marks.join(QLatin1Char(' ')) + QLatin1Char('}'));
         });
         connect(session.get(), &GameSession::statusText, this,
                 [&](const QString &t) { seen << QLatin1Char('[') + t + QLatin1Char(']'); });

@@ -1,14 +1,14 @@
 // QTelnet over real loopback connections: a QTcpServer in the test plays the game server.
 
 #include "telnet/QTelnet.h"
-#include "tests/telnet/ReceiveCases.h"
 #include "tests/common/SilentPort.h"
+#include "tests/telnet/ReceiveCases.h"
 #include "tests/telnet/Transcript.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>

@@ -95,8 +95,8 @@ void TestQTelnetTls::initTestCase()
     const QStringList names{QStringLiteral("IP:127.0.0.1")};
     QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("trusted"), names, &trusted, &error),
              qPrintable(error));
-    QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("other"), {QStringLiteral("DNS:other.invalid")}, &other,
-                              &error),
+    QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("other"), {QStringLiteral("DNS:other.invalid")},
+                              &other, &error),
              qPrintable(error));
     QVERIFY2(TestPki::makePki(dir.path(), QStringLiteral("rogue"), names, &rogue, &error), qPrintable(error));
 

@@ -1,7 +1,7 @@
 // The receive machine on its own: every case fed whole and one byte per read.
 
-#include "tests/telnet/ReceiveCases.h"
 #include "telnet/TelnetEngine.h"
+#include "tests/telnet/ReceiveCases.h"
 #include "tests/telnet/Transcript.h"
 
 #include <QtTest>
