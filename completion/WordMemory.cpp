@@ -5,15 +5,20 @@
 namespace
 {
 
-// Simple case folding, one UTF-16 unit for one: a key is as long as its spelling, so the typed
-// part of a word and the rest of a candidate meet where they should (ß stays ß, ẞ becomes ß).
-QString fold(QStringView text)
+// Simple case folding, one UTF-16 unit for one, into `out` (whose buffer is reused): a key is
+// as long as its spelling, so the typed part of a word and the rest of a candidate meet where
+// they should (ß stays ß, ẞ becomes ß).
+void fold(QStringView text, QString &out)
 {
-    QString out(text.size(), Qt::Uninitialized);
+    out.resize(text.size());
     QChar *d = out.data();
-    for (const QChar c : text)
-        *d++ = c.isSurrogate() ? c : c.toCaseFolded();
-    return out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *d++ = QChar(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+        else
+            *d++ = c.isSurrogate() ? c : c.toCaseFolded();
+    }
 }
 
 } // namespace
@@ -53,21 +58,23 @@ void WordMemory::learn(const QString &text)
 
 void WordMemory::learnWord(QStringView word)
 {
-    const QString spelling = word.toString();
-    const QString key = fold(spelling);
-    const auto found = m_index.constFind(key);
+    // A flood brings the same few words again and again: finding one costs no allocation.
+    fold(word, m_key);
+    const auto found = m_index.constFind(m_key);
     if (found != m_index.constEnd()) {
         const auto it = found.value();
-        it->word = spelling;
-        m_words.splice(m_words.begin(), m_words, it);
+        if (it->word != word)
+            it->word = word.toString();
+        if (it != m_words.begin())
+            m_words.splice(m_words.begin(), m_words, it);
         return;
     }
     if (int(m_words.size()) >= m_capacity) {
         m_index.remove(m_words.back().key);
         m_words.pop_back();
     }
-    m_words.push_front(Entry{spelling, key});
-    m_index.insert(key, m_words.begin());
+    m_words.push_front(Entry{word.toString(), m_key});
+    m_index.insert(m_key, m_words.begin());
 }
 
 QStringList WordMemory::candidates(const QString &prefix, int limit) const
@@ -75,7 +82,8 @@ QStringList WordMemory::candidates(const QString &prefix, int limit) const
     QStringList out;
     if (prefix.isEmpty() || limit == 0)
         return out;
-    const QString folded = fold(prefix);
+    QString folded;
+    fold(prefix, folded);
     for (const Entry &entry : m_words) {
         if (entry.key.size() > folded.size() && entry.key.startsWith(folded)) {
             out.append(entry.word);

@@ -61,4 +61,5 @@ private:
     bool m_serverEcho = false;
     std::list<Entry> m_words; // newest first
     QHash<QString, std::list<Entry>::iterator> m_index;
+    QString m_key; // the key of the word being learned, its buffer kept between words
 };
