@@ -18,7 +18,7 @@ qint64 SpeechQueue::speechMs(qint64 chars) const
 
 int SpeechQueue::noticeChars() const
 {
-    return skippedCount > 0 ? SpeechText::skipped(skippedCount).size() + 1 : 0;
+    return skippedCount > 0 ? SpeechText::skippedLength(skippedCount) + 1 : 0;
 }
 
 qint64 SpeechQueue::waitingMs(qint64 now) const

@@ -28,6 +28,16 @@ QString SpeechText::skipped(qint64 lines)
         .arg(QLocale(QLocale::German, QLocale::Germany).toString(lines));
 }
 
+int SpeechText::skippedLength(qint64 lines)
+{
+    int digits = 1;
+    for (qint64 n = lines; n >= 10; n /= 10)
+        ++digits;
+    const int grouped = digits + (digits - 1) / 3;
+    // "… " and " Zeile übersprungen" or " Zeilen übersprungen"
+    return 2 + grouped + (lines == 1 ? 19 : 20);
+}
+
 QString SpeechText::speakable(const QString &line, int maxChars)
 {
     QString out;

@@ -12,6 +12,8 @@ public:
 
     // "… N Zeilen übersprungen" ("… 1 Zeile übersprungen"), N in German digit grouping.
     static QString skipped(qint64 lines);
+    // Its length, without making it (asked for at every line of a flood).
+    static int skippedLength(qint64 lines);
 
     // The line without what a voice cannot say: escape sequences the console shows as text
     // and control characters left out, each run of blanks (tabs too) one blank, none at either

@@ -79,6 +79,7 @@ QStringList texts(const Arrivals &lines)
 } // namespace
 
 Q_DECLARE_METATYPE(Expect)
+Q_DECLARE_METATYPE(SpeechKind)
 
 class TestAnnouncer : public QObject
 {
@@ -87,6 +88,8 @@ class TestAnnouncer : public QObject
 private slots:
     void followsTheGame_data();
     void followsTheGame();
+    void protectedLinesHaveABound_data();
+    void protectedLinesHaveABound();
     void maxLineChars_data();
     void maxLineChars();
 
@@ -334,6 +337,44 @@ void TestAnnouncer::followsTheGame()
     }
 }
 
+void TestAnnouncer::protectedLinesHaveABound_data()
+{
+    QTest::addColumn<SpeechKind>("kind");
+    QTest::newRow("alerts") << SpeechKind::Alert;
+    QTest::newRow("vorlesen") << SpeechKind::Always;
+}
+
+void TestAnnouncer::protectedLinesHaveABound()
+{
+    // 200 lines of 2 s each, all at once, none of which may be given up for newer text: the
+    // newest minute of them is spoken, the rest counted.
+    QFETCH(SpeechKind, kind);
+    SpeechTrial trial;
+    trial.arrive(stream(QStringLiteral("Ruf"), 200, 0, 0, 40, kind));
+    QVERIFY(trial.run());
+    QVERIFY(trial.strays().isEmpty());
+    int skipped = 0;
+    int firstHeard = -1;
+    for (int i = 0; i < trial.fates().size(); ++i) {
+        const SpeechTrial::Fate &f = trial.fates().at(i);
+        QVERIFY((f.heard >= 0) != (f.skipped >= 0));
+        if (f.skipped >= 0) {
+            ++skipped;
+            QVERIFY2(firstHeard < 0, "an older line spoken, a newer one skipped");
+        } else if (firstHeard < 0) {
+            firstHeard = i;
+        }
+    }
+    QVERIFY(skipped > 0);
+    qint64 counted = 0;
+    for (const SpeechTrial::Notice &n : trial.notices())
+        counted += n.heard ? n.count : 0;
+    QCOMPARE(counted, qint64(skipped));
+    QVERIFY2(trial.voice().speakingMs() <= SpeechQueue::MaxProtectedMs + 5000,
+             qPrintable(QString::number(trial.voice().speakingMs())));
+    QVERIFY(trial.voice().speakingMs() >= SpeechQueue::MaxProtectedMs - 5000);
+}
+
 void TestAnnouncer::maxLineChars_data()
 {
     QTest::addColumn<double>("rate");
@@ -420,6 +461,8 @@ void TestAnnouncer::skippedText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("one") << qint64(1) << QStringLiteral("… 1 Zeile übersprungen");
     QTest::newRow("few") << qint64(12) << QStringLiteral("… 12 Zeilen übersprungen");
+    QTest::newRow("three digits") << qint64(999) << QStringLiteral("… 999 Zeilen übersprungen");
+    QTest::newRow("first group") << qint64(1000) << QStringLiteral("… 1.000 Zeilen übersprungen");
     QTest::newRow("thousands grouped") << qint64(1200) << QStringLiteral("… 1.200 Zeilen übersprungen");
     QTest::newRow("millions") << qint64(2500000) << QStringLiteral("… 2.500.000 Zeilen übersprungen");
 }
@@ -429,6 +472,7 @@ void TestAnnouncer::skippedText()
     QFETCH(qint64, lines);
     QFETCH(QString, text);
     QCOMPARE(Announcer::skippedText(lines), text);
+    QCOMPARE(SpeechText::skippedLength(lines), text.size());
     QCOMPARE(SpeechTrial::noticeCount(text), lines);
 }
 
