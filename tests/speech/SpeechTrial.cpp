@@ -145,3 +145,32 @@ qint64 SpeechTrial::firstWord() const
     }
     return -1;
 }
+
+QString SpeechTrial::sized(const QString &head, int chars)
+{
+    static const QString filler = QStringLiteral(" und der Wind heult kalt über die Klippen");
+    QString s = head;
+    while (s.size() < chars)
+        s += filler;
+    s.truncate(chars);
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+QVector<SpeechTrial::Arrival> SpeechTrial::stream(const QString &tag, int count, qint64 start, qint64 everyMs,
+                                                  int chars, SpeechKind kind)
+{
+    QVector<Arrival> out;
+    for (int i = 0; i < count; ++i)
+        out.append({start + i * everyMs, sized(QStringLiteral("%1 %2:").arg(tag).arg(i), chars), kind});
+    return out;
+}
+
+QVector<SpeechTrial::Arrival> SpeechTrial::flood(int count, qint64 start, qint64 withinMs, int chars)
+{
+    QVector<Arrival> out;
+    for (int i = 0; i < count; ++i)
+        out.append({start + i * withinMs / count, sized(QStringLiteral("Flut %1:").arg(i), chars)});
+    return out;
+}

@@ -62,6 +62,14 @@ public:
     // "… 12 Zeilen übersprungen" → 12; 0 for any other text.
     static qint64 noticeCount(const QString &line);
 
+    // Arrival patterns. A line of about the given length, told apart by its head:
+    static QString sized(const QString &head, int chars);
+    // count lines, one every everyMs from start ("tag 0: …", "tag 1: …");
+    static QVector<Arrival> stream(const QString &tag, int count, qint64 start, qint64 everyMs, int chars,
+                                   SpeechKind kind = SpeechKind::Normal);
+    // count lines spread evenly over withinMs, as a fast server delivers them.
+    static QVector<Arrival> flood(int count, qint64 start, qint64 withinMs, int chars);
+
 private:
     void settle();
 

@@ -32,35 +32,20 @@ struct Expect {
     QString lastHeard;    // if not empty: the last line heard
 };
 
-// A line of about the given length, told apart by its head.
 QString sized(const QString &head, int chars)
 {
-    static const QString filler = QStringLiteral(" und der Wind heult kalt über die Klippen");
-    QString s = head;
-    while (s.size() < chars)
-        s += filler;
-    s.truncate(chars);
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
+    return SpeechTrial::sized(head, chars);
 }
 
 Arrivals stream(const QString &tag, int count, qint64 start, qint64 everyMs, int chars,
                 SpeechKind kind = SpeechKind::Normal)
 {
-    Arrivals out;
-    for (int i = 0; i < count; ++i)
-        out.append({start + i * everyMs, sized(QStringLiteral("%1 %2:").arg(tag).arg(i), chars), kind});
-    return out;
+    return SpeechTrial::stream(tag, count, start, everyMs, chars, kind);
 }
 
-// count lines spread evenly over withinMs, as a fast server delivers them.
 Arrivals flood(int count, qint64 start, qint64 withinMs, int chars)
 {
-    Arrivals out;
-    for (int i = 0; i < count; ++i)
-        out.append({start + i * withinMs / count, sized(QStringLiteral("Flut %1:").arg(i), chars)});
-    return out;
+    return SpeechTrial::flood(count, start, withinMs, chars);
 }
 
 Arrival alert(qint64 at, const QString &text)
