@@ -41,7 +41,7 @@ int SpeechText::skippedLength(qint64 lines)
 QString SpeechText::speakable(const QString &line, int maxChars)
 {
     QString out;
-    out.reserve(std::min(line.size(), maxChars + 1));
+    out.reserve(int(std::min<qint64>(line.size(), qint64(maxChars) + 1)));
     bool inEscape = false;
     bool blank = false; // a blank is due before the next character kept
     bool cut = false;

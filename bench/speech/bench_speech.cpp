@@ -266,8 +266,8 @@ void hugeLine()
     std::printf("  announced as %d characters (%.1f s of speech), ending \"%s\"\n", int(said.size()),
                 said.size() / rate, qPrintable(said.right(SpeechText::cutMark().size())));
     std::printf(
-        "  adding it costs %.3f ms; copying it once costs %.3f ms (ratio %.4f); memory grew by %lld KiB\n",
-        add * 1e3, copy * 1e3, add / copy, static_cast<long long>((rssAfter - rssBefore) / 1024));
+        "  adding it costs %.1f us; copying it once costs %.1f us (ratio %.5f); memory grew by %lld KiB\n",
+        add * 1e6, copy * 1e6, add / copy, static_cast<long long>((rssAfter - rssBefore) / 1024));
 }
 
 void costPerLine()
