@@ -10,27 +10,27 @@
 // What waits to be spoken, and when the next utterance goes to the voice: the announcer's
 // rules without a clock or a timer (every call is told the time, in milliseconds).
 //
-// The voice is a queue we cannot take text back from (a screen reader speaks what it was given,
-// in order), so the queue hands it little at a time: one utterance when the voice is free,
-// of at most MaxUtteranceMs of speech (one line goes whole however long, with the count of
-// skipped lines before it), and keeps the rest here,
-// where it can still give way to newer text. How long the voice takes is estimated from the
-// characters handed and the speaking speed.
+// The voice is a queue we cannot take text back from (a screen reader speaks what it was
+// given, in order), so the queue hands it little at a time: one utterance when the voice is
+// free, of at most MaxUtteranceMs of speech (but always one whole line, with the count of
+// skipped lines before it), and keeps the rest here, where it can still give way to newer
+// text. How long the voice takes is estimated from the characters handed and the speed.
 //
 // Bounds, in speaking time:
-// - a burst (lines arriving within BurstMs of the first of them: a room, a flood's first
-//   moment) is read in order, but everything
-//   still to be said (what the voice has, the waiting alerts and text, the skip notice) is kept
-//   within MaxAheadMs: the oldest waiting Normal line gives way first;
+// - a burst (lines arriving within BurstMs of the first of them: a room, the first moment of
+//   a flood) is read in order, but all that is still to be said (what the voice has, the
+//   waiting alerts and text, the count of skipped lines) stays within MaxAheadMs: the oldest
+//   waiting Normal line gives way first;
 // - newer text does not wait behind older text for long: when the newest line would start
-//   more than MaxLateMs after it arrived, Normal lines of earlier bursts give way, oldest first;
+//   more than MaxLateMs after it arrived, Normal lines of earlier bursts give way, oldest
+//   first;
 // - Alert lines go before all other waiting text; if the voice can be cut short (the caller
-//   says so) and is saying Normal text that has more than AlertSlackMs to go, it is cut for the
+//   says so) and is saying Normal text with more than AlertSlackMs to go, it is cut for the
 //   alert. Alert and Always lines are never given up for newer text; only more than
-//   MaxProtectedMs of either, waiting, would drop the oldest of them.
-// Lines given up are counted, and the count is said together with the next line ("… 12 Zeilen
-// übersprungen", then the line), or after it if the count would make a line late that is on
-// time without it.
+//   MaxProtectedMs of either, waiting, drops the oldest of them.
+// Lines given up are counted, and the count is said together with the next line ("… 12
+// Zeilen übersprungen", then the line), or after it if the count would make a line late
+// that is on time without it.
 class SpeechQueue
 {
 public:
@@ -63,9 +63,6 @@ public:
     void interrupted(qint64 now);
     void clear();
 
-    bool isIdle() const { return waiting.empty() && alerts.empty() && skippedCount == 0; }
-    qint64 pendingSkipped() const { return skippedCount; }
-
 private:
     struct Entry {
         QString text;
@@ -96,7 +93,7 @@ private:
     qint64 alertChars = 0;
     qint64 skippedCount = 0;
 
-    qint64 groupStart = 0; // the first arrival since the voice was last given something
+    qint64 groupStart = 0; // the first arrival since nothing waited
     qint64 burstStart = 0;
     quint64 burst = 0;
     bool anyArrival = false;

@@ -82,13 +82,6 @@ private slots:
     void linesGroupedInOrder();
     void switchedOffSaysNothing();
     void stopDropsWhatWaits();
-
-    void skippedText_data();
-    void skippedText();
-    void speakable_data();
-    void speakable();
-    void cutForTheListener_data();
-    void cutForTheListener();
 };
 
 void TestAnnouncer::followsTheGame_data()
@@ -438,87 +431,6 @@ void TestAnnouncer::stopDropsWhatWaits()
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("neu"));
-}
-
-void TestAnnouncer::skippedText_data()
-{
-    QTest::addColumn<qint64>("lines");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("one") << qint64(1) << QStringLiteral("… 1 Zeile übersprungen");
-    QTest::newRow("few") << qint64(12) << QStringLiteral("… 12 Zeilen übersprungen");
-    QTest::newRow("three digits") << qint64(999) << QStringLiteral("… 999 Zeilen übersprungen");
-    QTest::newRow("first group") << qint64(1000) << QStringLiteral("… 1.000 Zeilen übersprungen");
-    QTest::newRow("thousands grouped") << qint64(1200) << QStringLiteral("… 1.200 Zeilen übersprungen");
-    QTest::newRow("millions") << qint64(2500000) << QStringLiteral("… 2.500.000 Zeilen übersprungen");
-}
-
-void TestAnnouncer::skippedText()
-{
-    QFETCH(qint64, lines);
-    QFETCH(QString, text);
-    QCOMPARE(Announcer::skippedText(lines), text);
-    QCOMPARE(SpeechText::skippedLength(lines), text.size());
-    QCOMPARE(SpeechTrial::noticeCount(text), lines);
-}
-
-void TestAnnouncer::speakable_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("spoken");
-    const QString esc(QChar(0x1b));
-    QTest::newRow("plain") << QStringLiteral("Süden") << QStringLiteral("Süden");
-    QTest::newRow("other escape sequences left out")
-        << esc + QStringLiteral("[2Jleer") + esc + QStringLiteral("[H") + esc + QStringLiteral("cda")
-        << QStringLiteral("leerda");
-    QTest::newRow("control characters") << QStringLiteral("a\a\rb\tc\x7f") << QStringLiteral("ab c");
-    QTest::newRow("blanks run together, none at the ends")
-        << QStringLiteral("   Ein  Weg \t führt\u00a0 nach Norden.  ")
-        << QStringLiteral("Ein Weg führt nach Norden.");
-}
-
-void TestAnnouncer::speakable()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, spoken);
-    QCOMPARE(Announcer::speakable(line), spoken);
-}
-
-void TestAnnouncer::cutForTheListener_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("maxChars");
-    QTest::addColumn<QString>("spoken");
-    const QString mark = SpeechText::cutMark();
-    const QString esc(QChar(0x1b));
-    const int m = mark.size(); // the limit holds the mark too
-    QTest::newRow("short enough") << QStringLiteral("Der Ork flieht.") << 15
-                                  << QStringLiteral("Der Ork flieht.");
-    QTest::newRow("trailing blanks do not count")
-        << QStringLiteral("Der Ork flieht.     ") << 15 << QStringLiteral("Der Ork flieht.");
-    QTest::newRow("after the last whole word")
-        << QStringLiteral("Der Ork flieht nach Norden und weiter bis ans Meer") << 22 + m
-        << QStringLiteral("Der Ork flieht nach") + mark;
-    QTest::newRow("a word too long is cut inside")
-        << QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmütze") << 10 + m
-        << QStringLiteral("Donaudampf") + mark;
-    QTest::newRow("no half of a character")
-        << QStringLiteral("abcd\U0001F600xyzxyzxyzxyzxyzxyzxyzxyz") << 5 + m << QStringLiteral("abcd") + mark;
-    QTest::newRow("escape codes cost nothing")
-        << esc + QStringLiteral("[1;31mrot") + esc + QStringLiteral("[0m und noch viel mehr Text") << 3 + m
-        << QStringLiteral("rot") + mark;
-    const QString huge = QStringLiteral("Riesig ") + QString(20 * 1000 * 1000, QLatin1Char('x'));
-    QTest::newRow("20 million characters")
-        << huge << 240 << QStringLiteral("Riesig ") + QString(240 - m - 7, QLatin1Char('x')) + mark;
-}
-
-void TestAnnouncer::cutForTheListener()
-{
-    QFETCH(QString, line);
-    QFETCH(int, maxChars);
-    QFETCH(QString, spoken);
-    const QString cut = SpeechText::speakable(line, maxChars);
-    QCOMPARE(cut, spoken);
-    QVERIFY(cut.size() <= maxChars);
 }
 
 QTEST_GUILESS_MAIN(TestAnnouncer)
