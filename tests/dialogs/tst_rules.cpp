@@ -332,13 +332,16 @@ private slots:
         open();
         Theme::Colors c;
         QVERIFY(Theme::colors(mode, &c));
-        QCOMPARE(dialog->styleSheet(), Theme::windowSheet(c));
+        QCOMPARE(dialog->styleSheet(), Theme::sheet(Theme::Sheet::Window, c));
         for (const char *name : {"lePattern", "leTest"})
-            QCOMPARE(child<QLineEdit>(*dialog, name)->styleSheet(), Theme::dialogFieldSheet(c));
-        QCOMPARE(list()->styleSheet(), Theme::dialogFieldSheet(c));
-        QCOMPARE(child<QPushButton>(*dialog, "btnClose")->styleSheet(), Theme::buttonSheet(c));
-        QCOMPARE(child<QComboBox>(*dialog, "cmbScope")->styleSheet(), Theme::thickBorderSheet(c));
-        QCOMPARE(child<QCheckBox>(*dialog, "cbGag")->styleSheet(), Theme::checkBoxSheet(c));
+            QCOMPARE(child<QLineEdit>(*dialog, name)->styleSheet(),
+                     Theme::sheet(Theme::Sheet::DialogField, c));
+        QCOMPARE(list()->styleSheet(), Theme::sheet(Theme::Sheet::DialogField, c));
+        QCOMPARE(child<QPushButton>(*dialog, "btnClose")->styleSheet(),
+                 Theme::sheet(Theme::Sheet::Button, c));
+        QCOMPARE(child<QComboBox>(*dialog, "cmbScope")->styleSheet(),
+                 Theme::sheet(Theme::Sheet::ThickBorder, c));
+        QCOMPARE(child<QCheckBox>(*dialog, "cbGag")->styleSheet(), Theme::sheet(Theme::Sheet::CheckBox, c));
     }
 
     void escapeCloses()

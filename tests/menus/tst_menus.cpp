@@ -320,7 +320,7 @@ void TestMenus::settingsDialogUpdatesWindowOnlyAfterClosing()
     const QString cmdSheetBefore = cmd->styleSheet();
     Theme::Colors amber;
     QVERIFY(Theme::colors(3, &amber));
-    QVERIFY(windowSheetBefore != Theme::windowSheet(amber)); // the default theme is dark
+    QVERIFY(windowSheetBefore != Theme::sheet(Theme::Sheet::Window, amber)); // the default theme is dark
 
     bool sawSettings = false;
     QString captionWhileOpen, windowSheetWhileOpen, cmdSheetWhileOpen;
@@ -344,8 +344,8 @@ void TestMenus::settingsDialogUpdatesWindowOnlyAfterClosing()
     QCOMPARE(windowSheetWhileOpen, windowSheetBefore);
     QCOMPARE(cmdSheetWhileOpen, cmdSheetBefore);
     QCOMPARE(btn1->text(), QStringLiteral("F1: Schlagen"));
-    QCOMPARE(window->styleSheet(), Theme::windowSheet(amber));
-    QCOMPARE(cmd->styleSheet(), Theme::commandLineSheet(amber));
+    QCOMPARE(window->styleSheet(), Theme::sheet(Theme::Sheet::Window, amber));
+    QCOMPARE(cmd->styleSheet(), Theme::sheet(Theme::Sheet::CommandLine, amber));
 }
 
 void TestMenus::shortcuts_data()
