@@ -6,7 +6,7 @@
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include "dialogs/Rules.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,16 +72,11 @@ class TestKelvorRules : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture m_scratch;
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        freshFiles();
-    }
-    void cleanup() { scratch.reset(); }
+    void init() { QVERIFY(m_scratch.enter()); }
+    void cleanup() { m_scratch.leave(); }
 
     void menuEntryAfterSettings()
     {
