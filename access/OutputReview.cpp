@@ -5,7 +5,9 @@
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -18,6 +20,7 @@ OutputReview::OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *c
     console->installEventFilter(this);
     pane->installEventFilter(this);
     connect(pane, &QReadingPane::openChanged, this, &OutputReview::onPaneOpenChanged);
+    connect(qApp, &QApplication::focusChanged, this, &OutputReview::onFocusChanged);
 }
 
 QTextEdit *OutputReview::caretView() const
@@ -54,12 +57,36 @@ void OutputReview::enter()
 
 void OutputReview::leave()
 {
+    stop();
+    if (commandLine)
+        commandLine->setFocus(Qt::OtherFocusReason);
+}
+
+void OutputReview::stop()
+{
     active = false;
     for (QTextEdit *view : {static_cast<QTextEdit *>(console), static_cast<QTextEdit *>(pane)})
         view->setExtraSelections({});
     holder = nullptr;
-    if (commandLine)
-        commandLine->setFocus(Qt::OtherFocusReason);
+}
+
+bool OutputReview::isOutput(const QWidget *widget) const
+{
+    return widget == console || widget == pane || console->isAncestorOf(widget) || pane->isAncestorOf(widget);
+}
+
+void OutputReview::onFocusChanged(QWidget *old, QWidget *now)
+{
+    if (!active || m_moving || !now || isOutput(now))
+        return;
+    // A dialog, a menu or another window takes the focus for a while and gives it back.
+    if (now->window() != console->window())
+        return;
+    // The reading pane closed under the caret (scrolled to its end) and Qt moved the focus on:
+    // the console takes the caret (onPaneOpenChanged).
+    if (old && (old == pane || pane->isAncestorOf(old)) && !pane->isVisible())
+        return;
+    stop();
 }
 
 bool OutputReview::liveEndShows(const QTextCursor &cursor) const
@@ -70,6 +97,7 @@ bool OutputReview::liveEndShows(const QTextCursor &cursor) const
 
 void OutputReview::place(QTextCursor cursor)
 {
+    const QScopedValueRollback<bool> moving(m_moving, true);
     cursor.clearSelection();
     QTextEdit *target = nullptr;
     if (liveEndShows(cursor)) {

@@ -115,7 +115,7 @@ private slots:
         // The window manager agrees, so nothing hands the focus back while the alert is asked.
         QTRY_COMPARE(activeWindow(), other.winId());
 
-        w->alertPlayer(false);
+        alertOf(w.get())->alert(false);
         QCOMPARE(w->windowTitle(), QStringLiteral("(*) Skarvenn Kelvor"));
         QString state;
         QVERIFY2(QTest::qWaitFor(

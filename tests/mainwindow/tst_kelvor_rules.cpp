@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(w->windowTitle(), title);
 
         // Looked at: no mark.
-        w->alertPlayer(true);
+        alertOf(w.get())->alert(true);
         QCOMPARE(w->windowTitle(), title);
 
         // In the background: marked once, however many alerts come.
@@ -191,16 +191,16 @@ private slots:
         other.show();
         QApplication::setActiveWindow(&other);
         QTRY_VERIFY(!w->isActiveWindow());
-        w->alertPlayer(false);
+        alertOf(w.get())->alert(false);
         QCOMPARE(w->windowTitle(), QStringLiteral("(*) ") + title);
-        w->alertPlayer(true);
+        alertOf(w.get())->alert(true);
         QCOMPARE(w->windowTitle(), QStringLiteral("(*) ") + title);
 
         // Back to the window: the title is exactly as before.
         QApplication::setActiveWindow(w.get());
         QTRY_VERIFY(w->isActiveWindow());
         QCOMPARE(w->windowTitle(), title);
-        w->alertPlayer(false);
+        alertOf(w.get())->alert(false);
         QCOMPARE(w->windowTitle(), title);
     }
 
