@@ -20,7 +20,8 @@ OutputReview::OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *c
     console->installEventFilter(this);
     pane->installEventFilter(this);
     connect(pane, &QReadingPane::openChanged, this, &OutputReview::onPaneOpenChanged);
-    connect(qApp, &QApplication::focusChanged, this, &OutputReview::onFocusChanged);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
 }
 
 QTextEdit *OutputReview::caretView() const
@@ -75,16 +76,12 @@ bool OutputReview::isOutput(const QWidget *widget) const
     return widget == console || widget == pane || console->isAncestorOf(widget) || pane->isAncestorOf(widget);
 }
 
-void OutputReview::onFocusChanged(QWidget *old, QWidget *now)
+void OutputReview::onFocusChanged(QWidget *now)
 {
     if (!active || m_moving || !now || isOutput(now))
         return;
     // A dialog, a menu or another window takes the focus for a while and gives it back.
     if (now->window() != console->window())
-        return;
-    // The reading pane closed under the caret (scrolled to its end) and Qt moved the focus on:
-    // the console takes the caret (onPaneOpenChanged).
-    if (old && (old == pane || pane->isAncestorOf(old)) && !pane->isVisible())
         return;
     stop();
 }

@@ -48,7 +48,7 @@ private:
     void onPaneOpenChanged(bool open);
     QTextCursor newestLine() const;
     bool isOutput(const QWidget *widget) const;
-    void onFocusChanged(QWidget *old, QWidget *now);
+    void onFocusChanged(QWidget *now);
     // Ends the review where the focus is, without moving it.
     void stop();
 
