@@ -49,10 +49,11 @@ bool SpeechControl::isAnnouncing() const
     return lines->isEnabled();
 }
 
-void SpeechControl::setAnnouncing(bool on)
+bool SpeechControl::setAnnouncing(bool on)
 {
     lines->setEnabled(on);
-    Extras::setText(extras, speechKey(Extras::AnnounceText), on ? QStringLiteral("1") : QStringLiteral("0"));
+    return Extras::setText(extras, speechKey(Extras::AnnounceText),
+                           on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool SpeechControl::isVoiceOn() const
@@ -60,15 +61,17 @@ bool SpeechControl::isVoiceOn() const
     return voice->isOpen();
 }
 
-bool SpeechControl::setVoice(bool on, QString *reason)
+bool SpeechControl::setVoice(bool on, QString *reason, bool *saved)
 {
     bool ok = true;
     if (on)
         ok = voice->open(reason);
     else
         voice->close();
-    Extras::setText(extras, speechKey(Extras::SelfVoicing),
-                    on && ok ? QStringLiteral("1") : QStringLiteral("0"));
+    const bool stored = Extras::setText(extras, speechKey(Extras::SelfVoicing),
+                                        on && ok ? QStringLiteral("1") : QStringLiteral("0"));
+    if (saved)
+        *saved = stored;
     return ok;
 }
 

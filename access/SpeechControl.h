@@ -29,11 +29,13 @@ public:
     Announcer *announcer() const { return lines; }
 
     bool isAnnouncing() const;
-    void setAnnouncing(bool on);
+    // Switches announcing; false when the choice could not be saved (Extras::lastFailure()).
+    bool setAnnouncing(bool on);
 
     bool isVoiceOn() const;
-    // Switches our own voice; false, with the reason in German, when it cannot speak.
-    bool setVoice(bool on, QString *reason);
+    // Switches our own voice; false, with the reason in German, when it cannot speak. Whether
+    // the choice was saved is told by *saved.
+    bool setVoice(bool on, QString *reason, bool *saved = nullptr);
 
     // Says the text at once, whatever the switch for game text says: answers to what the
     // player just did (a search result, a switch turned).

@@ -5,6 +5,7 @@
 #include "access/LetterWalk.h"
 #include "access/OutputReview.h"
 #include "access/SpeechControl.h"
+#include "config/Extras.h"
 #include "console/ConsoleText.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
@@ -66,6 +67,12 @@ void WindowAccess::arrangeForScreenReaders()
             Qt::QueuedConnection);
 }
 
+void WindowAccess::tellNotices()
+{
+    for (const QString &notice : Config::takeNotices())
+        emit problem(notice);
+}
+
 void WindowAccess::describeButtons()
 {
     for (QPushButton *button : qAsConst(m_widgets.describedButtons))
@@ -109,7 +116,10 @@ void WindowAccess::buildMenu()
     announce->setCheckable(true);
     announce->setChecked(m_speech->isAnnouncing());
     connect(announce, &QAction::toggled, this, [this](bool on) {
-        m_speech->setAnnouncing(on);
+        const bool saved = m_speech->setAnnouncing(on);
+        tellNotices();
+        if (!saved)
+            emit problem(Extras::notSaved(tr("Die Einstellung „Neuen Spieltext ansagen“")));
         m_speech->say(on ? tr("Spieltext wird angesagt") : tr("Spieltext wird nicht angesagt"));
     });
 
@@ -119,7 +129,12 @@ void WindowAccess::buildMenu()
     voice->setChecked(m_speech->isVoiceOn());
     connect(voice, &QAction::toggled, this, [this, voice](bool on) {
         QString reason;
-        if (!m_speech->setVoice(on, &reason)) {
+        bool saved = true;
+        const bool spoken = m_speech->setVoice(on, &reason, &saved);
+        tellNotices();
+        if (!saved)
+            emit problem(Extras::notSaved(tr("Die Einstellung „Vorlesen“")));
+        if (!spoken) {
             const QSignalBlocker quiet(voice);
             voice->setChecked(false);
             m_widgets.statusBar->showMessage(tr("Vorlesen nicht möglich: %1").arg(reason));

@@ -62,13 +62,16 @@ public slots:
 signals:
     // A walking key of the letter block: the keypad digit (Qt::Key_1 ... Qt::Key_9) it stands for.
     void walk(int digit);
-    // A failure the player must hear of, in German, for the console and the status bar.
+    // A switch could not be saved, or saving it had something to say about the file; in German,
+    // for the console and the status bar.
     void problem(const QString &message);
 
 private:
     void arrangeForScreenReaders();
     void speakFindResults();
     void buildMenu();
+    // What saving a switch had to say about the settings file (a damaged one kept aside).
+    void tellNotices();
 
     Widgets m_widgets;
     SpeechControl *m_speech;

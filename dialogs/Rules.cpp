@@ -330,7 +330,10 @@ void Rules::save()
 
 void Rules::echoChanged(bool on)
 {
-    Extras::setNumber(extras, echoKey(), on ? 1 : 0);
+    if (Extras::setNumber(extras, echoKey(), on ? 1 : 0))
+        ui->lblSaveError->clear();
+    else
+        ui->lblSaveError->setText(QStringLiteral("Die Einstellung konnte nicht gespeichert werden."));
 }
 
 void Rules::showTest()

@@ -88,9 +88,6 @@ Kelvor::Kelvor(QWidget *parent)
     LoadButtonTexts();
     Connects();
     setUpAccessibility();
-    // A settings file that could not be used as it stands is explained once.
-    for (const QString &message : Config::takeRefusals())
-        setStatusText(message, true);
     setupRules();
     m_fold = new MacroRowFold(this, {m_macroButtons.begin(), m_macroButtons.end()},
                               {ui->btConnect, ui->btnClose}, ui->cbCmd);
@@ -98,6 +95,8 @@ Kelvor::Kelvor(QWidget *parent)
             [this](const QString &message) { setStatusText(message, true); });
     m_alert = new WindowAlert(this);
     connect(session, &GameSession::attention, m_alert, &WindowAlert::alert, Qt::DirectConnection);
+    // A settings file that could not be used as it stands is explained once.
+    tellSettingsNotices();
     GetNews();
 }
 
@@ -204,6 +203,12 @@ void Kelvor::placeOnScreen()
     const QRect again = placement(screen->availableGeometry(), size());
     move(again.topLeft());
     new FrameFit(this);
+}
+
+void Kelvor::tellSettingsNotices()
+{
+    for (const QString &message : Config::takeNotices())
+        setStatusText(message, true);
 }
 
 void Kelvor::setUpAccessibility()

@@ -97,6 +97,9 @@ private:
     void LoadValues();
     void Connects();
     void setUpAccessibility();
+    // What the settings files had to tell since the last time (a file refused, a damaged file
+    // kept aside), in the console and the status bar.
+    void tellSettingsNotices();
 
     // incoming text (KelvorIncoming.cpp): the session's output in the console
     void moveCursorToEnd();

@@ -27,6 +27,7 @@ void Kelvor::openRules()
     // The dialog saves every change itself; the rules in use follow once it has closed.
     rulesDialog->exec();
     rulesChanged();
+    tellSettingsNotices();
 }
 
 void Kelvor::rulesChanged()

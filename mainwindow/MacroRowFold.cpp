@@ -53,5 +53,10 @@ void MacroRowFold::toggle()
 {
     setFolded(!m_folded);
     std::unique_ptr<QSettings> extras(Extras::open());
-    Extras::setNumber(extras.get(), foldedKey(), m_folded ? 1 : 0);
+    const bool saved = Extras::setNumber(extras.get(), foldedKey(), m_folded ? 1 : 0);
+    // What the save had to say about the file (a damaged one kept aside), then whether it worked.
+    for (const QString &notice : Config::takeNotices())
+        emit problem(notice);
+    if (!saved)
+        emit problem(Extras::notSaved(tr("Das Ein- oder Ausklappen der Makroleisten")));
 }

@@ -28,7 +28,8 @@ public:
     void toggle();
 
 signals:
-    // The choice could not be saved, in German.
+    // The choice could not be saved, or saving it had something to say about the file; in
+    // German, for the console and the status bar.
     void problem(const QString &message);
 
 private:

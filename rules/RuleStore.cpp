@@ -9,7 +9,7 @@
 namespace
 {
 
-const QString Pattern = QStringLiteral("pattern");
+const QString Pattern = QString::fromLatin1(Extras::RulePattern);
 const QString Regex = QStringLiteral("regex");
 const QString Case = QStringLiteral("case");
 const QString Enabled = QStringLiteral("enabled");
@@ -123,6 +123,9 @@ QVector<Rule> RuleStore::load()
 
     // Every key of the group by entry. The entries are read by their numbers, not up to
     // "size", so an entry missing in the middle costs nothing but itself.
+    // A pattern written into the file by hand is taken as it stands (QSettings would read its
+    // backslashes, commas and semicolons as INI escapes, lists and comments).
+    const QMap<QString, QString> byHand = Extras::handWrittenPatterns(settings);
     const QString prefix = group() + QLatin1Char('/');
     QMap<QString, QMap<QString, QVariant>> entries;
     for (const QString &key : settings->allKeys()) {
@@ -132,7 +135,8 @@ QVector<Rule> RuleStore::load()
         const int slash = rest.indexOf(QLatin1Char('/'));
         if (slash < 0)
             continue; // "size" and the like
-        entries[rest.left(slash)].insert(rest.mid(slash + 1), settings->value(key));
+        entries[rest.left(slash)].insert(
+            rest.mid(slash + 1), byHand.contains(key) ? QVariant(byHand.value(key)) : settings->value(key));
     }
 
     struct Numbered {
@@ -172,11 +176,11 @@ QVector<Rule> RuleStore::load()
 
 bool RuleStore::save(const QVector<Rule> &rules)
 {
-    Extras::preparePrivateFile();
+    if (!Extras::prepareWrite(settings))
+        return false;
     // One rewrite of the file on sync(): QSettings writes a temporary file and renames it.
     writeGroup(settings, rules, kept);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    return Extras::save(settings);
 }
 
 void RuleStore::writeGroup(QSettings *settings, const QVector<Rule> &rules,

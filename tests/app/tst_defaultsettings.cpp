@@ -290,7 +290,7 @@ void TestDefaultSettings::linkedFileOfOursIsUsed()
         std::unique_ptr<QSettings> s(Config::open());
         Config::setText(s.get(), Config::userKey(Config::Address), QStringLiteral("mud.example"));
     }
-    QVERIFY(Config::takeRefusals().isEmpty());
+    QVERIFY(Config::takeNotices().isEmpty());
 
     struct stat st;
     QCOMPARE(::lstat(path.constData(), &st), 0);
@@ -332,7 +332,7 @@ void TestDefaultSettings::linkedForeignFileIsNeverWritten()
     QCOMPARE(::chmod(targetName.constData(), 0644), 0);
     QCOMPARE(::symlink(targetName.constData(), path.constData()), 0);
 
-    Config::takeRefusals();
+    Config::takeNotices();
     DefaultSettings();
     {
         std::unique_ptr<QSettings> s(Config::open());
@@ -343,7 +343,7 @@ void TestDefaultSettings::linkedForeignFileIsNeverWritten()
         std::unique_ptr<QSettings> s(Config::open());
         QCOMPARE(Config::text(s.get(), Config::userKey(Config::Address)), QStringLiteral("mud.example"));
     }
-    const QStringList told = Config::takeRefusals();
+    const QStringList told = Config::takeNotices();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().startsWith(QStringLiteral("\n<Kelvor> Kelvor.kv verweist auf eine Datei, die keine "
                                                     "Kelvor-Einstellungen enthält")),

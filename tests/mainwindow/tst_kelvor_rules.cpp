@@ -28,7 +28,7 @@ namespace
 void writeExtras(const QMap<QString, QString> &values)
 {
     std::unique_ptr<QSettings> s(Extras::open());
-    Extras::preparePrivateFile();
+    QVERIFY(Extras::prepareWrite(s.get()));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         s->setValue(it.key(), it.value());
 }
