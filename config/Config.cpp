@@ -293,9 +293,10 @@ QSettings *openSettings(const QString &path, bool create, const QStringList &gro
     const Verdict verdict = protect(path, create, groups);
     if (verdict != Verdict::Usable) {
         usable = standInPath(path);
-        // Told once per run and file (a file that grows past the bound is told again).
+        // Told once per run and file as it stands (a file that changes is told again).
         const QString told = path + QStringLiteral(" -> ") + QFileInfo(path).canonicalFilePath() +
-                             QLatin1Char(' ') + QString::number(int(verdict));
+                             QLatin1Char(' ') + QString::number(int(verdict)) + QLatin1Char(' ') +
+                             QString::number(QFileInfo(path).size());
         if (!toldFiles().contains(told)) {
             toldFiles() << told;
             pendingNotices() << refusal(verdict, path);

@@ -151,8 +151,9 @@ bool prepareWrite(QSettings *settings)
 
 bool save(QSettings *settings)
 {
-    // QSettings keeps the first error it met, reading included (a damaged file), so its status
-    // cannot say whether this save worked; the file can: a save replaces it.
+    // QSettings keeps the first error it met, reading included (a damaged file), and an error of
+    // an earlier save, so its status cannot say whether this save worked; the file can: a save
+    // replaces it.
     const QByteArray path = QFile::encodeName(settings->fileName());
     struct stat before;
     const bool existed = ::stat(path.constData(), &before) == 0;
@@ -162,7 +163,7 @@ bool save(QSettings *settings)
         ::stat(path.constData(), &after) == 0 &&
         (!existed || after.st_ino != before.st_ino || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
          after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_size != before.st_size);
-    if (replaced && settings->status() != QSettings::AccessError)
+    if (replaced)
         return true;
     failure() =
         QStringLiteral("%1 lässt sich nicht schreiben").arg(QFileInfo(settings->fileName()).fileName());

@@ -9,7 +9,11 @@ namespace IniText
 QByteArray escaped(const QString &value)
 {
     QString text = value;
-    if (text.startsWith(QLatin1Char('@')))
+    // A text holding NUL is written as a typed variant, one that begins with "@" with the "@"
+    // doubled.
+    if (text.contains(QChar(0)))
+        text = QStringLiteral("@String(") + text + QLatin1Char(')');
+    else if (text.startsWith(QLatin1Char('@')))
         text.prepend(QLatin1Char('@'));
 
     QByteArray out;

@@ -16,8 +16,9 @@ namespace IniText
 {
 
 // A text value as QSettings writes it into an INI file with the "UTF-8" codec: backslash
-// escapes for "\", '"' and control characters, "@" doubled at the start, and the whole in
-// double quotes where it holds ";", ",", "=" or begins or ends with a blank.
+// escapes for "\", '"' and control characters, "@" doubled at the start (a text holding NUL
+// as "@String(...)"), and the whole in double quotes where it holds ";", ",", "=" or begins or
+// ends with a blank.
 QByteArray escaped(const QString &value);
 
 // Every "key=value" line of the group, by key as QSettings names it (sub-keys separated by

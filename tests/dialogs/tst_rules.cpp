@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -314,6 +315,26 @@ private slots:
         QCOMPARE(Config::number(s.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)), 0);
         // The rules group is not created by the switch.
         QVERIFY(!s->childGroups().contains(QStringLiteral("Regeln")));
+    }
+
+    // The switch whose save fails says so under the list, as a failed save of the rules does,
+    // and the next save that works clears it.
+    void echoSwitchThatCannotBeSaved()
+    {
+        // A directory in the file's place: nothing can be written there, not even by root.
+        QVERIFY(QDir().mkpath(Extras::filePath()));
+        open();
+        QLabel *error = child<QLabel>(*dialog, "lblSaveError");
+        QVERIFY(error->text().isEmpty());
+        child<QCheckBox>(*dialog, "cbEcho")->setChecked(true);
+        QCOMPARE(error->text(), QStringLiteral("Die Einstellung konnte nicht gespeichert werden."));
+
+        QVERIFY(QDir(Extras::filePath()).removeRecursively());
+        child<QCheckBox>(*dialog, "cbEcho")->setChecked(false);
+        QVERIFY2(error->text().isEmpty(), qPrintable(Extras::lastFailure()));
+        std::unique_ptr<QSettings> s(Extras::open());
+        QCOMPARE(Config::text(s.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)),
+                 QStringLiteral("0"));
     }
 
     void theme_data()
