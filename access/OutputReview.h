@@ -31,7 +31,7 @@ public:
     OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *commandLine, QObject *parent = nullptr);
 
     void toggle();
-    bool isActive() const { return active; }
+    bool isActive() const { return m_active; }
     // The view that holds the caret while reviewing (the console or the reading pane).
     QTextEdit *caretView() const;
 
@@ -52,11 +52,11 @@ private:
     // Ends the review where the focus is, without moving it.
     void stop();
 
-    QTextConsole *console;
-    QReadingPane *pane;
-    QPointer<QWidget> commandLine;
-    bool active = false;
-    QTextEdit *holder = nullptr;
+    QTextConsole *m_console;
+    QReadingPane *m_pane;
+    QPointer<QWidget> m_commandLine;
+    bool m_active = false;
+    QTextEdit *m_holder = nullptr;
     // The review itself hands the focus between the views.
     bool m_moving = false;
 };

@@ -26,7 +26,7 @@ public:
     explicit SpeechControl(QWidget *statusBar, QObject *parent = nullptr);
     ~SpeechControl() override;
 
-    Announcer *announcer() const { return lines; }
+    Announcer *announcer() const { return m_lines; }
 
     bool isAnnouncing() const;
     // Switches announcing; false when the choice could not be saved (Extras::lastFailure()).
@@ -50,8 +50,8 @@ protected:
 private:
     void speak(const QString &text);
 
-    QSettings *extras;
-    Announcer *lines;
-    NotificationPoster *poster;
-    SpeechVoice *voice;
+    QSettings *m_extras;
+    Announcer *m_lines;
+    NotificationPoster *m_poster;
+    SpeechVoice *m_voice;
 };
