@@ -104,10 +104,9 @@ void Kelvor::btn10()
 
 void Kelvor::LoadButtonTexts()
 {
-    QPushButton *const buttons[10] = {ui->btn1, ui->btn2, ui->btn3, ui->btn4, ui->btn5,
-                                      ui->btn6, ui->btn7, ui->btn8, ui->btn9, ui->btn10};
     for (int n = 1; n <= 10; ++n)
-        buttons[n - 1]->setText(QStringLiteral("F%1: ").arg(n) + Config::text(config, Config::buttonText(n)));
+        m_macroButtons[n - 1]->setText(QStringLiteral("F%1: ").arg(n) +
+                                       Config::text(config, Config::buttonText(n)));
 }
 
 void Kelvor::handleNumPadEvent(QKeyEvent *event)

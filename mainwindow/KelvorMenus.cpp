@@ -123,4 +123,5 @@ void Kelvor::openSettings()
     settingsDialog->exec();
     LoadButtonTexts();
     SetMode();
+    tellSettingsNotices();
 }
