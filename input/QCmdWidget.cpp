@@ -29,18 +29,13 @@ QStringList QCmdWidget::getHistorial() const
     return entries;
 }
 
-void QCmdWidget::setSecret(bool on)
+void QCmdWidget::setSecret(bool serverEchoes)
 {
-    secret = on;
+    secret = serverEchoes;
     syncLineEdit();
 }
 
 bool QCmdWidget::isSecret() const
-{
-    return secret;
-}
-
-bool QCmdWidget::isMasked() const
 {
     return secret || m_typedMasked;
 }
@@ -51,7 +46,7 @@ void QCmdWidget::onTextChanged(const QString &text)
     // the field is empty again (sent, cleared or deleted by the player).
     if (text.isEmpty())
         m_typedMasked = false;
-    else if (isMasked())
+    else if (isSecret())
         m_typedMasked = true;
     syncLineEdit();
 }
@@ -86,7 +81,7 @@ void QCmdWidget::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const QString line = currentText();
         // A line typed under the mask is a password: it is sent but never kept.
-        if (!line.isEmpty() && !isMasked())
+        if (!line.isEmpty() && !isSecret())
             addItem(line);
         emit command(line);
         clearEditText();
@@ -103,7 +98,7 @@ void QCmdWidget::syncLineEdit()
         return;
     if (edit->accessibleName().isEmpty())
         edit->setAccessibleName(accessibleName());
-    const bool masked = isMasked();
+    const bool masked = isSecret();
     if (masked) {
         if (edit->echoMode() != QLineEdit::Password)
             edit->setEchoMode(QLineEdit::Password);

@@ -24,11 +24,11 @@ public:
     // An echo switch changes only the mask, never what is typed: text typed under the mask
     // stays masked after the server's echo has ended, until the line is sent or emptied, so
     // that it never becomes readable.
-    void setSecret(bool secret);
+    void setSecret(bool serverEchoes);
+    // The line is a password field now: the server echoes, or the line holds text typed
+    // under the mask. A line sent while secret is kept out of the history, the log and the
+    // console, and the accessibility bus hears of it as of a password field.
     bool isSecret() const;
-    // The line is masked now: the server echoes, or the line holds text typed under the
-    // mask. A line sent while masked is secret (the window keeps it out of log and console).
-    bool isMasked() const;
 
 signals:
     void command(QString cmd);
@@ -42,7 +42,7 @@ private:
     void syncLineEdit();
     void onTextChanged(const QString &text);
 
-    bool secret = false;
+    bool secret = false; // the server echoes
     // The field holds text typed (or changed) while it was masked.
     bool m_typedMasked = false;
     // The mask as the line edit last showed it, so a change can be announced.

@@ -50,7 +50,7 @@ void Kelvor::onCommand(QString cmd)
 {
     // A typed line is one command, ';' and all. Typed under the mask (the server hides the
     // typing, or did while it was typed), it is a secret line.
-    TelnetCommand(cmd, ui->cbCmd->isMasked() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
+    TelnetCommand(cmd, ui->cbCmd->isSecret() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
 }
 
 void Kelvor::runButton(int n)

@@ -445,18 +445,19 @@ void TestQCmdWidget::echoSwitchKeepsTheText()
     QCmdWidget *cmd = window->cmd;
     cmd->setHistorial({QStringLiteral("norden")});
     cmd->clearEditText();
+    bool serverEchoes = false;
     for (const QString &step : steps) {
-        if (step.startsWith(QLatin1Char('+')))
+        if (step.startsWith(QLatin1Char('+'))) {
             QTest::keyClicks(cmd, step.mid(1));
-        else if (step == QLatin1String("~"))
-            cmd->setSecret(true);
-        else if (step == QLatin1String("-"))
-            cmd->setSecret(false);
-        else
+        } else if (step == QLatin1String("~") || step == QLatin1String("-")) {
+            serverEchoes = step == QLatin1String("~");
+            cmd->setSecret(serverEchoes);
+        } else {
             QTest::keyClick(cmd, Qt::Key_Backspace);
+        }
     }
     QCOMPARE(cmd->lineEdit()->text(), text);
-    QCOMPARE(cmd->isMasked(), masked);
+    QCOMPARE(cmd->isSecret(), masked);
     QCOMPARE(cmd->lineEdit()->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
     if (masked) {
         QVERIFY(cmd->lineEdit()->displayText() != text);
@@ -464,14 +465,15 @@ void TestQCmdWidget::echoSwitchKeepsTheText()
     }
 
     bool maskedWhenSent = !secretLine;
-    QObject::connect(cmd, &QCmdWidget::command, cmd, [&] { maskedWhenSent = cmd->isMasked(); });
+    QObject::connect(cmd, &QCmdWidget::command, cmd, [&] { maskedWhenSent = cmd->isSecret(); });
     QTest::keyClick(cmd, Qt::Key_Return);
     QCOMPARE(window->commands, QStringList{text});
     QCOMPARE(maskedWhenSent, secretLine);
     QCOMPARE(cmd->getHistorial().contains(text), !secretLine);
     // Sent: the field is empty, and readable again once the server no longer echoes.
     QCOMPARE(cmd->lineEdit()->text(), QString());
-    QCOMPARE(cmd->isMasked(), cmd->isSecret());
+    QCOMPARE(cmd->isSecret(), serverEchoes);
+    QCOMPARE(cmd->lineEdit()->echoMode(), serverEchoes ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 // A server that switches its echo with every character typed: nothing typed is lost, and the

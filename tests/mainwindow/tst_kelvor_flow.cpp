@@ -224,14 +224,13 @@ private slots:
 
         int next = 0;
         int switchesSeen = 0;
-        bool wasSecret = cmd->isSecret();
+        QObject::connect(w->findChild<QTelnet *>(), &QTelnet::serverEcho, cmd, [&] {
+            if (next > 0 && next < keys.size())
+                ++switchesSeen;
+        });
         QEventLoop loop;
         QTimer typist;
         QObject::connect(&typist, &QTimer::timeout, cmd, [&] {
-            if (cmd->isSecret() != wasSecret) {
-                wasSecret = cmd->isSecret();
-                ++switchesSeen;
-            }
             if (next < keys.size()) {
                 const QChar c = keys.at(next++);
                 if (c == QLatin1Char('\n'))
