@@ -38,7 +38,7 @@ void OutputQueue::setRules(const QVector<Rule> &list)
         // now); the rest of the line is judged by itself.
         const QString shownPart = lines.takePartial();
         if (linesWanted && !shownPart.isEmpty())
-            emit lineReceived(shownPart);
+            emit lineReceived(shownPart, lastSecret);
         lines.setKeepRaw(true);
     }
 }
@@ -59,7 +59,9 @@ void OutputQueue::addReceived(const QString &text, bool secret)
         // cut only while somebody listens.
         showGameText(text, ColourSpans(), 0);
         if (linesWanted) {
-            lines.feed(text, [this](const QString &, const QString &plain) { emit lineReceived(plain); });
+            lines.feed(text, [this, secret](const QString &, const QString &plain) {
+                emit lineReceived(plain, secret);
+            });
         }
         if (!reading)
             flushDisplay();
@@ -127,7 +129,7 @@ void OutputQueue::takeOpenLine()
     }
     // Shown as it came; only the listeners still have to hear of it.
     if (linesWanted && !plain.isEmpty())
-        emit lineReceived(plain);
+        emit lineReceived(plain, lastSecret);
 }
 
 void OutputQueue::process(bool atLeastOne)
@@ -171,7 +173,7 @@ void OutputQueue::show(Item &item)
             showGameText(item.text, ColourSpans(),
                          item.plain.size() + (item.text.endsWith(QLatin1Char('\n')) ? 1 : 0));
         if (linesWanted && (line || !item.plain.isEmpty()))
-            emit lineReceived(item.plain);
+            emit lineReceived(item.plain, item.flag);
         break;
     }
     case Item::Kind::Status:

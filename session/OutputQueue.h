@@ -73,7 +73,8 @@ signals:
     void statusText(const QString &text);
     void commandSent(const QString &cmd, bool shown);
     void noteText(const QString &text);
-    void lineReceived(const QString &line);
+    // A received line as plain text; secret when it came while the server hid the typing.
+    void lineReceived(const QString &line, bool secret);
     void attention(bool bell);
     // A rule was switched off: the German line that says so, for the status path.
     void ruleSwitchedOff(const QString &message);

@@ -591,6 +591,35 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("Noch eine Frage? "));
     }
 
+    // A line received while the server hid the typing comes marked secret, whether the rules
+    // judge the stream or not, so that no listener keeps what belongs to a password prompt.
+    void secretLinesMarked_data()
+    {
+        QTest::addColumn<bool>("judged");
+        QTest::newRow("no rules") << false;
+        QTest::newRow("rules judge the stream") << true;
+    }
+
+    void secretLinesMarked()
+    {
+        QFETCH(bool, judged);
+        if (judged) {
+            Rule never;
+            never.pattern = QStringLiteral("passt nie");
+            never.gag = true;
+            session->setRules({never});
+        }
+        QStringList lines;
+        connect(session.get(), &GameSession::lineReceived, this, [&](const QString &l, bool secret) {
+            lines << (secret ? QStringLiteral("*") : QString()) + l;
+        });
+        play({"S:Passwort: ", "E:1", "S:Geheimnis\n", "S:Noch geheim\nUnd offen", "E:0",
+              "S: weiter\nOffen\n"});
+        QCOMPARE(lines, (QStringList{QStringLiteral("Passwort: "), QStringLiteral("*Geheimnis"),
+                                     QStringLiteral("*Noch geheim"), QStringLiteral("*Und offen"),
+                                     QStringLiteral(" weiter"), QStringLiteral("Offen")}));
+    }
+
     void rules_data()
     {
         QTest::addColumn<QVector<Rule>>("rules");
