@@ -6,6 +6,7 @@
 
 #include "access/BusFilter.h"
 #include "access/WindowAccess.h"
+#include "completion/WordMemory.h"
 #include "config/Config.h"
 #include "console/LiveEndKey.h"
 #include "console/QFindBar.h"
@@ -16,6 +17,7 @@
 #include "dialogs/Rules.h"
 #include "dialogs/Settings.h"
 #include "mainwindow/MacroRowFold.h"
+#include "mainwindow/ReconnectControl.h"
 #include "mainwindow/WindowAlert.h"
 #include "resources/Logo.h"
 #include "session/SessionLink.h"
@@ -96,6 +98,7 @@ Kelvor::Kelvor(QWidget *parent)
             [this](const QString &message) { setStatusText(message, true); });
     m_alert = new WindowAlert(this);
     connect(session, &GameSession::attention, m_alert, &WindowAlert::alert, Qt::DirectConnection);
+    setUpComfort();
     // A settings file that could not be used as it stands is explained once.
     tellSettingsNotices();
     GetNews();
@@ -103,6 +106,9 @@ Kelvor::Kelvor(QWidget *parent)
 
 Kelvor::~Kelvor()
 {
+    // Whatever the socket does now, it is our own doing: nothing is to be reconnected.
+    if (m_reconnect)
+        m_reconnect->policy()->playerDisconnects();
     // The socket goes first: its last state change is still shown and logged while the
     // configuration, the vault and the log file exist. A close that would have to wait for
     // unsent data is cut short here, so that change arrives while the socket is whole.

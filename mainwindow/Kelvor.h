@@ -33,6 +33,10 @@ class Rules;
 class WindowAccess;
 class MacroRowFold;
 class WindowAlert;
+class WordMemory;
+class CommandLineKeys;
+class OtherClientsInput;
+class ReconnectControl;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -127,6 +131,13 @@ private:
     void GetNews();
     void requestNews();
 
+    // word completion, input as in other clients, reconnecting (KelvorComfort.cpp)
+    void setUpComfort();
+    // Connects to the address and port the fields show (TLS as ticked).
+    void connectToGame();
+    // "Neu verbinden": ends a connection that stands and connects again.
+    void reconnectByPlayer();
+
     // rules and the own-command switch (KelvorRules.cpp)
     void setupRules();
     void openRules();
@@ -170,4 +181,13 @@ private:
     MacroRowFold *m_fold = nullptr;
     // A rule's call for the player's attention.
     WindowAlert *m_alert = nullptr;
+
+    // The words the command line completes, learned from the game's lines and typed commands.
+    std::unique_ptr<WordMemory> m_words;
+    // The command line's keys beyond the classic ones (Ctrl+Space, the switch's keys).
+    CommandLineKeys *m_lineKeys = nullptr;
+    // The switch "Eingabe wie in anderen Clients" and its question before Escape quits.
+    OtherClientsInput *m_otherInput = nullptr;
+    // "Neu verbinden" and the automatic reconnect.
+    ReconnectControl *m_reconnect = nullptr;
 };

@@ -4,9 +4,11 @@
 #include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "completion/WordMemory.h"
 #include "config/Config.h"
 #include "console/QReadingPane.h"
 #include "input/QCmdWidget.h"
+#include "mainwindow/OtherClientsInput.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -49,8 +51,11 @@ void Kelvor::TelnetCommand(QString cmd, GameSession::Source source)
 void Kelvor::onCommand(QString cmd)
 {
     // A typed line is one command, ';' and all. Typed under the mask (the server hides the
-    // typing, or did while it was typed), it is a secret line.
-    TelnetCommand(cmd, ui->cbCmd->isSecret() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
+    // typing, or did while it was typed), it is a secret line, and no word of it is kept.
+    const bool secret = ui->cbCmd->isSecret();
+    if (!secret)
+        m_words->learnCommand(cmd);
+    TelnetCommand(cmd, secret ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
 }
 
 void Kelvor::runButton(int n)
@@ -120,9 +125,10 @@ void Kelvor::keyPressEvent(QKeyEvent *event)
     // Stage 1: the key code alone decides, whatever modifiers are held.
     if (event->type() == QEvent::KeyPress) {
         const int key = event->key();
-        if (key == Qt::Key_Escape)
-            close();
-        else if (key == Qt::Key_Up)
+        if (key == Qt::Key_Escape) {
+            if (m_otherInput->mayQuitOnEscape())
+                close();
+        } else if (key == Qt::Key_Up)
             CursorUp();
         else if (key == Qt::Key_Down)
             CursorDown();
