@@ -17,7 +17,9 @@ CommandLineKeys::CommandLineKeys(QCmdWidget *line, const WordMemory *words)
         m_typed.clear();
         m_completion.reset();
     });
-    connect(m_line, QOverload<int>::of(&QComboBox::activated), this, [this] { m_newLine = false; });
+    // Any other change of the current entry (a pick from the list, the window's Up elsewhere)
+    // is a recall; the first entry of a send becomes current before command() follows.
+    connect(m_line, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { m_newLine = false; });
     followEdits();
 }
 
@@ -74,7 +76,9 @@ bool CommandLineKeys::keyPress(QKeyEvent *key)
     case Qt::Key_Up:
         if (mods != Qt::NoModifier || m_line->count() == 0)
             return false;
-        if (m_newLine || !showsRecalledEntry()) {
+        // A new line (sent, or typed anew even where it reads like the current entry) starts
+        // from the newest entry; a line showing the newest entry goes on to older ones.
+        if (!showsRecalledEntry() || (m_newLine && m_line->currentIndex() != m_line->count() - 1)) {
             recall(m_line->count() - 1);
             return true;
         }

@@ -235,6 +235,26 @@ private slots:
         QCOMPARE(seen, shown);
     }
 
+    // Up elsewhere shows the newest entry in the line (as always); Up in the line then goes on
+    // to the one before it.
+    void upElsewhereThenInTheLine()
+    {
+        auto w = makeWindow(true);
+        likeOthers(w.get())->trigger();
+        for (const char *cmd : {"sag eins", "sag zwei", "sag drei"}) {
+            type(w.get(), QString::fromLatin1(cmd));
+            QTest::keyClick(commandLine(w.get()), Qt::Key_Return);
+        }
+        QWidget *console = fixture::console(w.get());
+        console->setFocus();
+        QTRY_VERIFY(console->hasFocus());
+        QTest::keyClick(console, Qt::Key_Up);
+        QTRY_VERIFY(commandLine(w.get())->hasFocus());
+        QCOMPARE(field(w.get()), QStringLiteral("sag drei"));
+        QTest::keyClick(commandLine(w.get()), Qt::Key_Up);
+        QCOMPARE(field(w.get()), QStringLiteral("sag zwei"));
+    }
+
     // Tab: the classic line hands the focus on to the address field; with the switch it
     // completes and stays.
     void tab_data()
