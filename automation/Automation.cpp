@@ -17,6 +17,7 @@ Automation::Automation(AutomationLink *link, QObject *parent)
     connect(&m_reloadTimer, &QTimer::timeout, this, &Automation::reloadScripts);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_reloadTimer, qOverload<>(&QTimer::start));
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_reloadTimer, qOverload<>(&QTimer::start));
+    m_echoClock.start();
     m_varsTimer.setInterval(VarsSaveMs);
     connect(&m_varsTimer, &QTimer::timeout, this, &Automation::saveVars);
 }
@@ -177,7 +178,11 @@ bool Automation::reloadScripts()
     auto fresh = std::make_unique<ScriptState>(static_cast<ScriptHost *>(this), m_scriptsDir, m_memoryLimit,
                                                m_budgetMs);
     QStringList loaded;
+    m_loading = true;
     const ScriptError error = fresh->load(vars, &loaded);
+    m_loading = false;
+    std::vector<std::pair<bool, QString>> held;
+    held.swap(m_heldOutput);
     if (error.isError()) {
         notify(
             m_scripts
@@ -191,6 +196,12 @@ bool Automation::reloadScripts()
     fresh->setRunning(!m_stopped);
     fresh->setConnected(m_connected);
     m_scripts = std::move(fresh);
+    for (const auto &out : held) {
+        if (out.first)
+            sendCommand(out.second);
+        else
+            echo(out.second);
+    }
     saveVars();
     m_varsTimer.start();
     notify(loaded.isEmpty() ? QStringLiteral("Keine Skripte im Ordner scripts.")
@@ -236,12 +247,38 @@ bool Automation::isConnected() const
 
 void Automation::sendCommand(const QString &cmd)
 {
+    if (m_loading) {
+        if (int(m_heldOutput.size()) < HeldOutputLimit)
+            m_heldOutput.emplace_back(true, cmd);
+        return;
+    }
     if (!m_stopped)
         m_throttle.submit(CommandTemplate::oneLine(cmd));
 }
 
 void Automation::echo(const QString &text)
 {
+    if (m_loading) {
+        if (int(m_heldOutput.size()) < HeldOutputLimit)
+            m_heldOutput.emplace_back(false, text);
+        return;
+    }
+    const qint64 now = m_echoClock.elapsed();
+    if (now - m_echoWindow >= 1000) {
+        if (m_echoes <= EchoesPerSecond)
+            m_toldEchoes = false;
+        m_echoWindow = now;
+        m_echoes = 0;
+    }
+    if (++m_echoes > EchoesPerSecond) {
+        if (!m_toldEchoes) {
+            m_toldEchoes = true;
+            notify(QStringLiteral("Automatik: mehr als %1 eigene Zeilen pro Sekunde, weitere werden nicht "
+                                  "gezeigt.")
+                       .arg(EchoesPerSecond));
+        }
+        return;
+    }
     m_link->echo(text);
 }
 

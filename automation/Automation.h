@@ -24,6 +24,7 @@
 #include "automation/TimerAction.h"
 #include "session/AutomationHook.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QJsonObject>
 #include <QObject>
@@ -44,6 +45,11 @@ public:
     // How long the folder must be quiet after a change before the scripts are reloaded.
     static constexpr int ReloadPauseMs = 300;
     static constexpr int VarsSaveMs = 60000;
+    // Lines of our own (kelvor.echo, print) shown in one second; beyond them they are
+    // dropped, so a script in a loop cannot bury the game's text.
+    static constexpr int EchoesPerSecond = 100;
+    // What fresh scripts may send or show while they load (held until all have loaded).
+    static constexpr int HeldOutputLimit = 1000;
 
     // The link belongs to the caller and outlives this object.
     explicit Automation(AutomationLink *link, QObject *parent = nullptr);
@@ -114,6 +120,14 @@ private:
     int m_budgetMs = LuaRuntime::DefaultBudgetMs;
     std::size_t m_memoryLimit = LuaRuntime::DefaultMemoryLimit;
     std::unique_ptr<ScriptState> m_scripts;
+    // While fresh scripts load, what they send or show waits: it goes out only if all of
+    // them load, so a reload that fails leaves no trace in the game.
+    bool m_loading = false;
+    std::vector<std::pair<bool, QString>> m_heldOutput; // (a command, else our own line)
+    QElapsedTimer m_echoClock;
+    qint64 m_echoWindow = 0; // when the current second of echoes began
+    int m_echoes = 0;        // shown in it
+    bool m_toldEchoes = false;
     QJsonObject m_savedVars; // as last read or written
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;

@@ -144,7 +144,7 @@ void LuaRuntime::hook(lua_State *L, lua_Debug *ar)
     }
     if (lua_gethookcount(L) != 1)
         lua_sethook(L, &LuaRuntime::hook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "nach %d ms abgebrochen (Zeitbudget)", self->m_budgetMs);
+    luaL_error(L, "Zeitbudget von %d ms überschritten", self->m_budgetMs);
 }
 
 ScriptError LuaRuntime::protectedCall(int (*body)(lua_State *), void *argument, int budgetMs,
@@ -192,7 +192,7 @@ ScriptError LuaRuntime::protectedCall(int (*body)(lua_State *), void *argument, 
             error.kind = ScriptError::Kind::Budget;
             error.file = m_overrunFile.isEmpty() ? originFile : QString::fromUtf8(m_overrunFile);
             error.line = m_overrunFile.isEmpty() ? originLine : m_overrunLine;
-            error.text = QStringLiteral("nach %1 ms abgebrochen (Zeitbudget)").arg(m_budgetMs);
+            error.text = QStringLiteral("Zeitbudget von %1 ms überschritten").arg(m_budgetMs);
         } else if (status == LUA_ERRMEM || (outer && m_outOfMemory && status != LUA_OK)) {
             error = ScriptError::fromMessage(ScriptError::Kind::Memory, message, originFile, originLine);
         } else {
@@ -357,6 +357,28 @@ void LuaRuntime::openSandbox()
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
+
+    // Two ways Lua runs code with the count hook switched off, so that a loop there could
+    // never be stopped: a message handler of xpcall (called while the error that ended the
+    // budget is raised) and a finalizer (__gc). xpcall therefore calls its handler after the
+    // failed call has returned, and a metatable with a __gc field is refused.
+    static const char prelude[] =
+        "local pcall, setmetatable, rawget, error, select, pack, unpack = pcall, setmetatable, rawget,\n"
+        "  error, select, table.pack, table.unpack\n"
+        "function xpcall(f, handler, ...)\n"
+        "  local r = pack(pcall(f, ...))\n"
+        "  if r[1] then return unpack(r, 1, r.n) end\n"
+        "  return false, handler(r[2])\n"
+        "end\n"
+        "_G.setmetatable = function(t, mt)\n"
+        "  if type(mt) == 'table' and rawget(mt, '__gc') ~= nil then\n"
+        "    error('setmetatable: __gc ist in Skripten nicht erlaubt', 2)\n"
+        "  end\n"
+        "  return setmetatable(t, mt)\n"
+        "end\n";
+    if (luaL_loadbufferx(L, prelude, sizeof prelude - 1, "=sandbox", "t") != LUA_OK)
+        lua_error(L);
+    lua_call(L, 0, 0);
 
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, LoadedKey);

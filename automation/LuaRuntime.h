@@ -9,6 +9,10 @@
 // its name is letters, digits, "_" and dots (a dot stands for a subfolder), and a file
 // whose real path lies outside the folder (a symbolic link out of it) is refused.
 //
+// The hook does not run inside a message handler of xpcall or inside a finalizer, so
+// xpcall calls its handler after the failed call has returned, and setmetatable refuses a
+// metatable with a __gc field.
+//
 // Every call into the state runs under a time budget: a count hook looks at the clock
 // every few hundred instructions, and once the budget is spent it raises an error at every
 // instruction, so a script that catches the error with pcall (or xpcall, or in a coroutine)

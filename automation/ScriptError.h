@@ -19,6 +19,6 @@ struct ScriptError {
     static ScriptError fromMessage(Kind kind, const QString &message, const QString &file = QString(),
                                    int line = 0);
 
-    // "Skriptfehler in heal.lua, Zeile 5: …", "… nach 50 ms abgebrochen", "… Speichergrenze …".
+    // "Skriptfehler in heal.lua, Zeile 5: …", "Skript in heal.lua, Zeile 5 abgebrochen: …".
     QString german() const;
 };
