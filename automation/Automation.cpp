@@ -29,14 +29,16 @@ Automation::~Automation()
 
 bool Automation::lineReceived(const QString &line, bool secret)
 {
-    if (secret || m_stopped)
+    if (secret || m_stopped || (m_triggers.isEmpty() && !m_scripts))
         return false;
-    m_triggers.match(line, [this](int index, const QStringList &captures) {
+    // Made ready once for the dialog's triggers and the scripts'.
+    const PatternSet::Line ready(line);
+    m_triggers.match(ready, [this](int index, const QStringList &captures) {
         sendAll(
             CommandTemplate::expand(m_triggerList.at(m_triggerEntries[size_t(index)]).commands, captures));
         return true;
     });
-    return m_scripts && m_scripts->lineReceived(line);
+    return m_scripts && m_scripts->lineReceived(ready);
 }
 
 bool Automation::lineTyped(const QString &line, bool secret)

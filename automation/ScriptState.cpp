@@ -438,7 +438,7 @@ void ScriptState::rebuild()
     }
 }
 
-bool ScriptState::lineReceived(const QString &line)
+bool ScriptState::lineReceived(const PatternSet::Line &line)
 {
     // Not while a trigger's action runs: the patterns matched now must stay as they are.
     if (m_dirty && !m_inTrigger)

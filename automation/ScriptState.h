@@ -63,7 +63,8 @@ public:
     ScriptError run(const QByteArray &source, const QString &name);
 
     // A received line; true when a trigger's function hid it.
-    bool lineReceived(const QString &line);
+    bool lineReceived(const PatternSet::Line &line);
+    bool lineReceived(const QString &line) { return lineReceived(PatternSet::Line(line)); }
     // A typed line; true when an alias took it.
     bool lineTyped(const QString &line);
 

@@ -166,7 +166,7 @@ void TestMatching::screenNeverSkipsAMatch()
     // Patterns of every kind the screen treats differently (literal pairs, the shared
     // alternation, patterns searched on every line) against random lines of game words:
     // the set must report exactly the patterns that match on their own.
-    const QStringList patterns{
+    QStringList patterns{
         "Ork",
         "greift Dich an",
         "(?-i)ORK",
@@ -186,9 +186,16 @@ void TestMatching::screenNeverSkipsAMatch()
         "z?z?",
         "Ä",
     };
-    const QStringList words{"Ork",  "ork",   "ORK", "greift", "Dich",      "an",  "Troll", "Drache",
-                            "Mira", "teilt", "Dir", "mit",    "LP:",       "42",  "aa",    "y",
-                            "äöü",  "Ä",     "ä",   "Gold",   "Goldstück", "a+b", "",      "zz"};
+    QStringList words{"Ork",  "ork",   "ORK", "greift", "Dich",      "an",  "Troll", "Drache",
+                      "Mira", "teilt", "Dir", "mit",    "LP:",       "42",  "aa",    "y",
+                      "äöü",  "Ä",     "ä",   "Gold",   "Goldstück", "a+b", "",      "zz"};
+    // Many more that share pairs, so that patterns are filed together and come out of
+    // several files for one line, in their order all the same.
+    for (int i = 0; i < 300; ++i) {
+        patterns.insert(i * 7 % (patterns.size() + 1), QStringLiteral("Spieler%1 teilt").arg(i % 40));
+        if (i % 30 == 0)
+            words << QStringLiteral("Spieler%1").arg(i % 40);
+    }
     PatternSet set;
     std::vector<CapturePattern> alone;
     for (const QString &p : patterns) {
