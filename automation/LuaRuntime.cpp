@@ -279,10 +279,10 @@ int LuaRuntime::require(lua_State *L)
 
     // Find and read the file; no C++ object may outlive this block, errors are raised after.
     char message[512] = {0};
+    char chunkName[512] = {0};
     QByteArray *source = static_cast<QByteArray *>(lua_newuserdatauv(L, sizeof(QByteArray), 0));
     new (source) QByteArray();
-    // The userdata's block is freed by Lua; the array's own buffer by the clean-up below.
-    QByteArray chunkName;
+    // The userdata's block is freed by Lua, the array's own buffer by the destructor below.
     {
         LuaRuntime *self = of(L);
         const QString relative =
@@ -305,17 +305,14 @@ int LuaRuntime::require(lua_State *L)
                 message,
                 QStringLiteral("require: Modul '%1' %2").arg(QString::fromUtf8(name), reason).toUtf8());
         else
-            chunkName = '@' + relative.toUtf8();
+            setMessage(chunkName, '@' + relative.toUtf8());
     }
     if (message[0]) {
         source->~QByteArray();
         return luaL_error(L, "%s", message);
     }
-    const int status =
-        luaL_loadbufferx(L, source->constData(), std::size_t(source->size()), chunkName.constData(), "t");
+    const int status = luaL_loadbufferx(L, source->constData(), std::size_t(source->size()), chunkName, "t");
     source->~QByteArray();
-    chunkName.clear();
-    chunkName.squeeze();
     if (status != LUA_OK)
         return lua_error(L);
     lua_pushlightuserdata(L, &loadingMark);

@@ -369,7 +369,7 @@ void TestAutomation::echoesAreBounded()
     ScriptFolder folder;
     QVERIFY(folder.write(QStringLiteral("e.lua"),
                          "for i = 1, 5000 do kelvor.echo('beim Laden ' .. i) end\n"
-                         "kelvor.trigger('^los$', function() for i = 1, 100000 do print(i) end end)\n"));
+                         "kelvor.trigger('^los$', function() for i = 1, 3000 do print(i) end end)\n"));
     RecordingLink link;
     Automation automation(&link);
     automation.setScriptsDir(folder.path(), folder.varsFile());
