@@ -139,10 +139,11 @@ void Automation::setScriptLimits(int budgetMs, std::size_t memoryLimit)
     m_memoryLimit = memoryLimit;
 }
 
-void Automation::setScriptsDir(const QString &scriptsDir, const QString &varsFile)
+void Automation::setScriptsDir(const QString &scriptsDir, const QString &varsFile, bool writeVars)
 {
     m_scriptsDir = scriptsDir;
     m_varsFile = varsFile;
+    m_writeVars = writeVars;
     QString reason;
     if (!ScriptVars::load(m_varsFile, &m_savedVars, &reason))
         notify(reason);
@@ -214,7 +215,7 @@ bool Automation::reloadScripts()
 
 void Automation::saveVars()
 {
-    if (!m_scripts || m_varsFile.isEmpty())
+    if (!m_scripts || m_varsFile.isEmpty() || !m_writeVars)
         return;
     const QJsonObject vars = m_scripts->vars();
     if (vars == m_savedVars)

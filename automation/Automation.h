@@ -73,7 +73,8 @@ public:
     void setRate(int perSecond, int queueLimit) { m_throttle.setRate(perSecond, queueLimit); }
 
     // Where the scripts and their variables live; loads the scripts and watches the folder.
-    void setScriptsDir(const QString &scriptsDir, const QString &varsFile);
+    // With writeVars off the variables are read but never written (a dry run).
+    void setScriptsDir(const QString &scriptsDir, const QString &varsFile, bool writeVars = true);
     QString scriptsDir() const { return m_scriptsDir; }
     // Loads the scripts afresh; false (the old ones stay) when one does not load.
     bool reloadScripts();
@@ -117,6 +118,7 @@ private:
 
     QString m_scriptsDir;
     QString m_varsFile;
+    bool m_writeVars = true;
     int m_budgetMs = LuaRuntime::DefaultBudgetMs;
     std::size_t m_memoryLimit = LuaRuntime::DefaultMemoryLimit;
     std::unique_ptr<ScriptState> m_scripts;
