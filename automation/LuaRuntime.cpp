@@ -1,5 +1,7 @@
 #include "automation/LuaRuntime.h"
 
+#include "automation/LuaPatterns.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,19 +134,41 @@ void LuaRuntime::hook(lua_State *L, lua_Debug *ar)
             lua_sethook(L, &LuaRuntime::hook, LUA_MASKCOUNT, HookInterval);
         return;
     }
-    if (!self->m_overBudget) {
-        self->m_overBudget = true;
-        if (lua_getinfo(L, "Sl", ar)) {
-            self->m_overrunFile = QByteArray(ar->short_src);
-            self->m_overrunLine = ar->currentline;
+    self->overrun(L, ar);
+}
+
+void LuaRuntime::overrun(lua_State *L, lua_Debug *ar)
+{
+    if (!m_overBudget) {
+        m_overBudget = true;
+        if (ar && lua_getinfo(L, "Sl", ar)) {
+            m_overrunFile = QByteArray(ar->short_src);
+            m_overrunLine = ar->currentline;
+        } else {
+            // In a C function: the place is the script's line that called it.
+            lua_Debug caller;
+            for (int level = 0; lua_getstack(L, level, &caller); ++level) {
+                if (lua_getinfo(L, "Sl", &caller) && caller.currentline > 0) {
+                    m_overrunFile = QByteArray(caller.short_src);
+                    m_overrunLine = caller.currentline;
+                    break;
+                }
+            }
         }
         // From now on every instruction fails, in this coroutine and in the main one: a
         // pcall that catches the error returns into code that fails at once again.
-        lua_sethook(self->m_state, &LuaRuntime::hook, LUA_MASKCOUNT, 1);
+        lua_sethook(m_state, &LuaRuntime::hook, LUA_MASKCOUNT, 1);
     }
     if (lua_gethookcount(L) != 1)
         lua_sethook(L, &LuaRuntime::hook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "Zeitbudget von %d ms überschritten", self->m_budgetMs);
+    luaL_error(L, "Zeitbudget von %d ms überschritten", m_budgetMs);
+    std::abort(); // luaL_error does not return
+}
+
+void LuaRuntime::checkBudget(lua_State *L)
+{
+    if (m_timing && (m_overBudget || m_clock.elapsed() > m_budgetMs))
+        overrun(L, nullptr);
 }
 
 ScriptError LuaRuntime::protectedCall(int (*body)(lua_State *), void *argument, int budgetMs,
@@ -353,6 +377,7 @@ void LuaRuntime::openSandbox()
     lua_getglobal(L, LUA_STRLIBNAME);
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
+    LuaPatterns::install(L);
     lua_pop(L, 1);
 
     // Two ways Lua runs code with the count hook switched off, so that a loop there could

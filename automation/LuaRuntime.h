@@ -16,7 +16,9 @@
 // Every call into the state runs under a time budget: a count hook looks at the clock
 // every few hundred instructions, and once the budget is spent it raises an error at every
 // instruction, so a script that catches the error with pcall (or xpcall, or in a coroutine)
-// cannot go on: each of its frames fails in turn until the call returns to us. Memory is
+// cannot go on: each of its frames fails in turn until the call returns to us. Lua's
+// string patterns are matched by a matcher of ours that looks at the budget too
+// (LuaPatterns), since the hook does not run inside a C function. Memory is
 // capped per state by the allocator; beyond the cap an allocation fails as Lua expects
 // (an error "not enough memory" in the script) and the program goes on.
 //
@@ -69,6 +71,10 @@ public:
     // The runtime a state belongs to.
     static LuaRuntime *of(lua_State *L);
 
+    // For C functions that may run long (the pattern matcher): raises the budget's error,
+    // as the count hook does, once the budget of the running call is spent.
+    void checkBudget(lua_State *L);
+
     // Reads a script file or module, at most MaxSourceSize bytes; false with a German
     // reason when that is not possible.
     static bool readSource(const QString &path, QByteArray *source, QString *reason);
@@ -76,6 +82,8 @@ public:
 private:
     static void *allocate(void *ud, void *ptr, std::size_t osize, std::size_t nsize);
     static void hook(lua_State *L, struct lua_Debug *ar);
+    // The budget is spent: from now on every instruction fails. Raises the error.
+    [[noreturn]] void overrun(lua_State *L, struct lua_Debug *ar);
     static int require(lua_State *L);
     static int textLoad(lua_State *L);
     void openSandbox();

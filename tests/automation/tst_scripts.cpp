@@ -62,6 +62,7 @@ private slots:
     void sandbox();
     void binaryScriptFileIsRefused();
     void requireStaysInTheFolder();
+    void patternsBehaveAsLuas();
     void budgetStopsRunaways_data();
     void budgetStopsRunaways();
     void finalizersAreRefused();
@@ -183,6 +184,78 @@ void TestScripts::requireStaysInTheFolder()
     QCOMPARE(s.link.sent, QStringList{"fertig"});
 }
 
+void TestScripts::patternsBehaveAsLuas()
+{
+    // The sandbox matches Lua's patterns with a matcher of its own: every case here must
+    // come out as Lua's own string library has it, errors included.
+    const QByteArray cases = R"LUA(
+local cases = {
+  {'find', 'hello world', 'o w'}, {'find', 'hello world', 'l+'}, {'find', 'hello', 'l', -2},
+  {'find', 'a.b', '.', 1, true}, {'find', 'a+b', '+', 1, true}, {'find', 'abc', '', 10}, {'find', 'abc', '', 4},
+  {'find', 'abc', 'b', -100}, {'find', 'ab', '^b'}, {'find', 'ab', 'b$'}, {'find', 'a$b', '$b'},
+  {'match', 'key = value', '(%w+)%s*=%s*(%w+)'}, {'match', 'Ork: 12', '(%a+): (%d+)'},
+  {'match', 'x', '()x()'}, {'match', 'abcabc', '(abc)%1'}, {'match', 'f(a(b)c)d', '%b()'},
+  {'match', 'THE (quick) fox', '%f[%a]%a+'}, {'match', 'THE (quick) fox', '%f[%l]%a+'},
+  {'match', 'end', '%f[%z]'}, {'match', '  trim  ', '^%s*(.-)%s*$'}, {'match', 'a]b', '[%]]'},
+  {'match', 'a-b', '[a-]+'}, {'match', 'x^y', '[%^x]+'}, {'match', 'Äpfel', '[^%a]+'},
+  {'match', 'aaa', 'a-b'}, {'match', 'aaab', 'a-b'}, {'match', 'ab', 'a?b'}, {'match', 'b', 'a?b'},
+  {'match', '[x]', '%[(.)%]'}, {'match', '2024-03-05', '(%d+)-(%d+)-(%d+)'}, {'match', 'hello', '.-(l+)(.*)'},
+  {'match', 'hello', 'h(e(l)(l))o'}, {'match', 'abc', '((a)(b))c'}, {'match', '', '.*'}, {'match', 'x', 'x', 2},
+  {'match', 'Hex: 0xFF', '%x+', 6}, {'match', 'a.b', '%.'}, {'match', 'tab	here', '%c'},
+  {'match', 'ab', '%g+'}, {'match', 'a,b', '%p'}, {'match', 'aB', '%u'}, {'match', 'Ab', '%L+'},
+  {'gsub', 'hello world', 'o', '0'}, {'gsub', 'hello world', '(o)', '[%1%1]'}, {'gsub', 'abc', '%w', '%0%0'},
+  {'gsub', 'abc', '', '-'}, {'gsub', 'abc', 'x*', '-'}, {'gsub', 'hello', 'l', '%%'}, {'gsub', 'abc', 'b', 5},
+  {'gsub', 'hello world', '%w+', {hello = 'hallo', world = false}},
+  {'gsub', 'a b c', '%a', function(c) if c == 'b' then return nil end return c:upper() end},
+  {'gsub', 'abc abc', 'abc', 'x', 1}, {'gsub', 'aaa', '^a', 'b'}, {'gsub', 'one two', '(%w+) (%w+)', '%2 %1'},
+  {'gsub', 'x', '()', '%1'},
+  {'gmatch', 'one two  three', '%a+'}, {'gmatch', 'k=v, a=b', '(%w+)=(%w+)'}, {'gmatch', 'abc', 'x*'},
+  {'gmatch', 'abc', ''}, {'gmatch', 'aXbXc', '[^X]+', 3}, {'gmatch', '^a^a', '^a'},
+  {'find', 'x', '%'}, {'find', 'x', '[a'}, {'find', 'x', '(x'}, {'find', 'x', 'x)'}, {'match', 'x', '%1'},
+  {'match', 'x', '%b'}, {'match', 'x', '%fx'}, {'gsub', 'x', 'x', '%2'}, {'gsub', 'x', 'x', '%'},
+  {'gsub', 'x', 'x', {x = {}}}, {'gsub', 'x', 'x', true}, {'match', string.rep('(', 40) .. 'x', string.rep('%(', 40) .. 'x'},
+  {'match', 'x', string.rep('(', 33) .. 'x' .. string.rep(')', 33)},
+}
+local out = {}
+local function show(...)
+  local t = {}
+  for i = 1, select('#', ...) do t[#t + 1] = type((select(i, ...))) .. ':' .. tostring((select(i, ...))) end
+  return table.concat(t, ',')
+end
+for i, c in ipairs(cases) do
+  local f, s = c[1], c[2]
+  local ok, r = pcall(function()
+    if f == 'gmatch' then
+      local got = {}
+      for a, b in string.gmatch(s, c[3], c[4]) do got[#got + 1] = show(a, b) end
+      return table.concat(got, ';')
+    end
+    return show(string[f](s, c[3], c[4], c[5]))
+  end)
+  if not ok then r = 'error:' .. tostring(r):gsub('^[^:]*:%d+: ', '') end
+  out[#out + 1] = i .. '=' .. r
+end
+return table.concat(out, '\n')
+)LUA";
+    // Lua's own string library, in a plain state of the test's.
+    lua_State *L = luaL_newstate();
+    luaL_openlibs(L);
+    QVERIFY(luaL_loadbuffer(L, cases.constData(), size_t(cases.size()), "=cases") == LUA_OK);
+    QVERIFY(lua_pcall(L, 0, 1, 0) == LUA_OK);
+    const QString expected = QString::fromUtf8(lua_tostring(L, -1));
+    lua_close(L);
+
+    Setup s;
+    QVERIFY(s.start("local f = load([==[" + cases + "]==])\nkelvor.echo(f())\n"));
+    QVERIFY2(s.link.problems().isEmpty(), qPrintable(s.link.problems().join(QLatin1Char('\n'))));
+    QCOMPARE(s.link.echoes.size(), 1);
+    const QStringList got = s.link.echoes.first().split(QLatin1Char('\n'));
+    const QStringList want = expected.split(QLatin1Char('\n'));
+    QCOMPARE(got.size(), want.size());
+    for (int i = 0; i < want.size(); ++i)
+        QCOMPARE(got.at(i), want.at(i));
+}
+
 void TestScripts::budgetStopsRunaways_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -208,6 +281,13 @@ void TestScripts::budgetStopsRunaways_data()
     QTest::newRow("in a to-be-closed variable's __close")
         << QByteArray("local c <close> = setmetatable({}, {__close = function() while true do end end})\n"
                       "  error('x')");
+    QTest::newRow("a pattern that backtracks without end")
+        << QByteArray("string.find(string.rep('a', 3000), string.rep('a-', 20) .. 'b')");
+    QTest::newRow("the same through a method, under pcall, in a loop")
+        << QByteArray("local s = ('a'):rep(3000) while true do pcall(s.match, s, ('.-'):rep(15) .. 'x') end");
+    QTest::newRow("gsub and gmatch that backtrack")
+        << QByteArray("for _ in ('a'):rep(2000):gmatch(('a*'):rep(12) .. 'b') do end\n"
+                      "  ('a'):rep(2000):gsub(('a-'):rep(12) .. 'b', 'x')");
     QTest::newRow("in a gsub callback")
         << QByteArray("string.gsub(string.rep('a', 100), 'a', function() while true do end end)");
     QTest::newRow("in a sort comparator")
