@@ -64,6 +64,15 @@ void Automation::connectionChanged(bool connected)
         m_scripts->setConnected(connected);
 }
 
+bool Automation::wantsLines() const
+{
+    // Any script that made anything may make a trigger at any time.
+    return !m_stopped &&
+           (!m_triggers.isEmpty() || (m_scripts && (m_scripts->count(ScriptState::Kind::Trigger) > 0 ||
+                                                    m_scripts->count(ScriptState::Kind::Alias) > 0 ||
+                                                    m_scripts->count(ScriptState::Kind::Timer) > 0)));
+}
+
 void Automation::sendAll(const QStringList &commands)
 {
     for (const QString &cmd : commands)
@@ -81,6 +90,7 @@ void Automation::setTriggers(const QVector<PatternAction> &triggers)
             m_triggers.add(t.source(PatternAction::Kind::Trigger), t.caseSensitive) >= 0)
             m_triggerEntries.push_back(i);
     }
+    emit linesWantedChanged();
 }
 
 void Automation::setAliases(const QVector<PatternAction> &aliases)
@@ -207,6 +217,7 @@ bool Automation::reloadScripts()
     }
     saveVars();
     m_varsTimer.start();
+    emit linesWantedChanged();
     notify(loaded.isEmpty() ? QStringLiteral("Keine Skripte im Ordner scripts.")
                             : QStringLiteral("Skripte geladen: %1").arg(loaded.join(QStringLiteral(", "))));
     emit scriptsLoaded(true);
@@ -241,6 +252,7 @@ void Automation::setStopped(bool stopped)
                                     "bis sie wieder eingeschaltet wird.")
                    : QStringLiteral("Automatik läuft wieder."));
     emit stoppedChanged(stopped);
+    emit linesWantedChanged();
 }
 
 bool Automation::isConnected() const

@@ -59,6 +59,7 @@ public:
     bool lineReceived(const QString &line, bool secret) override;
     bool lineTyped(const QString &line, bool secret) override;
     void connectionChanged(bool connected) override;
+    bool wantsLines() const override;
 
     // The dialog's entries; disabled ones and ones with a problem never act.
     void setTriggers(const QVector<PatternAction> &triggers);
@@ -90,6 +91,8 @@ signals:
     // After every attempt to load the scripts.
     void scriptsLoaded(bool ok);
     void stoppedChanged(bool stopped);
+    // What wantsLines() says may have changed (triggers set, scripts loaded, stopped).
+    void linesWantedChanged();
 
 private:
     // ScriptHost

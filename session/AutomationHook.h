@@ -24,4 +24,9 @@ public:
 
     // The connection stands or is gone; timers run only while it stands.
     virtual void connectionChanged(bool connected) = 0;
+
+    // Whether received lines are wanted at all (some trigger or script may act on them).
+    // While not, lines are not held back for automation's word; the owner tells the session
+    // when this changes (GameSession::automationChanged).
+    virtual bool wantsLines() const = 0;
 };
