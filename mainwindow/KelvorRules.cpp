@@ -39,7 +39,13 @@ void Kelvor::rulesChanged()
     // The rules live in the session, which judges every received line with them; those that
     // send commands are the triggers of the player's automation as well.
     const QVector<Rule> rules = store.load();
-    session->setRules(rules);
+    // A rule that only sends is automation's alone: the rules engine would judge it for
+    // nothing (it stays in the list, so rules keep their numbers in messages).
+    QVector<Rule> judged = rules;
+    for (Rule &rule : judged)
+        if (!rule.highlights() && !rule.gag && !rule.alert)
+            rule.enabled = false;
+    session->setRules(judged);
     if (m_automation) {
         QVector<PatternAction> triggers;
         for (const Rule &rule : rules) {
