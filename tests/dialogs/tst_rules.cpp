@@ -130,7 +130,8 @@ private slots:
                 QVERIFY2(label->buddy(), qPrintable(label->objectName()));
             }
             for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
-                if (button->isVisibleTo(dialog.get()) && !button->objectName().startsWith(QLatin1String("qt_")))
+                if (button->isVisibleTo(dialog.get()) &&
+                    !button->objectName().startsWith(QLatin1String("qt_")))
                     mnemonic(button->text(), button->objectName());
             if (page == 0)
                 QCOMPARE(letters.size(), 20);
@@ -138,10 +139,11 @@ private slots:
         list()->setFocus();
 
         // Tab walks the form in reading order.
-        const QStringList order{"lstRules",      "btnAdd",   "btnDelete", "btnDown",     "lePattern",
-                                "cbRegex",       "cbCase",   "cbEnabled", "cbHighlight", "cmbForeground",
-                                "cmbBackground", "cmbScope", "cbGag",     "cbAlert",     "leSend",
-                                "leTest",        "cbTestAll", "cbEcho",   "btnClose",   "qt_tabwidget_tabbar",
+        const QStringList order{"lstRules",    "btnAdd",        "btnDelete",     "btnDown",
+                                "lePattern",   "cbRegex",       "cbCase",        "cbEnabled",
+                                "cbHighlight", "cmbForeground", "cmbBackground", "cmbScope",
+                                "cbGag",       "cbAlert",       "leSend",        "leTest",
+                                "cbTestAll",   "cbEcho",        "btnClose",      "qt_tabwidget_tabbar",
                                 "lstRules"};
         QTRY_COMPARE(QApplication::focusWidget(), list());
         for (int i = 1; i < order.size(); ++i) {
