@@ -372,6 +372,8 @@ void TestAutomation::echoesAreBounded()
                          "kelvor.trigger('^los$', function() for i = 1, 3000 do print(i) end end)\n"));
     RecordingLink link;
     Automation automation(&link);
+    // Room enough for the loops on a slow (sanitizer) build: this is about the lines shown.
+    automation.setScriptLimits(5000, LuaRuntime::DefaultMemoryLimit);
     automation.setScriptsDir(folder.path(), folder.varsFile());
     QCOMPARE(link.echoes.size(), Automation::EchoesPerSecond);
     QCOMPARE(link.echoes.first(), QStringLiteral("beim Laden 1"));
