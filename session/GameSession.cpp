@@ -61,7 +61,7 @@ void GameSession::receive(const char *bytes, int count)
     text.remove(QChar(0));
 
     if (log.isOn())
-        writeLog(text);
+        WriteLog(text);
 
     // Outside a turn of reading, each chunk is a read of its own.
     const bool ownRead = !reading;
@@ -109,7 +109,7 @@ void GameSession::setAutomation(AutomationHook *hook)
 void GameSession::showStatus(const QString &text)
 {
     if (log.isOn())
-        writeLog(text);
+        WriteLog(text);
     queue.addStatus(text);
 }
 
@@ -139,7 +139,7 @@ bool GameSession::sendCommand(const QString &cmd, Source source)
     if (source != Source::Login && source != Source::Automation)
         m_login.on(secretLine ? LoginState::Event::SecretLine : LoginState::Event::OwnCommand);
     if (log.isOn() && !secretLine)
-        writeLog(cmd + QLatin1Char('\n'));
+        WriteLog(cmd + QLatin1Char('\n'));
     link->send(cmd.toUtf8());
     link->send(QByteArray(1, '\n'));
     queue.addCommand(cmd, echoCommands && !secretLine);
@@ -257,7 +257,7 @@ void GameSession::startLog(const QString &path)
     log.start(path);
 }
 
-void GameSession::writeLog(const QString &text)
+void GameSession::WriteLog(const QString &text)
 {
     // Our own failure message comes back here as a status text; writing it would only fail
     // again.

@@ -95,7 +95,9 @@ public:
     // Starts logging into the given file (setLogging(true) with a path of its own).
     void startLog(const QString &path);
     QString logFileName() const { return log.fileName(); }
-    void writeLog(const QString &text);
+    // Appends one text to the log while it is on: every received chunk and every command
+    // but a secret one go through here.
+    void WriteLog(const QString &text);
 
     // The login step of the pipeline, for one decoded chunk.
     void autoLogin(const QString &text);
