@@ -5,6 +5,7 @@
 
 #include "automation/AutomationStore.h"
 #include "rules/RuleStore.h"
+#include "tests/common/ScratchFixture.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QAction>
@@ -50,14 +51,26 @@ class TestAutomationWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void init()
+    // Each test in an empty directory of its own, with the settings of a first start; the
+    // scripts and their variables beside Kelvor.kv are removed before and after.
+    ScratchFixture m_scratch;
+    static void removeScripts()
     {
-        freshFiles();
         QDir(scriptsDir()).removeRecursively();
         QFile::remove(QFileInfo(Config::filePath()).dir().filePath(QStringLiteral("Kelvor.vars.json")));
     }
-    void cleanup() { init(); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_scratch.enter());
+        removeScripts();
+    }
+    void cleanup()
+    {
+        removeScripts();
+        m_scratch.leave();
+    }
 
     void triggerAliasTimerAndScript();
     void stopAndReloadFromTheMenu();

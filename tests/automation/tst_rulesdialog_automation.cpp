@@ -10,6 +10,7 @@
 #include "tests/common/Child.h"
 #include "tests/common/ConfigFile.h"
 #include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -83,13 +84,16 @@ class TestRulesDialogAutomation : public QObject
         tabs->setCurrentWidget(child<QWidget>(*dialog, name));
     }
 
+    // Each test in an empty directory of its own, with the settings of a first start.
+    ScratchFixture m_scratch;
+
 private slots:
-    void init()
+    void init() { QVERIFY(m_scratch.enter()); }
+    void cleanup()
     {
-        ConfigFile::reset();
-        QFile::remove(Extras::filePath());
+        dialog.reset();
+        m_scratch.leave();
     }
-    void cleanup() { dialog.reset(); }
 
     void ruleThatSends();
     void aliasesByKeyboard();
