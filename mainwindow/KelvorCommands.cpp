@@ -4,6 +4,7 @@
 #include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "automation/Automation.h"
 #include "completion/WordMemory.h"
 #include "config/Config.h"
 #include "console/QReadingPane.h"
@@ -50,12 +51,16 @@ void Kelvor::TelnetCommand(QString cmd, GameSession::Source source)
 
 void Kelvor::onCommand(QString cmd)
 {
-    // A typed line is one command, ';' and all. Typed under the mask (the server hides the
-    // typing, or did while it was typed), it is a secret line, and no word of it is kept.
-    const bool secret = ui->cbCmd->isSecret();
+    // A typed line is one command, ';' and all, unless an alias of the player's takes it.
+    // Typed under the mask (the server hides the typing, or did while it was typed), it is a
+    // secret line, which no alias ever sees and no word of which is kept. Not connected, it
+    // goes the usual way and says so.
+    const bool secret = ui->cbCmd->isSecret() || session->serverEchoes();
     if (!secret)
         m_words->learnCommand(cmd);
-    TelnetCommand(cmd, secret ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
+    if (session->isEstablished() && m_automation && m_automation->lineTyped(cmd, secret))
+        return;
+    TelnetCommand(cmd, ui->cbCmd->isSecret() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
 }
 
 void Kelvor::runButton(int n)

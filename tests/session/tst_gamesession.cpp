@@ -593,16 +593,20 @@ private slots:
 
     // A line received while the server hid the typing comes marked secret, whether the rules
     // judge the stream or not, so that no listener keeps what belongs to a password prompt.
+    // Judged, a line is secret when any of its text came so; unjudged, the open end of a read
+    // goes out by itself and its rest is marked by how it came.
     void secretLinesMarked_data()
     {
         QTest::addColumn<bool>("judged");
-        QTest::newRow("no rules") << false;
-        QTest::newRow("rules judge the stream") << true;
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("no rules") << false << QStringLiteral(" weiter");
+        QTest::newRow("rules judge the stream") << true << QStringLiteral("* weiter");
     }
 
     void secretLinesMarked()
     {
         QFETCH(bool, judged);
+        QFETCH(QString, rest);
         if (judged) {
             Rule never;
             never.pattern = QStringLiteral("passt nie");
@@ -616,8 +620,8 @@ private slots:
         play({"S:Passwort: ", "E:1", "S:Geheimnis\n", "S:Noch geheim\nUnd offen", "E:0",
               "S: weiter\nOffen\n"});
         QCOMPARE(lines, (QStringList{QStringLiteral("Passwort: "), QStringLiteral("*Geheimnis"),
-                                     QStringLiteral("*Noch geheim"), QStringLiteral("*Und offen"),
-                                     QStringLiteral(" weiter"), QStringLiteral("Offen")}));
+                                     QStringLiteral("*Noch geheim"), QStringLiteral("*Und offen"), rest,
+                                     QStringLiteral("Offen")}));
     }
 
     void rules_data()
