@@ -68,12 +68,35 @@ mkdir -m 700 "$tmp/runtime"
 XDG_RUNTIME_DIR=$tmp/runtime
 export XDG_RUNTIME_DIR
 
+# The server takes connections (on a busy machine a client may come before it does).
+tries=0
+until xprop -root >/dev/null 2>&1; do
+    if ! kill -0 "$xpid" 2>/dev/null; then
+        cat "$tmp/xvfb.log" >&2
+        echo "x11-run: Xvfb ended before it took connections" >&2
+        exit 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 1200 ]; then
+        echo "x11-run: Xvfb took no connections within 60 s" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
 if [ "$wm" = 1 ]; then
     openbox --sm-disable >"$tmp/wm.log" 2>&1 &
     wmpid=$!
     tries=0
+    starts=1
     # openbox announces itself on the root window once it manages the screen
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        # One that gave up at once (it could not open the display) is started again.
+        if ! kill -0 "$wmpid" 2>/dev/null && [ "$starts" -lt 3 ]; then
+            starts=$((starts + 1))
+            openbox --sm-disable >>"$tmp/wm.log" 2>&1 &
+            wmpid=$!
+        fi
         tries=$((tries + 1))
         if [ "$tries" -gt 1200 ]; then
             cat "$tmp/wm.log" >&2
