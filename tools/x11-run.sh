@@ -6,9 +6,12 @@
 # that need real window frames, focus and activation.
 # --atspi gives the command an accessibility stack of its own, as a desktop with a screen
 # reader has it: a private D-Bus session bus, the accessibility bus (at-spi-bus-launcher,
-# with the screen-reader flag set) and the registry (at-spi2-registryd). Xvfb then runs with
-# -noreset: the launcher publishes the bus on the root window and disconnects, and without
-# -noreset the server would reset and drop that property before the program reads it.
+# with the screen-reader flag set) and the registry (at-spi2-registryd); the launcher
+# publishes the bus on the root window and disconnects.
+# Xvfb always runs with -noreset: by default it resets whenever its last client leaves, and a
+# client that connects during the reset (the next start of the client a test stops and starts
+# again, or the program reading the bus property the launcher left) cannot open the display
+# or finds the root window emptied.
 set -eu
 screen=1920x1080
 wm=0
@@ -41,10 +44,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-noreset=""
-[ "$atspi" = 1 ] && noreset=-noreset
-# shellcheck disable=SC2086
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp $noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!
 tries=0
 until grep -q '^[0-9][0-9]*$' "$tmp/display" 2>/dev/null; do
