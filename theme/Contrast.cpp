@@ -118,4 +118,14 @@ Palette standardPalette()
     return palette;
 }
 
+unsigned int shownColour(const Palette &palette, unsigned int rgb)
+{
+    rgb &= 0xffffffu;
+    for (int i = 0; i < AnsiColours::Count; ++i) {
+        if (AnsiColours::rgb(i) == rgb)
+            return palette[std::size_t(i)];
+    }
+    return rgb;
+}
+
 } // namespace Contrast

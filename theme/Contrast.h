@@ -41,4 +41,8 @@ bool readablePalette(int mode, Palette *out);
 // The console's colours as they are.
 Palette standardPalette();
 
+// The colour a text in `rgb` (0xRRGGBB) is shown in with `palette`: a colour of the console's
+// table takes the palette's colour at its place, any other colour stays.
+unsigned int shownColour(const Palette &palette, unsigned int rgb);
+
 } // namespace Contrast

@@ -42,6 +42,7 @@ private slots:
     void darkSideColourCrossesTheBackground();
     void unknownTheme();
     void unreachableMinimum();
+    void shownColour();
 };
 
 void TestContrast::luminance_data()
@@ -216,6 +217,19 @@ void TestContrast::unreachableMinimum()
     const unsigned int shown = Contrast::readable(0x808080u, 0x767676u, 10.0);
     QVERIFY(shown == 0xffffffu || shown == 0x000000u);
     QCOMPARE(shown, 0x000000u); // black stands out more from this grey than white does
+}
+
+void TestContrast::shownColour()
+{
+    Contrast::Palette dark{};
+    QVERIFY(Contrast::readablePalette(0, &dark));
+    // Dark blue of the table is shown lifted; the alpha byte of a stored colour is no matter.
+    QCOMPARE(Contrast::shownColour(dark, 0x0000bbu), dark[4]);
+    QVERIFY(dark[4] != 0x0000bbu);
+    QCOMPARE(Contrast::shownColour(dark, 0xff0000bbu), dark[4]);
+    // A readable colour of the table, and a colour that is not in the table, stay.
+    QCOMPARE(Contrast::shownColour(dark, 0xffffffu), 0xffffffu);
+    QCOMPARE(Contrast::shownColour(dark, 0x123456u), 0x123456u);
 }
 
 QTEST_GUILESS_MAIN(TestContrast)
