@@ -104,16 +104,60 @@ void LineRenderer::reset(qint64 first)
     all.endEditBlock();
     m_document->firstBlock().setUserState(-1);
     m_first = first;
+    m_firstColumn = 0;
     m_lengths.clear();
     m_openShown = 0;
     m_openPieceStart = 0;
     m_openBreaks = 0;
 }
 
+void LineRenderer::adopt(qint64 line, int shown)
+{
+    int start = 0;
+    for (int i = 0; i < lineCount(); ++i)
+        start += lengthOf(i);
+    // From the open line's first paragraph on: every paragraph that does not continue the
+    // one before starts a line.
+    QTextBlock block = m_document->findBlock(start);
+    int length = 0;
+    int breaks = 0;
+    while (block.isValid()) {
+        length += block.length();
+        const QTextBlock next = block.next();
+        if (!next.isValid())
+            break;
+        if (next.userState() == ContinuationState) {
+            ++breaks;
+        } else if (endLine() < line) {
+            m_lengths.push_back(length);
+            length = 0;
+            breaks = 0;
+        }
+        block = next;
+    }
+    m_openShown = shown;
+    m_openBreaks = breaks;
+    m_openPieceStart = qMax(0, shown - (block.isValid() ? block.length() - 1 : 0));
+}
+
+void LineRenderer::restartAt(qint64 line, int shown)
+{
+    m_first = line;
+    m_firstColumn = shown;
+    m_lengths.clear();
+    m_openShown = shown;
+    m_openPieceStart = shown;
+    m_openBreaks = 0;
+}
+
 void LineRenderer::extend(QTextCursor &cursor, const StyledLine &line, bool ends)
 {
     cursor.setPosition(m_document->characterCount() - 1);
-    const QStringView text(line.text);
+    QStringView text(line.text);
+    // The first half of a surrogate pair waits at the open end for its second half, so the
+    // pair is never cut by a paragraph break.
+    if (!ends && !text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
     int at = qMin(m_openShown, int(text.size()));
     int run = 0;
     while (run + 1 < line.runs.size() && line.runs[run + 1].start <= at)
@@ -129,7 +173,8 @@ void LineRenderer::extend(QTextCursor &cursor, const StyledLine &line, bool ends
             m_openPieceStart = at;
             pieceStop = pieceEnd(text, at);
         }
-        const int runStop = run < line.runs.size() ? line.runEnd(run) : int(text.size());
+        const int runStop =
+            run < line.runs.size() ? qMin(int(text.size()), line.runEnd(run)) : int(text.size());
         const int stop = qMin(pieceStop, runStop);
         piece.resize(0);
         bool shaped = false;
@@ -147,7 +192,9 @@ void LineRenderer::extend(QTextCursor &cursor, const StyledLine &line, bool ends
     m_openShown = at;
     if (!ends)
         return;
-    m_lengths.push_back(m_openShown + m_openBreaks + 1);
+    // The document's first line may be shown from a column on (restartAt).
+    const int hidden = m_lengths.empty() ? m_firstColumn : 0;
+    m_lengths.push_back(m_openShown - hidden + m_openBreaks + 1);
     cursor.insertBlock();
     cursor.block().setUserState(-1);
     m_openShown = 0;
@@ -183,6 +230,7 @@ int LineRenderer::dropFront(int lines)
     cut.endEditBlock();
     m_lengths.erase(m_lengths.begin(), m_lengths.begin() + lines);
     m_first += lines;
+    m_firstColumn = 0;
     return characters;
 }
 
@@ -196,7 +244,7 @@ int LineRenderer::positionOf(qint64 line, int column) const
         position += lengthOf(i);
     // Walk the line's paragraphs to the column.
     QTextBlock block = m_document->findBlock(position);
-    int left = qMax(0, column);
+    int left = qMax(0, column - (line == m_first ? m_firstColumn : 0));
     while (block.isValid()) {
         const int length = block.length() - 1;
         const QTextBlock next = block.next();
@@ -227,6 +275,6 @@ bool LineRenderer::placeOf(int position, qint64 *line, int *column) const
         ++number;
     }
     *line = number;
-    *column = within;
+    *column = within + (number == m_first ? m_firstColumn : 0);
     return true;
 }

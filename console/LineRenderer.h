@@ -34,6 +34,8 @@ public:
 
     qint64 firstLine() const { return m_first; }
     qint64 endLine() const { return m_first + qint64(m_lengths.size()); }
+    // Where the document's first line starts being shown (not 0 after restartAt).
+    int firstColumn() const { return m_firstColumn; }
     // Characters of the open line shown so far.
     int openShown() const { return m_openShown; }
     // Whole lines the document holds.
@@ -41,6 +43,13 @@ public:
 
     // Empties the document; the next line added is `first`.
     void reset(qint64 first);
+    // Text was added at the end of the document by other means, and the store took the same
+    // text: the document now holds the lines up to `line`, the open one shown up to `shown`.
+    // Paragraphs not marked ContinuationState start lines.
+    void adopt(qint64 line, int shown);
+    // The document was emptied by other means: it now starts at the open line `line`, whose
+    // first `shown` characters count as shown.
+    void restartAt(qint64 line, int shown);
 
     // Shows the characters of `line` from openShown() on at the end of the document (the
     // open line being written); with `ends`, the line is then whole and the next begins.
@@ -76,6 +85,7 @@ private:
     QTextDocument *m_document;
     qint64 m_first = 0;
     std::deque<int> m_lengths; // document characters of each whole line, its paragraph break included
+    int m_firstColumn = 0;
     int m_openShown = 0;
     int m_openPieceStart = 0; // where the open line's last paragraph starts in its text
     int m_openBreaks = 0;     // paragraph breaks inside the open line so far

@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
 
 namespace
 {
@@ -133,7 +134,8 @@ void QReadingPane::openAtLine(qint64 line)
 
 void QReadingPane::openAt(int y)
 {
-    const int position = m_console->document()->documentLayout()->hitTest(QPointF(1, y), Qt::FuzzyHit);
+    // The line that starts within the pixel row y.
+    const int position = m_console->document()->documentLayout()->hitTest(QPointF(1, y + 1), Qt::FuzzyHit);
     qint64 line = m_store->firstLine();
     int column = 0;
     if (!m_console->placeOf(qMax(0, position), &line, &column))
@@ -149,7 +151,9 @@ void QReadingPane::close()
 void QReadingPane::pageUp()
 {
     if (!m_open) {
-        openAtLine(lastTop() - pageLines());
+        // Opened first: a page is what the open pane shows.
+        setOpen(true);
+        showTop(lastTop() - pageLines(), 0);
         return;
     }
     showTop(m_top - pageLines(), 0);
@@ -190,7 +194,8 @@ void QReadingPane::window(qint64 line)
 int QReadingPane::blockTop(qint64 line) const
 {
     const QTextBlock block = document()->findBlock(m_renderer.positionOf(line, 0));
-    return block.isValid() ? int(document()->documentLayout()->blockBoundingRect(block).top()) : 0;
+    // Rounded up: the view starts on the line, not on the last pixel of the one above.
+    return block.isValid() ? qCeil(document()->documentLayout()->blockBoundingRect(block).top()) : 0;
 }
 
 void QReadingPane::showTop(qint64 line, int offset)
@@ -275,16 +280,18 @@ void QReadingPane::onConsoleAction(int action)
     QScrollBar *bar = m_console->verticalScrollBar();
     const int target = bar->sliderPosition();
     const int from = bar->value();
+    const bool dragging = bar->isSliderDown();
     const int bottom = bar->maximum();
     if (target >= bottom && !m_open)
         return;
     bar->setSliderPosition(bottom);
-    if (!m_open) {
+    // While the pane is open the console's scroll bar steers the pane: a drag by where the
+    // thumb is (over the lines the console holds), anything else by how far it would have
+    // moved.
+    if (!m_open || dragging) {
         openAt(target);
         return;
     }
-    // While the pane is open the console's scroll bar steers the pane by how far it would
-    // have moved.
     scrollPixels(target - from);
 }
 

@@ -56,6 +56,8 @@ QTextConsole::QTextConsole(QWidget *parent)
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { keepFormatAtCursor(false); });
     // Select All (the context menu's, or a selection of the whole document) means every line.
     connect(this, &QTextEdit::selectionChanged, this, [this] {
+        if (m_editing)
+            return;
         const QTextCursor view = textCursor();
         m_allSelected = view.hasSelection() && view.selectionStart() == 0 &&
                         view.selectionEnd() == document()->characterCount() - 1;
@@ -153,7 +155,8 @@ void QTextConsole::resetAnsiStream()
 
 QString QTextConsole::streamText() const
 {
-    return ScrollbackText::all(*scrollback());
+    return ScrollbackText::between(*scrollback(), {m_renderer.firstLine(), m_renderer.firstColumn()},
+                                   ScrollbackText::end(*scrollback()));
 }
 
 int QTextConsole::lineCount() const
@@ -190,12 +193,11 @@ void QTextConsole::onStoreAppended()
     bright = m_writer->stream().bright();
     if (m_editing)
         return;
-    const ScrollbackStore *store = scrollback();
-    const qint64 behind = store->endLine() - m_renderer.endLine();
-    // While the view rests between two drawings, the document takes the lines that will
-    // still be in view when it is drawn; once more have come, the rest waits for the end
-    // of the interval.
-    if (isVisible() && m_paintPause.isActive() && m_linesSinceDraw + behind > viewRows()) {
+    // While the view rests between two drawings and many more lines than it shows have come
+    // in this interval already (a flood), the document waits for the end of the interval and
+    // then takes only the newest lines: the ones in between would scroll out unseen.
+    if (isVisible() && m_paintPause.isActive() &&
+        m_linesSinceDraw > qMax(viewRows(), FloodLinesPerInterval)) {
         m_pending = true;
         if (viewport()->updatesEnabled())
             viewport()->setUpdatesEnabled(false);
@@ -234,9 +236,9 @@ void QTextConsole::renderLines(bool deferred)
     // All from the context menu): inserting there would replace the selected output.
     const QTextCursor view = textCursor();
     const bool selected = view.hasSelection();
-    const bool all = m_allSelected;
     int anchor = view.anchor();
     int position = view.position();
+    bool rebuilt = false;
 
     m_editing = true;
     // Too far behind (a flood, or lines written while the document was elsewhere): the
@@ -245,12 +247,16 @@ void QTextConsole::renderLines(bool deferred)
     const qint64 behind = end - m_renderer.endLine();
     const qint64 keep = deferred ? qMax(3 * viewRows(), FloodLines) : LiveLines;
     if (m_needsReset || m_renderer.endLine() < store->firstLine() || behind > keep ||
-        m_renderer.openShown() > open.text.size()) {
-        m_renderer.reset(qMax(store->firstLine(), end - keep));
+        (behind == 0 && m_renderer.openShown() > open.text.size())) {
+        const qint64 first = qMax(qMax(store->firstLine(), m_floorLine), end - keep);
+        m_renderer.reset(first);
+        if (first == m_floorLine)
+            m_renderer.restartAt(first, m_floorColumn);
         m_needsReset = false;
-        anchor = position = 0;
+        rebuilt = true;
     }
     const qint64 from = m_renderer.endLine();
+    const int openFrom = m_renderer.openShown();
     QTextCursor cursor(document());
     // Inside the edit block the cursor moves without asking the layout where it is.
     cursor.beginEditBlock();
@@ -264,16 +270,17 @@ void QTextConsole::renderLines(bool deferred)
     m_linesSinceDraw += int(m_renderer.endLine() - from);
 
     const int removed = trim();
-    m_editing = false;
-
-    if (all) {
+    if (rebuilt && m_allSelected) {
+        // Select All goes on covering what the document shows now.
         QTextCursor everything(document());
         everything.select(QTextCursor::Document);
         setTextCursor(everything);
-    } else if (selected) {
+    } else if (selected && !rebuilt) {
         restoreSelection(anchor - removed, position - removed);
     }
-    paceDrawing();
+    m_editing = false;
+    if (m_renderer.endLine() != from || m_renderer.openShown() != openFrom)
+        paceDrawing();
 }
 
 int QTextConsole::trim()
@@ -298,11 +305,24 @@ void QTextConsole::onDocumentChange(int position, int removed, int added)
     if (m_editing || removed == added)
         return;
     const ScrollbackStore *store = scrollback();
+    if (removed > 0 && document()->characterCount() <= 1) {
+        // The view was cleared (QTextEdit::clear): it goes on from the end of the store,
+        // which keeps everything, and never shows what came before again.
+        m_floorLine = store->endLine();
+        m_floorColumn = int(store->openLine().text.size());
+        m_renderer.restartAt(m_floorLine, m_floorColumn);
+        m_needsReset = false;
+        m_pending = false;
+        return;
+    }
     const bool upToDate = !m_needsReset && m_renderer.endLine() == store->endLine() &&
                           m_renderer.openShown() == store->openLine().text.size();
-    if (removed == 0 && upToDate && position + added == document()->characterCount() - 1)
+    if (removed == 0 && upToDate && position + added == document()->characterCount() - 1) {
         importEdit(position, added);
-    // The document is made from the store again, once this change is over.
+        m_renderer.adopt(store->endLine(), int(store->openLine().text.size()));
+        return;
+    }
+    // Anything else: the document is made from the store again, once this change is over.
     m_needsReset = true;
     QMetaObject::invokeMethod(this, &QTextConsole::render, Qt::QueuedConnection);
 }
@@ -418,14 +438,19 @@ QMimeData *QTextConsole::createMimeDataFromSelection() const
     ScrollbackText::Place from{m_renderer.firstLine(), 0};
     ScrollbackText::Place to = ScrollbackText::end(*scrollback());
     const bool beyond = m_allSelected && scrollback()->firstLine() < m_renderer.firstLine();
+    // Select All starts at the oldest stored line; the selection's end is where it ends.
     if (m_allSelected)
         from.line = scrollback()->firstLine();
     else
         m_renderer.placeOf(view.selectionStart(), &from.line, &from.column);
-    if (!m_allSelected)
-        m_renderer.placeOf(view.selectionEnd(), &to.line, &to.column);
-    // The formats as the base view gives them, for what the document shows.
-    QMimeData *data = beyond ? new QMimeData : QTextBrowser::createMimeDataFromSelection();
+    m_renderer.placeOf(view.selectionEnd(), &to.line, &to.column);
+    auto *data = new QMimeData;
+    if (!beyond) {
+        // The formats as the base view gives them, for what the document shows.
+        std::unique_ptr<QMimeData> formatted(QTextBrowser::createMimeDataFromSelection());
+        if (formatted && formatted->hasHtml())
+            data->setHtml(formatted->html());
+    }
     data->setText(ScrollbackText::between(*scrollback(), from, to));
     return data;
 }

@@ -35,9 +35,9 @@ class ScrollbackStore;
 //   store keeps them, and the reading pane shows them). A line longer than MaxParagraphLength
 //   characters goes on in continuation paragraphs (LineRenderer).
 // - While text streams in, the view is drawn at most once in PaintIntervalMs. Lines that would
-//   scroll out of the view before it is drawn again never enter the document: once more lines
-//   have come since the last drawing than the view shows, the document waits for the end of
-//   the interval and then takes only the newest lines.
+//   scroll out of the view before it is drawn again never enter the document: once
+//   FloodLinesPerInterval lines (or more than the view shows) have entered since the last
+//   drawing, the document waits for the end of the interval and then takes only the newest.
 // - Text written into the document by other means (the base view's plain insertion at its
 //   cursor) is taken into the store as plain text, in the formats it was given.
 class QTextConsole : public QTextBrowser
@@ -84,7 +84,8 @@ public:
     // starts a new stream).
     void resetAnsiStream();
 
-    // Every stored line's text as it was received, lines ended by line feeds.
+    // The text of the lines the console shows (and of those it is about to show), as it was
+    // received: a long line whole, lines ended by line feeds.
     QString streamText() const;
 
     // Lines the document holds: the whole lines and the open one.
@@ -113,6 +114,8 @@ public:
     // While text streams in, the view is drawn at most once in this many milliseconds (about
     // thirty times a second, like a terminal's jump scroll).
     static constexpr int PaintIntervalMs = 33;
+    // Lines that enter the document in one interval before a flood waits for the next.
+    static constexpr int FloodLinesPerInterval = 1000;
     // Laid-out height in pixels the document stays below (half the toolkit's painting limit),
     // for huge fonts that reach it before LiveLines.
     static constexpr qreal MaxDocumentHeight = 6000000;
@@ -159,6 +162,9 @@ private:
     int m_linesSinceDraw = 0; // lines that entered the document in this interval
     bool m_pending = false;   // the store has more than the document, for the end of the interval
     bool m_needsReset = false;
+    // Where the view was last cleared: it shows nothing before this place again.
+    qint64 m_floorLine = 0;
+    int m_floorColumn = 0;
     bool m_editing = false;     // the document is being changed by the console itself
     bool m_atEnd = true;        // the view shows the end of the output
     bool m_allSelected = false; // Select All: a copy takes every stored line

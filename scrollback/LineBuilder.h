@@ -15,7 +15,7 @@ public:
     // Appends text; for every line it ends, `completed(const StyledLine &line)` is called (the
     // line is reused afterwards: whoever keeps it copies it).
     template <typename Completed>
-    void write(QStringView text, const Rendition &rendition, LineKind kind, qint64 time,
+    void write(QStringView text, const Rendition &rendition, StyledLine::Kind kind, qint64 time,
                Completed &&completed)
     {
         qsizetype from = 0;
@@ -59,7 +59,7 @@ public:
     StyledLine takeOpenLine();
 
 private:
-    void begin(LineKind kind, qint64 time)
+    void begin(StyledLine::Kind kind, qint64 time)
     {
         if (m_started)
             return;

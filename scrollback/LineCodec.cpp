@@ -177,7 +177,7 @@ namespace
 
 // The fields before the text.
 struct Header {
-    LineKind kind;
+    StyledLine::Kind kind;
     quint64 time = 0;
     quint64 units = 0;
     quint64 runs = 0;
@@ -191,9 +191,9 @@ const char *readHeader(const char *p, const char *end, Header &h, const Renditio
     if (p >= end)
         return nullptr;
     const auto kind = quint8(*p++);
-    if (kind > quint8(LineKind::Plain))
+    if (kind > quint8(StyledLine::Kind::Plain))
         return nullptr;
-    h.kind = LineKind(kind);
+    h.kind = StyledLine::Kind(kind);
     if (!(p = readNumber(p, end, h.time)) || !(p = readNumber(p, end, h.units)) ||
         !(p = readNumber(p, end, h.runs)))
         return nullptr;

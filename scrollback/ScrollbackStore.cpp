@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 ScrollbackStore::ScrollbackStore(QObject *parent)
     : QObject(parent), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
@@ -14,8 +16,10 @@ void ScrollbackStore::setMaxLines(qint64 lines)
     m_maxLines = qMax(MinMaxLines, lines);
     const qint64 before = m_first;
     dropOldest();
-    if (m_first != before)
-        emit dropped(m_first);
+    if (m_first != before) {
+        m_droppedPending = true;
+        changed(before);
+    }
 }
 
 void ScrollbackStore::setClock(std::function<qint64()> clock)
@@ -23,26 +27,43 @@ void ScrollbackStore::setClock(std::function<qint64()> clock)
     m_clock = std::move(clock);
 }
 
-void ScrollbackStore::write(QStringView text, const Rendition &rendition, LineKind kind)
+void ScrollbackStore::write(QStringView text, const Rendition &rendition, StyledLine::Kind kind)
 {
     if (text.isEmpty())
         return;
     const qint64 before = m_first;
     m_tail.write(text, rendition, kind, m_clock(), [this](const StyledLine &line) { store(line); });
-    dropOldest();
-    emit appended();
-    if (m_first != before)
-        emit dropped(m_first);
+    m_appendedPending = true;
+    changed(before);
 }
 
 void ScrollbackStore::appendLine(const StyledLine &line)
 {
     const qint64 before = m_first;
     m_tail.appendLine(line, [this](const StyledLine &whole) { store(whole); });
+    m_appendedPending = true;
+    changed(before);
+}
+
+void ScrollbackStore::changed(qint64 firstBefore)
+{
     dropOldest();
-    emit appended();
-    if (m_first != before)
+    if (m_first != firstBefore)
+        m_droppedPending = true;
+    if (m_batchDepth > 0)
+        return;
+    const bool appendedNow = std::exchange(m_appendedPending, false);
+    const bool droppedNow = std::exchange(m_droppedPending, false);
+    if (appendedNow)
+        emit appended();
+    if (droppedNow)
         emit dropped(m_first);
+}
+
+void ScrollbackStore::endBatch()
+{
+    if (--m_batchDepth == 0)
+        changed(m_first);
 }
 
 void ScrollbackStore::store(const StyledLine &line)

@@ -48,7 +48,7 @@ public:
     void setClock(std::function<qint64()> clock);
 
     // Appends text in a rendition; every line feed ends the open line.
-    void write(QStringView text, const Rendition &rendition, LineKind kind);
+    void write(QStringView text, const Rendition &rendition, StyledLine::Kind kind);
     // Appends a line (its text holds no line feed) to the open line and ends it; an open line
     // that was empty until now takes the line's kind and time.
     void appendLine(const StyledLine &line);
@@ -69,6 +69,20 @@ public:
     StyledLine line(qint64 number) const;
     QString text(qint64 number) const;
 
+    // Writes made while a Batch lives are reported once, when the outermost one ends: a reader
+    // that follows appended() brings itself up to date once per chunk, not once per piece.
+    class Batch
+    {
+    public:
+        explicit Batch(ScrollbackStore *store) : m_store(store) { ++m_store->m_batchDepth; }
+        ~Batch() { m_store->endBatch(); }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        ScrollbackStore *m_store;
+    };
+
     // Memory the lines take (blocks, their index and cache).
     qint64 memory() const;
     int blockCount() const { return int(m_blocks.size()); }
@@ -85,7 +99,8 @@ public:
     BlockBytes bytesOf(int index) const;
 
 signals:
-    // Lines were ended or the open line got more text (once per write or appendLine).
+    // Lines were ended or the open line got more text (once per write or appendLine, or once
+    // per batch).
     void appended();
     // The oldest lines were let go; firstLine() is the oldest kept now.
     void dropped(qint64 firstLine);
@@ -93,6 +108,9 @@ signals:
 private:
     void store(const StyledLine &line);
     void dropOldest();
+    // Reports what changed, now or when the batch ends.
+    void changed(qint64 firstBefore);
+    void endBatch();
 
     struct Uncompressed {
         qint64 serial = -1;
@@ -107,6 +125,9 @@ private:
     qint64 m_nextSerial = 0;
     int m_level = 1;
     LineBuilder m_tail;
+    int m_batchDepth = 0;
+    bool m_appendedPending = false;
+    bool m_droppedPending = false;
     std::function<qint64()> m_clock;
     mutable std::array<Uncompressed, 2> m_cache;
     mutable int m_cacheNext = 0;

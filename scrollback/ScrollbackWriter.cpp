@@ -14,9 +14,10 @@ Rendition ScrollbackWriter::highlighted(Rendition r, int foreground, int backgro
 
 void ScrollbackWriter::writeStream(const QString &text, const ColourSpans &spans)
 {
+    const ScrollbackStore::Batch batch(m_store);
     if (spans.isEmpty()) {
         m_stream.feed(text, [this](QStringView piece, const Rendition &r) {
-            m_store->write(piece, r, LineKind::Game);
+            m_store->write(piece, r, StyledLine::Kind::Game);
         });
         return;
     }
@@ -31,20 +32,20 @@ void ScrollbackWriter::writeStream(const QString &text, const ColourSpans &spans
             while (spanIndex < spans.size() && spans[spanIndex].start + spans[spanIndex].length <= shown + at)
                 ++spanIndex;
             if (spanIndex == spans.size()) {
-                m_store->write(piece.mid(at), r, LineKind::Game);
+                m_store->write(piece.mid(at), r, StyledLine::Kind::Game);
                 break;
             }
             const ColourSpan &span = spans[spanIndex];
             const int spanStart = span.start - shown;
             if (at < spanStart) {
                 const int n = qMin(size, spanStart) - at;
-                m_store->write(piece.mid(at, n), r, LineKind::Game);
+                m_store->write(piece.mid(at, n), r, StyledLine::Kind::Game);
                 at += n;
                 continue;
             }
             const int n = qMin(size, spanStart + span.length) - at;
             m_store->write(piece.mid(at, n), highlighted(r, span.foreground, span.background),
-                           LineKind::Game);
+                           StyledLine::Kind::Game);
             at += n;
         }
         shown += size;
@@ -53,15 +54,19 @@ void ScrollbackWriter::writeStream(const QString &text, const ColourSpans &spans
 
 void ScrollbackWriter::writeStreamLine(const StyledLine &line)
 {
+    const ScrollbackStore::Batch batch(m_store);
     m_store->appendLine(line);
 }
 
 void ScrollbackWriter::writeStatus(const QString &text)
 {
+    const ScrollbackStore::Batch batch(m_store);
     StreamInterpreter own;
     own.setRendition(m_stream.rendition());
     own.setBright(m_stream.bright());
-    auto sink = [this](QStringView piece, const Rendition &r) { m_store->write(piece, r, LineKind::Status); };
+    auto sink = [this](QStringView piece, const Rendition &r) {
+        m_store->write(piece, r, StyledLine::Kind::Status);
+    };
     own.feed(text, sink);
     own.flushHeldTail(sink);
 }
@@ -73,17 +78,19 @@ void ScrollbackWriter::writePlain(const QString &text)
 
 void ScrollbackWriter::writePlain(const QString &text, const Rendition &rendition)
 {
-    m_store->write(QStringView(text), rendition, LineKind::Plain);
+    const ScrollbackStore::Batch batch(m_store);
+    m_store->write(QStringView(text), rendition, StyledLine::Kind::Plain);
 }
 
 void ScrollbackWriter::writeCommand(const QString &command, bool shown)
 {
+    const ScrollbackStore::Batch batch(m_store);
     if (shown) {
         Rendition own = m_stream.rendition();
         own.foreground = Rendition::tableColour(OwnCommandColour);
-        m_store->write(QStringView(command), own, LineKind::Command);
-        m_store->write(u"\n", m_stream.rendition(), LineKind::Command);
+        m_store->write(QStringView(command), own, StyledLine::Kind::Command);
+        m_store->write(u"\n", m_stream.rendition(), StyledLine::Kind::Command);
     } else {
-        m_store->write(u"\n", m_stream.rendition(), LineKind::Plain);
+        m_store->write(u"\n", m_stream.rendition(), StyledLine::Kind::Plain);
     }
 }

@@ -65,6 +65,6 @@ void StyledLine::clear()
 {
     text.resize(0);
     runs.resize(0);
-    kind = LineKind::Game;
+    kind = Kind::Game;
     time = 0;
 }

@@ -9,14 +9,6 @@
 #include <QStringView>
 #include <QVector>
 
-// Where a line's text comes from. A line takes the kind of the text that began it.
-enum class LineKind : quint8 {
-    Game,    // received from the server
-    Status,  // one of the program's own status texts ("<Kelvor> ...")
-    Command, // a command the player sent, shown
-    Plain,   // help texts, the version line, the news and other plain texts
-};
-
 // A run starts at `start` and lasts up to the next run's start (the last one to the end).
 struct StyleRun {
     int start = 0;
@@ -33,9 +25,17 @@ struct StyleRun {
 class StyledLine
 {
 public:
+    // Where a line's text comes from. A line takes the kind of the text that began it.
+    enum class Kind : quint8 {
+        Game,    // received from the server
+        Status,  // one of the program's own status texts ("<Kelvor> ...")
+        Command, // a command the player sent, shown
+        Plain,   // help texts, the version line, the news and other plain texts
+    };
+
     QString text;
     QVector<StyleRun> runs;
-    LineKind kind = LineKind::Game;
+    Kind kind = Kind::Game;
     qint64 time = 0; // milliseconds since the epoch
 
     // Appends text in a rendition (the text holds no line end).

@@ -1,5 +1,5 @@
 // Searching a full console with the find bar of the real main window: a console holding
-// 250,000 game lines (fed through Kelvor::addText), a word that occurs only in the oldest
+// 2,000,000 game lines (fed through Kelvor::addText), a word that occurs only in the oldest
 // line and a word that does not occur. A thread types the word into the find bar the way the
 // window system queues key events; measured are how long after the last key the answer shows
 // (the match selected in the reading pane, or "nicht gefunden"), and how late the window
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int li = args.indexOf(QStringLiteral("--lines"));
-    const int lines = li >= 0 ? args.value(li + 1).toInt() : QTextConsole::MaxLines;
+    const int lines = li >= 0 ? args.value(li + 1).toInt() : 2000000;
 
     QTemporaryDir work; // the configuration and logs of this run
     QDir::setCurrent(work.path());

@@ -83,7 +83,7 @@ Fill fillStore(ScrollbackStore &store, const std::vector<QByteArray> &in, qint64
         call.start();
         const QString text = decoder->toUnicode(chunk.constData(), chunk.size());
         interpreter.feed(
-            text, [&](QStringView piece, const Rendition &r) { store.write(piece, r, LineKind::Game); });
+            text, [&](QStringView piece, const Rendition &r) { store.write(piece, r, StyledLine::Kind::Game); });
         f.longestWriteNs = qMax(f.longestWriteNs, call.nsecsElapsed());
     }
     f.cpuSeconds = double(ProcessMeter::cpuNs() - cpu0) / 1e9;
@@ -105,7 +105,7 @@ Fill fillPlain(std::vector<StyledLine> &kept, const std::vector<QByteArray> &in)
     for (const QByteArray &chunk : in) {
         const QString text = decoder->toUnicode(chunk.constData(), chunk.size());
         interpreter.feed(text, [&](QStringView piece, const Rendition &r) {
-            builder.write(piece, r, LineKind::Game, 0, [&](const StyledLine &line) {
+            builder.write(piece, r, StyledLine::Kind::Game, 0, [&](const StyledLine &line) {
                 kept.push_back(line);
                 kept.back().text.squeeze();
                 kept.back().runs.squeeze();

@@ -21,10 +21,10 @@ struct Fixture {
                 text = QStringLiteral("Hier liegt der Drachenhort, Zeile %1").arg(n);
             if (n == 2100)
                 text = QStringLiteral("Viele ÄSTE knacken");
-            store.write(QStringView(text), Rendition(), LineKind::Game);
-            store.write(u"\n", Rendition(), LineKind::Game);
+            store.write(QStringView(text), Rendition(), StyledLine::Kind::Game);
+            store.write(u"\n", Rendition(), StyledLine::Kind::Game);
         }
-        store.write(u"Am Mühlbach > ", Rendition(), LineKind::Game);
+        store.write(u"Am Mühlbach > ", Rendition(), StyledLine::Kind::Game);
     }
 };
 
@@ -177,7 +177,7 @@ void TestScrollbackSearch::noMatchAcrossLines()
 {
     using D = ScrollbackSearch::Direction;
     ScrollbackStore store;
-    store.write(u"Der Drachen\nhort hier\n", Rendition(), LineKind::Game);
+    store.write(u"Der Drachen\nhort hier\n", Rendition(), StyledLine::Kind::Game);
     QCOMPARE(search(store, QStringLiteral("drachenhort"), D::Older, 2, 0, true), ScrollbackMatch());
     QCOMPARE(search(store, QStringLiteral("drachen"), D::Older, 2, 0, true), (ScrollbackMatch{0, 4, 7}));
 }

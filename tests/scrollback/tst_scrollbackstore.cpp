@@ -23,8 +23,8 @@ QString lineText(qint64 n)
 void fill(ScrollbackStore &store, qint64 from, qint64 to)
 {
     for (qint64 n = from; n < to; ++n) {
-        store.write(QStringView(lineText(n)), fg(int(n % 16)), LineKind::Game);
-        store.write(u"\n", Rendition(), LineKind::Game);
+        store.write(QStringView(lineText(n)), fg(int(n % 16)), StyledLine::Kind::Game);
+        store.write(u"\n", Rendition(), StyledLine::Kind::Game);
     }
 }
 
@@ -57,7 +57,7 @@ void TestScrollbackStore::appendAndNumber()
     QCOMPARE(store.endLine(), qint64(0));
     QVERIFY(!store.hasOpenLine());
 
-    store.write(u"erste\nzweite\n", Rendition(), LineKind::Game);
+    store.write(u"erste\nzweite\n", Rendition(), StyledLine::Kind::Game);
     QCOMPARE(appended.count(), 1);
     QCOMPARE(store.endLine(), qint64(2));
     QCOMPARE(store.lineCount(), qint64(2));
@@ -70,18 +70,18 @@ void TestScrollbackStore::appendAndNumber()
 void TestScrollbackStore::openLine()
 {
     ScrollbackStore store;
-    store.write(u"Wie heisst du, Spieler) ? ", Rendition(), LineKind::Game);
+    store.write(u"Wie heisst du, Spieler) ? ", Rendition(), StyledLine::Kind::Game);
     // A prompt stands at the open end, readable at once under the next number.
     QVERIFY(store.hasOpenLine());
     QCOMPARE(store.endLine(), qint64(0));
     QCOMPARE(store.text(0), QStringLiteral("Wie heisst du, Spieler) ? "));
     QCOMPARE(store.line(0).text, store.openLine().text);
 
-    store.write(u"Rhea\n", fg(6), LineKind::Command);
+    store.write(u"Rhea\n", fg(6), StyledLine::Kind::Command);
     QVERIFY(!store.hasOpenLine());
     QCOMPARE(store.endLine(), qint64(1));
     QCOMPARE(Describe::line(store.line(0)), QStringLiteral("Wie heisst du, Spieler) ? {}Rhea{fg6}"));
-    QCOMPARE(store.line(0).kind, LineKind::Game);
+    QCOMPARE(store.line(0).kind, StyledLine::Kind::Game);
 }
 
 void TestScrollbackStore::piecesAcrossWrites()
@@ -89,7 +89,7 @@ void TestScrollbackStore::piecesAcrossWrites()
     ScrollbackStore store;
     const QString whole = QStringLiteral("abc\ndef\n\nghi");
     for (const QChar c : whole)
-        store.write(QStringView(&c, 1), fg(2), LineKind::Game);
+        store.write(QStringView(&c, 1), fg(2), StyledLine::Kind::Game);
     QCOMPARE(store.endLine(), qint64(3));
     QCOMPARE(Describe::line(store.line(0)), QStringLiteral("abc{fg2}"));
     QCOMPARE(Describe::line(store.line(1)), QStringLiteral("def{fg2}"));
@@ -108,11 +108,11 @@ void TestScrollbackStore::appendLineEndsTheOpenLine()
     QCOMPARE(store.endLine(), qint64(1));
     QCOMPARE(store.line(0), judged);
 
-    store.write(u"<Kelvor> News nicht erreichbar!", Rendition(), LineKind::Plain);
+    store.write(u"<Kelvor> News nicht erreichbar!", Rendition(), StyledLine::Kind::Plain);
     store.appendLine(judged);
     QCOMPARE(store.endLine(), qint64(2));
     QCOMPARE(Describe::line(store.line(1)), QStringLiteral("<Kelvor> News nicht erreichbar!{}Ein Ork{fg1}"));
-    QCOMPARE(store.line(1).kind, LineKind::Plain);
+    QCOMPARE(store.line(1).kind, StyledLine::Kind::Plain);
 }
 
 void TestScrollbackStore::readsAcrossCompressedBlocks()
@@ -201,9 +201,9 @@ void TestScrollbackStore::longLine()
     fill(store, 0, 10);
     const QString huge(3 * 1024 * 1024, QLatin1Char('x'));
     for (int at = 0; at < huge.size(); at += 1500)
-        store.write(QStringView(huge).mid(at, 1500), Rendition(), LineKind::Game);
+        store.write(QStringView(huge).mid(at, 1500), Rendition(), StyledLine::Kind::Game);
     QCOMPARE(store.openLine().text.size(), huge.size());
-    store.write(u"\n", Rendition(), LineKind::Game);
+    store.write(u"\n", Rendition(), StyledLine::Kind::Game);
     fill(store, 11, 3000);
     QCOMPARE(store.text(10), huge);
     QCOMPARE(store.text(9), lineText(9));
@@ -216,22 +216,22 @@ void TestScrollbackStore::timesAndKinds()
     ScrollbackStore store;
     qint64 now = 1700000000000;
     store.setClock([&now] { return now; });
-    store.write(u"Spieler) ? ", Rendition(), LineKind::Game);
+    store.write(u"Spieler) ? ", Rendition(), StyledLine::Kind::Game);
     now += 5000;
-    store.write(u"\n\n<Kelvor> Verbindung getrennt\n", Rendition(), LineKind::Status);
+    store.write(u"\n\n<Kelvor> Verbindung getrennt\n", Rendition(), StyledLine::Kind::Status);
     now += 3600 * 1000;
     fill(store, 3, 3 + 2 * ScrollbackBlock::MaxLines);
-    store.write(u"hilfe\n", fg(6), LineKind::Command);
+    store.write(u"hilfe\n", fg(6), StyledLine::Kind::Command);
 
     QCOMPARE(store.line(0).time, qint64(1700000000000));
-    QCOMPARE(store.line(0).kind, LineKind::Game);
+    QCOMPARE(store.line(0).kind, StyledLine::Kind::Game);
     QCOMPARE(store.line(1).time, qint64(1700000005000));
-    QCOMPARE(store.line(1).kind, LineKind::Status);
+    QCOMPARE(store.line(1).kind, StyledLine::Kind::Status);
     QCOMPARE(store.line(2).text, QStringLiteral("<Kelvor> Verbindung getrennt"));
-    QCOMPARE(store.line(2).kind, LineKind::Status);
+    QCOMPARE(store.line(2).kind, StyledLine::Kind::Status);
     QCOMPARE(store.line(3).time, qint64(1700003605000));
     const StyledLine command = store.line(store.endLine() - 1);
-    QCOMPARE(command.kind, LineKind::Command);
+    QCOMPARE(command.kind, StyledLine::Kind::Command);
     QCOMPARE(command.time, qint64(1700003605000));
 }
 

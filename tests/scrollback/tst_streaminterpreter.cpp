@@ -19,7 +19,7 @@ struct Run {
     void feed(const QString &piece)
     {
         interpreter.feed(piece, [this](QStringView text, const Rendition &r) {
-            lines.write(text, r, LineKind::Game, 0,
+            lines.write(text, r, StyledLine::Kind::Game, 0,
                         [this](const StyledLine &line) { out += Describe::line(line) + QLatin1Char('\n'); });
         });
     }

@@ -117,20 +117,20 @@ void TestStyledLine::builderKindsAndTimes()
     LineBuilder builder;
     QVector<StyledLine> done;
     auto keep = [&](const StyledLine &line) { done.append(line); };
-    builder.write(u"Prompt> ", Rendition(), LineKind::Game, 100, keep);
+    builder.write(u"Prompt> ", Rendition(), StyledLine::Kind::Game, 100, keep);
     // Our own text goes on in the open line, which keeps the kind and time it began with.
-    builder.write(u"\n<Kelvor> Verbunden\n\n", fg(6), LineKind::Status, 200, keep);
-    builder.write(u"Weiter", Rendition(), LineKind::Game, 300, keep);
+    builder.write(u"\n<Kelvor> Verbunden\n\n", fg(6), StyledLine::Kind::Status, 200, keep);
+    builder.write(u"Weiter", Rendition(), StyledLine::Kind::Game, 300, keep);
 
     QCOMPARE(done.size(), 3);
     QCOMPARE(done[0].text, QStringLiteral("Prompt> "));
-    QCOMPARE(done[0].kind, LineKind::Game);
+    QCOMPARE(done[0].kind, StyledLine::Kind::Game);
     QCOMPARE(done[0].time, qint64(100));
     QCOMPARE(done[1].text, QStringLiteral("<Kelvor> Verbunden"));
-    QCOMPARE(done[1].kind, LineKind::Status);
+    QCOMPARE(done[1].kind, StyledLine::Kind::Status);
     QCOMPARE(done[1].time, qint64(200));
     QCOMPARE(done[2].text, QString());
-    QCOMPARE(done[2].kind, LineKind::Status);
+    QCOMPARE(done[2].kind, StyledLine::Kind::Status);
     QVERIFY(builder.hasOpenLine());
     QCOMPARE(builder.openLine().text, QStringLiteral("Weiter"));
     QCOMPARE(builder.openLine().time, qint64(300));
@@ -147,19 +147,19 @@ void TestStyledLine::builderAppendLine()
     QVector<StyledLine> done;
     auto keep = [&](const StyledLine &line) { done.append(line); };
     StyledLine whole = orkLine();
-    whole.kind = LineKind::Game;
+    whole.kind = StyledLine::Kind::Game;
     whole.time = 50;
     builder.appendLine(whole, keep);
     QCOMPARE(done.size(), 1);
     QCOMPARE(done[0], whole);
 
     // An open line takes the appended line at its end and keeps its own kind and time.
-    builder.write(u"<Kelvor> News nicht erreichbar!", Rendition(), LineKind::Plain, 60, keep);
+    builder.write(u"<Kelvor> News nicht erreichbar!", Rendition(), StyledLine::Kind::Plain, 60, keep);
     builder.appendLine(whole, keep);
     QCOMPARE(done.size(), 2);
     QCOMPARE(Describe::line(done[1]),
              QStringLiteral("<Kelvor> News nicht erreichbar!ein {}Ork{fg1,bg4} da{fg1}"));
-    QCOMPARE(done[1].kind, LineKind::Plain);
+    QCOMPARE(done[1].kind, StyledLine::Kind::Plain);
     QCOMPARE(done[1].time, qint64(60));
 }
 
@@ -167,7 +167,7 @@ void TestStyledLine::codecRoundTrip_data()
 {
     QTest::addColumn<StyledLine>("line");
 
-    auto make = [](const QString &text, LineKind kind, qint64 time) {
+    auto make = [](const QString &text, StyledLine::Kind kind, qint64 time) {
         StyledLine l;
         l.append(QStringView(text), Rendition());
         l.kind = kind;
@@ -175,17 +175,17 @@ void TestStyledLine::codecRoundTrip_data()
         return l;
     };
     QTest::newRow("empty") << StyledLine();
-    QTest::newRow("ascii") << make(QStringLiteral("Du stehst auf einer Lichtung."), LineKind::Game, 1000);
-    QTest::newRow("umlauts") << make(QStringLiteral("Äste über dir, ß"), LineKind::Status, 1001);
-    QTest::newRow("cyrillic") << make(QStringLiteral("Привет, путник"), LineKind::Command, 5000000);
-    QTest::newRow("arabic") << make(QStringLiteral("مرحبا بالعالم"), LineKind::Plain, 1000);
-    QTest::newRow("emoji pair") << make(QString::fromUtf8("Drache \xF0\x9F\x90\x89!"), LineKind::Game, 1000);
+    QTest::newRow("ascii") << make(QStringLiteral("Du stehst auf einer Lichtung."), StyledLine::Kind::Game, 1000);
+    QTest::newRow("umlauts") << make(QStringLiteral("Äste über dir, ß"), StyledLine::Kind::Status, 1001);
+    QTest::newRow("cyrillic") << make(QStringLiteral("Привет, путник"), StyledLine::Kind::Command, 5000000);
+    QTest::newRow("arabic") << make(QStringLiteral("مرحبا بالعالم"), StyledLine::Kind::Plain, 1000);
+    QTest::newRow("emoji pair") << make(QString::fromUtf8("Drache \xF0\x9F\x90\x89!"), StyledLine::Kind::Game, 1000);
     QTest::newRow("lone high surrogate")
-        << make(QString(QChar(0xd800)) + QStringLiteral("x"), LineKind::Game, 1000);
+        << make(QString(QChar(0xd800)) + QStringLiteral("x"), StyledLine::Kind::Game, 1000);
     QTest::newRow("lone low surrogate at the end")
-        << make(QStringLiteral("x") + QChar(0xdc00), LineKind::Game, 1000);
-    QTest::newRow("controls") << make(QStringLiteral("a\tb\rc\x07\x1b[2J"), LineKind::Game, 1000);
-    QTest::newRow("long line") << make(QString(100000, QLatin1Char('x')), LineKind::Game, 1000);
+        << make(QStringLiteral("x") + QChar(0xdc00), StyledLine::Kind::Game, 1000);
+    QTest::newRow("controls") << make(QStringLiteral("a\tb\rc\x07\x1b[2J"), StyledLine::Kind::Game, 1000);
+    QTest::newRow("long line") << make(QString(100000, QLatin1Char('x')), StyledLine::Kind::Game, 1000);
     QTest::newRow("coloured") << orkLine();
     StyledLine dense;
     for (int i = 0; i < 300; ++i)
