@@ -2,6 +2,7 @@
 
 // Looking for a text in the scrollback, a slice at a time.
 
+#include <QMetaType>
 #include <QString>
 
 #include <vector>
@@ -20,6 +21,8 @@ struct ScrollbackMatch {
         return a.line == b.line && a.start == b.start && a.length == b.length;
     }
 };
+
+Q_DECLARE_METATYPE(ScrollbackMatch)
 
 // Looks for a text in the stored lines, ignoring case, from a place towards the older or the
 // newer lines (the open line is the newest). A match lies within one line. The search works

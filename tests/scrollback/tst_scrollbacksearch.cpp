@@ -43,7 +43,6 @@ ScrollbackMatch search(const ScrollbackStore &store, const QString &text,
 
 } // namespace
 
-Q_DECLARE_METATYPE(ScrollbackMatch)
 Q_DECLARE_METATYPE(ScrollbackSearch::Direction)
 
 namespace QTest

@@ -175,11 +175,13 @@ void TestStyledLine::codecRoundTrip_data()
         return l;
     };
     QTest::newRow("empty") << StyledLine();
-    QTest::newRow("ascii") << make(QStringLiteral("Du stehst auf einer Lichtung."), StyledLine::Kind::Game, 1000);
+    QTest::newRow("ascii") << make(QStringLiteral("Du stehst auf einer Lichtung."), StyledLine::Kind::Game,
+                                   1000);
     QTest::newRow("umlauts") << make(QStringLiteral("Äste über dir, ß"), StyledLine::Kind::Status, 1001);
     QTest::newRow("cyrillic") << make(QStringLiteral("Привет, путник"), StyledLine::Kind::Command, 5000000);
     QTest::newRow("arabic") << make(QStringLiteral("مرحبا بالعالم"), StyledLine::Kind::Plain, 1000);
-    QTest::newRow("emoji pair") << make(QString::fromUtf8("Drache \xF0\x9F\x90\x89!"), StyledLine::Kind::Game, 1000);
+    QTest::newRow("emoji pair") << make(QString::fromUtf8("Drache \xF0\x9F\x90\x89!"), StyledLine::Kind::Game,
+                                        1000);
     QTest::newRow("lone high surrogate")
         << make(QString(QChar(0xd800)) + QStringLiteral("x"), StyledLine::Kind::Game, 1000);
     QTest::newRow("lone low surrogate at the end")
