@@ -21,7 +21,7 @@ namespace
 // Far beyond any real document height; the scroll bar clamps it to its maximum.
 constexpr int ScrollToBottom = 0x0FFFFFFF;
 // Lines a flood leaves in the document at least when it takes only the newest.
-constexpr int FloodLines = 400;
+constexpr int FloodLines = 100;
 
 // The rendition a character format stands for: its colours, underline and a weight set to
 // normal. What a format has beyond that (fonts, sizes) the scrollback does not keep.
@@ -245,7 +245,7 @@ void QTextConsole::renderLines(bool deferred)
     // document starts afresh with the newest lines, as many as it keeps, or in a flood as
     // many as the view can use.
     const qint64 behind = end - m_renderer.endLine();
-    const qint64 keep = deferred ? qMax(3 * viewRows(), FloodLines) : LiveLines;
+    const qint64 keep = deferred ? qMax(2 * viewRows(), FloodLines) : LiveLines;
     if (m_needsReset || m_renderer.endLine() < store->firstLine() || behind > keep ||
         (behind == 0 && m_renderer.openShown() > open.text.size())) {
         const qint64 first = qMax(qMax(store->firstLine(), m_floorLine), end - keep);

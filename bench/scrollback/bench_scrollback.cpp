@@ -82,8 +82,9 @@ Fill fillStore(ScrollbackStore &store, const std::vector<QByteArray> &in, qint64
     for (const QByteArray &chunk : in) {
         call.start();
         const QString text = decoder->toUnicode(chunk.constData(), chunk.size());
-        interpreter.feed(
-            text, [&](QStringView piece, const Rendition &r) { store.write(piece, r, StyledLine::Kind::Game); });
+        interpreter.feed(text, [&](QStringView piece, const Rendition &r) {
+            store.write(piece, r, StyledLine::Kind::Game);
+        });
         f.longestWriteNs = qMax(f.longestWriteNs, call.nsecsElapsed());
     }
     f.cpuSeconds = double(ProcessMeter::cpuNs() - cpu0) / 1e9;
