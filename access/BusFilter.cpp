@@ -89,9 +89,11 @@ void BusFilter::addQuietView(QWidget *view)
     quietViews().append(view);
 }
 
+const QString BusFilter::Mask = QStringLiteral("*");
+
 QString BusFilter::masked(const QString &typed)
 {
-    return QString(typed.size(), QLatin1Char('*'));
+    return typed.isEmpty() ? QString() : Mask;
 }
 
 void BusFilter::handle(QAccessibleEvent *event)
@@ -112,23 +114,35 @@ void BusFilter::handle(QAccessibleEvent *event)
     }
 
     if (isTextChange(type) && hidesInput(object)) {
+        // Position and caret stay at the start: where a character went in says how many
+        // stood before it.
         if (type == QAccessible::TextInserted) {
             auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
-            QAccessibleTextInsertEvent safe(object, e->changePosition(), masked(e->textInserted()));
-            safe.setCursorPosition(e->cursorPosition());
+            QAccessibleTextInsertEvent safe(object, 0, masked(e->textInserted()));
+            safe.setCursorPosition(0);
             forward(&safe);
         } else if (type == QAccessible::TextRemoved) {
             auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
-            QAccessibleTextRemoveEvent safe(object, e->changePosition(), masked(e->textRemoved()));
-            safe.setCursorPosition(e->cursorPosition());
+            QAccessibleTextRemoveEvent safe(object, 0, masked(e->textRemoved()));
+            safe.setCursorPosition(0);
             forward(&safe);
         } else {
             auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
-            QAccessibleTextUpdateEvent safe(object, e->changePosition(), masked(e->textRemoved()),
-                                            masked(e->textInserted()));
-            safe.setCursorPosition(e->cursorPosition());
+            QAccessibleTextUpdateEvent safe(object, 0, masked(e->textRemoved()), masked(e->textInserted()));
+            safe.setCursorPosition(0);
             forward(&safe);
         }
+        return;
+    }
+    // The caret and the selection of such a field would count its characters as well.
+    if (type == QAccessible::TextCaretMoved && hidesInput(object)) {
+        QAccessibleTextCursorEvent safe(object, 0);
+        forward(&safe);
+        return;
+    }
+    if (type == QAccessible::TextSelectionChanged && hidesInput(object)) {
+        QAccessibleTextSelectionEvent safe(object, 0, 0);
+        forward(&safe);
         return;
     }
 

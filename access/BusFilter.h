@@ -7,8 +7,10 @@
 //
 // - masks what is typed into a field that hides its input (a line edit in a password echo
 //   mode): Qt puts the real characters into the text-inserted and text-removed events of
-//   such a field, so a screen reader would speak them. The events keep their positions and
-//   lengths, the characters become "*";
+//   such a field, so a screen reader would speak them. Every such event carries the one
+//   fixed mask instead, at the start of the field, and its caret and selection events stay
+//   at the start too: a "*" per character, or the positions, would tell a listener how long
+//   the password is;
 // - keeps the output views quiet: a received chunk gives a text event on the console and
 //   another on every other view of the same document, and each scroll moves a scroll bar.
 //   A screen reader presents text changes only of the focused object, and a flood of them
@@ -37,7 +39,9 @@ public:
     // its caret, selection and scroll events too unless it has the focus.
     static void addQuietView(QWidget *view);
 
-    // The masked form of typed text: one "*" per character.
+    // What stands for any text of a field that hides its input.
+    static const QString Mask;
+    // The masked form of typed text: the mask, whatever its length; nothing for nothing.
     static QString masked(const QString &typed);
 
 private:

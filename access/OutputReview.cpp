@@ -5,7 +5,9 @@
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,21 +15,23 @@
 #include <QTextLayout>
 
 OutputReview::OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *commandLine, QObject *parent)
-    : QObject(parent), console(console), pane(pane), commandLine(commandLine)
+    : QObject(parent), m_console(console), m_pane(pane), m_commandLine(commandLine)
 {
-    console->installEventFilter(this);
-    pane->installEventFilter(this);
-    connect(pane, &QReadingPane::openChanged, this, &OutputReview::onPaneOpenChanged);
+    m_console->installEventFilter(this);
+    m_pane->installEventFilter(this);
+    connect(m_pane, &QReadingPane::openChanged, this, &OutputReview::onPaneOpenChanged);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
 }
 
 QTextEdit *OutputReview::caretView() const
 {
-    return active ? holder : nullptr;
+    return m_active ? m_holder : nullptr;
 }
 
 void OutputReview::toggle()
 {
-    if (active && holder && holder->hasFocus())
+    if (m_active && m_holder && m_holder->hasFocus())
         leave();
     else
         enter();
@@ -39,60 +43,82 @@ QTextCursor OutputReview::newestLine() const
     // line is the last visual line of the last paragraph that says something.
     // Lines share paragraphs, separated by line separators, so the newest line is found by
     // its last character that is not blank.
-    QTextCursor cursor(console->document());
-    cursor.setPosition(ConsoleText::newestTextEnd(console->document()));
+    QTextCursor cursor(m_console->document());
+    cursor.setPosition(ConsoleText::newestTextEnd(m_console->document()));
     cursor.movePosition(QTextCursor::StartOfLine);
     return cursor;
 }
 
 void OutputReview::enter()
 {
-    active = true;
-    holder = nullptr;
+    m_active = true;
+    m_holder = nullptr;
     place(newestLine());
 }
 
 void OutputReview::leave()
 {
-    active = false;
-    for (QTextEdit *view : {static_cast<QTextEdit *>(console), static_cast<QTextEdit *>(pane)})
+    stop();
+    if (m_commandLine)
+        m_commandLine->setFocus(Qt::OtherFocusReason);
+}
+
+void OutputReview::stop()
+{
+    m_active = false;
+    for (QTextEdit *view : {static_cast<QTextEdit *>(m_console), static_cast<QTextEdit *>(m_pane)})
         view->setExtraSelections({});
-    holder = nullptr;
-    if (commandLine)
-        commandLine->setFocus(Qt::OtherFocusReason);
+    m_holder = nullptr;
+}
+
+bool OutputReview::isOutput(const QWidget *widget) const
+{
+    return widget == m_console || widget == m_pane || m_console->isAncestorOf(widget) ||
+           m_pane->isAncestorOf(widget);
+}
+
+void OutputReview::onFocusChanged(QWidget *now)
+{
+    if (!m_active || m_moving || !now || isOutput(now))
+        return;
+    // A dialog, a menu or another window takes the focus for a while and gives it back.
+    if (now->window() != m_console->window())
+        return;
+    stop();
 }
 
 bool OutputReview::liveEndShows(const QTextCursor &cursor) const
 {
-    const QRect line = console->cursorRect(cursor);
-    return line.top() >= 0 && line.bottom() <= console->viewport()->height();
+    const QRect line = m_console->cursorRect(cursor);
+    return line.top() >= 0 && line.bottom() <= m_console->viewport()->height();
 }
 
 void OutputReview::place(QTextCursor cursor)
 {
+    const QScopedValueRollback<bool> moving(m_moving, true);
     cursor.clearSelection();
     QTextEdit *target = nullptr;
     if (liveEndShows(cursor)) {
         // The console shows this line: it holds the caret, and a pane the caret came from is
         // not needed any more.
-        if (pane->isOpen() && holder == pane)
-            pane->close();
-        target = console;
+        if (m_pane->isOpen() && m_holder == m_pane)
+            m_pane->close();
+        target = m_console;
     } else {
-        if (!pane->isOpen()) {
+        if (!m_pane->isOpen()) {
             // Opened with the line near its bottom, so reading on upwards fills the pane.
-            const QRect line = console->cursorRect(cursor);
-            const int lineTop = console->verticalScrollBar()->value() + line.top();
-            pane->openAt(qMax(0, lineTop - pane->viewport()->height() + 2 * line.height()));
+            const QRect line = m_console->cursorRect(cursor);
+            const int lineTop = m_console->verticalScrollBar()->value() + line.top();
+            m_pane->openAt(qMax(0, lineTop - m_pane->viewport()->height() + 2 * line.height()));
         }
-        target = pane;
+        target = m_pane;
     }
-    if (holder && holder != target)
-        holder->setExtraSelections({});
-    holder = target;
+    if (m_holder && m_holder != target)
+        m_holder->setExtraSelections({});
+    m_holder = target;
     target->setTextCursor(cursor);
-    if (target == pane)
-        pane->ensureCursorVisible();
+    if (target == m_pane)
+        m_pane->ensureCursorVisible();
     if (!target->hasFocus())
         target->setFocus(Qt::OtherFocusReason);
     markLine();
@@ -103,21 +129,21 @@ void OutputReview::markLine()
     // The caret itself is not drawn in the output views; the caret's line is shown instead,
     // for whoever reads along on the screen.
     QTextEdit::ExtraSelection line;
-    line.cursor = holder->textCursor();
+    line.cursor = m_holder->textCursor();
     line.format.setProperty(QTextFormat::FullWidthSelection, true);
-    QColor shade = holder->palette().color(QPalette::Highlight);
+    QColor shade = m_holder->palette().color(QPalette::Highlight);
     shade.setAlpha(110);
     line.format.setBackground(shade);
-    holder->setExtraSelections({line});
+    m_holder->setExtraSelections({line});
 }
 
 void OutputReview::onPaneOpenChanged(bool open)
 {
     // The pane closed under the caret (scrolled to its end): the console takes the caret.
-    if (!open && active && holder == pane) {
-        const bool hadFocus = pane->hasFocus() || !pane->isVisible();
-        QTextCursor cursor = pane->textCursor();
-        holder = nullptr;
+    if (!open && m_active && m_holder == m_pane) {
+        const bool hadFocus = m_pane->hasFocus() || !m_pane->isVisible();
+        QTextCursor cursor = m_pane->textCursor();
+        m_holder = nullptr;
         if (!liveEndShows(cursor))
             cursor = newestLine();
         if (hadFocus)
@@ -128,10 +154,10 @@ void OutputReview::onPaneOpenChanged(bool open)
 bool OutputReview::moveCaret(const QKeyEvent *key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers();
-    QTextCursor cursor = holder->textCursor();
+    QTextCursor cursor = m_holder->textCursor();
     cursor.clearSelection();
-    const int lineHeight = qMax(1, holder->cursorRect(cursor).height());
-    const int page = qMax(1, holder->viewport()->height() / lineHeight - 1);
+    const int lineHeight = qMax(1, m_holder->cursorRect(cursor).height());
+    const int page = qMax(1, m_holder->viewport()->height() / lineHeight - 1);
 
     if (mods == Qt::ControlModifier) {
         if (key->key() == Qt::Key_Home)
@@ -180,7 +206,7 @@ bool OutputReview::moveCaret(const QKeyEvent *key)
 
 bool OutputReview::eventFilter(QObject *watched, QEvent *event)
 {
-    if (active && event->type() == QEvent::KeyPress && holder && watched == holder) {
+    if (m_active && event->type() == QEvent::KeyPress && m_holder && watched == m_holder) {
         if (moveCaret(static_cast<QKeyEvent *>(event)))
             return true;
     }

@@ -18,8 +18,11 @@ class QTextEdit;
 // starts in the console, which keeps following the live output; where it leaves what the
 // console shows, the reading pane opens on that line and takes over the caret and the
 // focus, and where the caret comes back into the live end, the pane closes and the console
-// takes them again. Only the caret's line is read: nothing here makes a screen reader read
-// the whole document, which may hold 250,000 lines.
+// takes them again. The review ends where the focus leaves the output for another control of
+// the window (a click into the command line, Tab), so the arrow keys there keep their own
+// meaning; a dialog or another window in between leaves it as it was. Only the caret's line is
+// read: nothing here makes a screen reader read the whole document, which may hold 250,000
+// lines.
 class OutputReview : public QObject
 {
     Q_OBJECT
@@ -28,7 +31,7 @@ public:
     OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *commandLine, QObject *parent = nullptr);
 
     void toggle();
-    bool isActive() const { return active; }
+    bool isActive() const { return m_active; }
     // The view that holds the caret while reviewing (the console or the reading pane).
     QTextEdit *caretView() const;
 
@@ -44,10 +47,16 @@ private:
     void markLine();
     void onPaneOpenChanged(bool open);
     QTextCursor newestLine() const;
+    bool isOutput(const QWidget *widget) const;
+    void onFocusChanged(QWidget *now);
+    // Ends the review where the focus is, without moving it.
+    void stop();
 
-    QTextConsole *console;
-    QReadingPane *pane;
-    QPointer<QWidget> commandLine;
-    bool active = false;
-    QTextEdit *holder = nullptr;
+    QTextConsole *m_console;
+    QReadingPane *m_pane;
+    QPointer<QWidget> m_commandLine;
+    bool m_active = false;
+    QTextEdit *m_holder = nullptr;
+    // The review itself hands the focus between the views.
+    bool m_moving = false;
 };

@@ -21,54 +21,57 @@ Config::FullKey speechKey(const char *name)
 } // namespace
 
 SpeechControl::SpeechControl(QWidget *statusBar, QObject *parent)
-    : QObject(parent), extras(Extras::open()), lines(new Announcer(this)),
-      poster(new NotificationPoster(statusBar)), voice(new SpeechVoice(this))
+    : QObject(parent), m_extras(Extras::open()), m_lines(new Announcer(this)),
+      m_poster(new NotificationPoster(statusBar)), m_voice(new SpeechVoice(this))
 {
     setObjectName(QStringLiteral("speechControl"));
-    lines->setObjectName(QStringLiteral("announcer"));
-    connect(lines, &Announcer::announce, this, &SpeechControl::speak);
+    m_lines->setObjectName(QStringLiteral("announcer"));
+    connect(m_lines, &Announcer::announce, this, &SpeechControl::speak);
 
-    lines->setEnabled(Config::text(extras, speechKey(Extras::AnnounceText)) != QLatin1String("0"));
-    const int rate = Config::number(extras, speechKey(Extras::SpeechRate));
+    m_lines->setEnabled(Config::text(m_extras, speechKey(Extras::AnnounceText)) != QLatin1String("0"));
+    const int rate = Config::number(m_extras, speechKey(Extras::SpeechRate));
     if (rate > 0)
-        lines->setCharsPerSecond(rate);
-    if (Config::number(extras, speechKey(Extras::SelfVoicing)) == 1) {
+        m_lines->setCharsPerSecond(rate);
+    if (Config::number(m_extras, speechKey(Extras::SelfVoicing)) == 1) {
         QString reason;
-        voice->open(&reason); // a voice that cannot start stays off until switched on again
+        m_voice->open(&reason); // a voice that cannot start stays off until switched on again
     }
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 SpeechControl::~SpeechControl()
 {
-    delete extras;
+    delete m_extras;
 }
 
 bool SpeechControl::isAnnouncing() const
 {
-    return lines->isEnabled();
+    return m_lines->isEnabled();
 }
 
-void SpeechControl::setAnnouncing(bool on)
+bool SpeechControl::setAnnouncing(bool on)
 {
-    lines->setEnabled(on);
-    Extras::setText(extras, speechKey(Extras::AnnounceText), on ? QStringLiteral("1") : QStringLiteral("0"));
+    m_lines->setEnabled(on);
+    return Extras::setText(m_extras, speechKey(Extras::AnnounceText),
+                           on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool SpeechControl::isVoiceOn() const
 {
-    return voice->isOpen();
+    return m_voice->isOpen();
 }
 
-bool SpeechControl::setVoice(bool on, QString *reason)
+bool SpeechControl::setVoice(bool on, QString *reason, bool *saved)
 {
     bool ok = true;
     if (on)
-        ok = voice->open(reason);
+        ok = m_voice->open(reason);
     else
-        voice->close();
-    Extras::setText(extras, speechKey(Extras::SelfVoicing),
-                    on && ok ? QStringLiteral("1") : QStringLiteral("0"));
+        m_voice->close();
+    const bool stored = Extras::setText(m_extras, speechKey(Extras::SelfVoicing),
+                                        on && ok ? QStringLiteral("1") : QStringLiteral("0"));
+    if (saved)
+        *saved = stored;
     return ok;
 }
 
@@ -79,21 +82,21 @@ void SpeechControl::say(const QString &text)
 
 void SpeechControl::silence()
 {
-    lines->stop();
-    voice->cancel();
+    m_lines->stop();
+    m_voice->cancel();
 }
 
 void SpeechControl::speak(const QString &text)
 {
-    poster->post(text);
-    if (voice->isOpen())
-        voice->say(text);
+    m_poster->post(text);
+    if (m_voice->isOpen())
+        m_voice->say(text);
 }
 
 bool SpeechControl::eventFilter(QObject *watched, QEvent *event)
 {
     // One key press reaches several objects on its way up; the first one counts.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType())
-        lines->speechInterrupted();
+        m_lines->speechInterrupted();
     return QObject::eventFilter(watched, event);
 }

@@ -26,14 +26,16 @@ public:
     explicit SpeechControl(QWidget *statusBar, QObject *parent = nullptr);
     ~SpeechControl() override;
 
-    Announcer *announcer() const { return lines; }
+    Announcer *announcer() const { return m_lines; }
 
     bool isAnnouncing() const;
-    void setAnnouncing(bool on);
+    // Switches announcing; false when the choice could not be saved (Extras::lastFailure()).
+    bool setAnnouncing(bool on);
 
     bool isVoiceOn() const;
-    // Switches our own voice; false, with the reason in German, when it cannot speak.
-    bool setVoice(bool on, QString *reason);
+    // Switches our own voice; false, with the reason in German, when it cannot speak. Whether
+    // the choice was saved is told by *saved.
+    bool setVoice(bool on, QString *reason, bool *saved = nullptr);
 
     // Says the text at once, whatever the switch for game text says: answers to what the
     // player just did (a search result, a switch turned).
@@ -48,8 +50,8 @@ protected:
 private:
     void speak(const QString &text);
 
-    QSettings *extras;
-    Announcer *lines;
-    NotificationPoster *poster;
-    SpeechVoice *voice;
+    QSettings *m_extras;
+    Announcer *m_lines;
+    NotificationPoster *m_poster;
+    SpeechVoice *m_voice;
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -124,8 +125,12 @@ void protectFile()
 namespace
 {
 
-// A settings file is read whole; anything larger is not one of ours.
-constexpr qint64 MaxSettingsFile = 1 << 20;
+// What may be done with a settings file.
+enum class Verdict {
+    Usable,   // read and written (missing files are created when asked to)
+    Foreign,  // a link to a file that is not ours: never read as ours, never written
+    TooLarge, // past MaxSettingsFile: never read, never written
+};
 
 // Whether the text is an INI file of ours: only the given groups, and otherwise nothing but
 // key=value lines, comments and blank lines. Whatever else a file holds (a password
@@ -155,11 +160,26 @@ void privatise(int fd, const struct stat &st)
         ::fchmod(fd, st.st_mode & 07700);
 }
 
+// The whole of the regular file open at fd, which is at most MaxSettingsFile long.
+QByteArray readAll(int fd, const struct stat &st)
+{
+    QByteArray bytes(int(st.st_size), '\0');
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(int(got));
+    return bytes;
+}
+
 // A link at the settings path: the player may keep the file elsewhere on purpose. The file it
 // leads to is used when it holds settings of ours (and kept owner-only like a file in place);
 // a file that is not ours is never replaced. A link to nothing gets its file created
-// owner-only. False if the path must not be written.
-bool protectLinkTarget(const QString &linkPath, bool create, const QStringList &groups)
+// owner-only.
+Verdict protectLinkTarget(const QString &linkPath, bool create, const QStringList &groups)
 {
     QString target = QFileInfo(linkPath).canonicalFilePath();
     if (target.isEmpty()) {
@@ -172,58 +192,27 @@ bool protectLinkTarget(const QString &linkPath, bool create, const QStringList &
         }
         target = QFileInfo(linkPath).canonicalFilePath();
         if (target.isEmpty())
-            return true; // nothing there to protect or to lose
+            return Verdict::Usable; // nothing there to protect or to lose
     }
     const int fd =
         ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return true;
-    bool ours = true;
+        return Verdict::Usable;
+    Verdict verdict = Verdict::Usable;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (st.st_size > MaxSettingsFile) {
-            ours = false;
-        } else {
-            QByteArray bytes(int(st.st_size), '\0');
-            qint64 got = 0;
-            while (got < bytes.size()) {
-                const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            bytes.truncate(int(got));
-            ours = looksLikeOurs(bytes, groups);
-        }
-        if (ours)
+        if (st.st_size > MaxSettingsFile)
+            verdict = Verdict::TooLarge;
+        else if (!looksLikeOurs(readAll(fd, st), groups))
+            verdict = Verdict::Foreign;
+        if (verdict == Verdict::Usable)
             privatise(fd, st);
     }
     ::close(fd);
-    return ours;
+    return verdict;
 }
 
-// Where settings go that must not be written to their file: a private directory of this run.
-QString standInPath(const QString &path)
-{
-    static QTemporaryDir dir;
-    return dir.filePath(QFileInfo(path).fileName());
-}
-
-QStringList &refusedPaths()
-{
-    static QStringList paths;
-    return paths;
-}
-
-QStringList &pendingRefusals()
-{
-    static QStringList messages;
-    return messages;
-}
-
-} // namespace
-
-bool protectPath(const QString &filePath, bool create, const QStringList &groups)
+Verdict protect(const QString &filePath, bool create, const QStringList &groups)
 {
     const QByteArray path = QFile::encodeName(filePath);
     struct stat lst;
@@ -235,34 +224,82 @@ bool protectPath(const QString &filePath, bool create, const QStringList &groups
         create ? ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) {
         ::close(fd);
-        return true;
+        return Verdict::Usable;
     }
     // An existing file only loses the rights of group and others, and whatever is not a
     // regular file (a directory, a pipe) is left alone. The check and the change go through
     // one descriptor, so the file cannot be swapped in between.
     fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return Verdict::Usable;
+    Verdict verdict = Verdict::Usable;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         privatise(fd, st);
+        if (st.st_size > MaxSettingsFile)
+            verdict = Verdict::TooLarge;
+    }
     ::close(fd);
-    return true;
+    return verdict;
+}
+
+// Where settings go that must not be written to their file: a private directory of this run.
+QString standInPath(const QString &path)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QFileInfo(path).fileName());
+}
+
+QStringList &toldFiles()
+{
+    static QStringList files;
+    return files;
+}
+
+QStringList &pendingNotices()
+{
+    static QStringList messages;
+    return messages;
+}
+
+QString refusal(Verdict verdict, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (verdict == Verdict::TooLarge) {
+        const double megabytes = double(QFileInfo(path).size()) / (1024 * 1024);
+        return QStringLiteral(
+                   "\n<Kelvor> %1 ist mit %2 MB zu groß für eine Einstellungsdatei (höchstens %3 MB). Sie "
+                   "wird weder gelesen noch überschrieben; Einstellungen gelten nur bis zum Ende "
+                   "dieser Sitzung.")
+            .arg(name, QLocale(QLocale::German).toString(megabytes, 'f', 1))
+            .arg(MaxSettingsFile / (1024 * 1024));
+    }
+    return QStringLiteral(
+               "\n<Kelvor> %1 verweist auf eine Datei, die keine Kelvor-Einstellungen enthält (%2). Sie "
+               "wird nicht überschrieben; Einstellungen gelten nur bis zum Ende dieser Sitzung.")
+        .arg(name, QFileInfo(path).canonicalFilePath());
+}
+
+} // namespace
+
+bool protectPath(const QString &filePath, bool create, const QStringList &groups)
+{
+    return protect(filePath, create, groups) == Verdict::Usable;
 }
 
 QSettings *openSettings(const QString &path, bool create, const QStringList &groups)
 {
     QString usable = path;
-    if (!protectPath(path, create, groups)) {
+    const Verdict verdict = protect(path, create, groups);
+    if (verdict != Verdict::Usable) {
         usable = standInPath(path);
-        const QString refused = path + QStringLiteral(" -> ") + QFileInfo(path).canonicalFilePath();
-        if (!refusedPaths().contains(refused)) {
-            refusedPaths() << refused;
-            pendingRefusals() << QStringLiteral(
-                                     "\n<Kelvor> %1 verweist auf eine Datei, die keine Kelvor-Einstellungen "
-                                     "enthält (%2). Sie wird nicht überschrieben; Einstellungen gelten "
-                                     "nur bis zum Ende dieser Sitzung.")
-                                     .arg(QFileInfo(path).fileName(), QFileInfo(path).canonicalFilePath());
+        // Told once per run and file as it stands (a file that changes is told again).
+        const QString told = path + QStringLiteral(" -> ") + QFileInfo(path).canonicalFilePath() +
+                             QLatin1Char(' ') + QString::number(int(verdict)) + QLatin1Char(' ') +
+                             QString::number(QFileInfo(path).size());
+        if (!toldFiles().contains(told)) {
+            toldFiles() << told;
+            pendingNotices() << refusal(verdict, path);
         }
     }
     auto *settings = new QSettings(usable, QSettings::IniFormat);
@@ -270,10 +307,15 @@ QSettings *openSettings(const QString &path, bool create, const QStringList &gro
     return settings;
 }
 
-QStringList takeRefusals()
+void addNotice(const QString &message)
+{
+    pendingNotices() << message;
+}
+
+QStringList takeNotices()
 {
     QStringList messages;
-    messages.swap(pendingRefusals());
+    messages.swap(pendingNotices());
     return messages;
 }
 

@@ -72,18 +72,28 @@ QSettings *open();
 // of group and others and keeps its owner's; anything else at that path is left alone.
 void protectFile();
 
+// A settings file is read whole into memory, so none is read past this size (1 MiB; the
+// program's own files stay far below it).
+inline constexpr qint64 MaxSettingsFile = 1 << 20;
+
 // The same for any settings file of the program, whose INI groups are `groups`; with create
 // false a missing file stays missing. A symbolic link in its place is followed when the file
 // it leads to holds settings of ours (that file is then kept owner-only) and refused when it
-// holds anything else: false means the path must not be written.
+// holds anything else; a file (or a link's file) larger than MaxSettingsFile is refused as
+// well: false means the path must not be read or written.
 bool protectPath(const QString &path, bool create, const QStringList &groups = QStringList());
 
 // A settings object on a settings file of the program (see protectPath). For a refused path
 // the settings live in a private stand-in file for this run, and the refusal is noted for
-// takeRefusals().
+// takeNotices().
 QSettings *openSettings(const QString &path, bool create, const QStringList &groups);
 
-// The German messages for settings files refused since the last call, each told once per run.
-QStringList takeRefusals();
+// A German message about a settings file for the player, to be told with the next
+// takeNotices().
+void addNotice(const QString &message);
+
+// The German messages about settings files since the last call: refused files (each told
+// once per run) and those of addNotice().
+QStringList takeNotices();
 
 } // namespace Config

@@ -8,9 +8,16 @@
 // player first changes one of its settings (a fresh start writes nothing new), readable and
 // writable by its owner only. It is an INI file with the "UTF-8" codec like Kelvor.kv, and
 // QSettings replaces it atomically (a temporary file renamed over it) on every save.
+//
+// Every write goes through prepareWrite() and is saved at once, so that a failure is known
+// where it happens and can be told. A file past Config::MaxSettingsFile is neither read nor
+// written (the settings of the run live in a stand-in, and the player is told). A damaged file
+// (lines QSettings cannot read, which a save would drop) is kept aside before it is written
+// again. Rule patterns written into the file by hand are taken as they stand.
 
 #include "config/Config.h"
 
+#include <QMap>
 #include <QString>
 
 class QSettings;
@@ -32,6 +39,9 @@ inline constexpr char AnnounceText[] = "ansage";  // "0": new game text is not a
 inline constexpr char SelfVoicing[] = "vorlesen"; // "1": our own voice reads the game text (default off)
 inline constexpr char SpeechRate[] = "tempo";     // characters per second the speech manages (default 20)
 
+// The key of a rule entry (group "Regeln", "<n>/pattern") that holds its pattern.
+inline constexpr char RulePattern[] = "pattern";
+
 // A key of this file by group and name; read and written with Config's accessors
 // (Config::text, Config::number) and Extras::setText / Extras::setNumber below.
 Config::FullKey key(const char *group, const char *name);
@@ -42,12 +52,28 @@ QString filePath();
 // A new settings object on the file. Nothing is created by opening it.
 QSettings *open();
 
-// Writes one value; the first write creates the file owner-only before QSettings fills it.
-void setText(QSettings *settings, const Config::FullKey &key, const QString &value);
-void setNumber(QSettings *settings, const Config::FullKey &key, int value);
+// Before anything is written through `settings`, each time: the file exists owner-only; a
+// damaged file is copied aside first (Kelvor.extras.kv.beschaedigt, told through
+// Config::takeNotices()); rule patterns written by hand go into the settings as written, so
+// the save keeps them. False, and nothing may be written, when a damaged file could not be
+// copied aside.
+bool prepareWrite(QSettings *settings);
 
-// Before QSettings writes the file by other means (arrays, removals): makes sure it exists
-// owner-only.
-void preparePrivateFile();
+// Writes what `settings` holds to its file at once; false when the file was not written.
+bool save(QSettings *settings);
+
+// One value, written and saved at once; false when it was not saved.
+bool setText(QSettings *settings, const Config::FullKey &key, const QString &value);
+bool setNumber(QSettings *settings, const Config::FullKey &key, int value);
+
+// For the player, after a failed save of `what` ("Die Regeln", "Das Einklappen der
+// Makroleisten", ...): a connection-style message in German saying so and why.
+QString notSaved(const QString &what);
+// Why the last save failed, in German.
+QString lastFailure();
+
+// Rule patterns as they stand in the file where QSettings reads them otherwise (a pattern
+// written by hand, see IniText), by their full key ("Regeln/<n>/pattern").
+QMap<QString, QString> handWrittenPatterns(const QSettings *settings);
 
 } // namespace Extras

@@ -69,6 +69,6 @@ void Info::SetMode()
 void Info::SetColors(QString foreground, QString background)
 {
     const Theme::Colors c{foreground, background};
-    setStyleSheet(Theme::windowSheet(c));
-    ui->btnClose->setStyleSheet(Theme::buttonSheet(c));
+    setStyleSheet(Theme::sheet(Theme::Sheet::Window, c));
+    ui->btnClose->setStyleSheet(Theme::sheet(Theme::Sheet::Button, c));
 }

@@ -330,7 +330,10 @@ void Rules::save()
 
 void Rules::echoChanged(bool on)
 {
-    Extras::setNumber(extras, echoKey(), on ? 1 : 0);
+    if (Extras::setNumber(extras, echoKey(), on ? 1 : 0))
+        ui->lblSaveError->clear();
+    else
+        ui->lblSaveError->setText(QStringLiteral("Die Einstellung konnte nicht gespeichert werden."));
 }
 
 void Rules::showTest()
@@ -434,15 +437,15 @@ void Rules::SetColors(const QString &foreground, const QString &backgroundColour
 {
     const Theme::Colors c{foreground, backgroundColour};
     background = backgroundColour;
-    setStyleSheet(Theme::windowSheet(c));
+    setStyleSheet(Theme::sheet(Theme::Sheet::Window, c));
     for (QLineEdit *edit : findChildren<QLineEdit *>())
-        edit->setStyleSheet(Theme::dialogFieldSheet(c));
+        edit->setStyleSheet(Theme::sheet(Theme::Sheet::DialogField, c));
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->setStyleSheet(Theme::buttonSheet(c));
+        button->setStyleSheet(Theme::sheet(Theme::Sheet::Button, c));
     for (QCheckBox *box : findChildren<QCheckBox *>())
-        box->setStyleSheet(Theme::checkBoxSheet(c));
+        box->setStyleSheet(Theme::sheet(Theme::Sheet::CheckBox, c));
     for (QComboBox *box : findChildren<QComboBox *>())
-        box->setStyleSheet(Theme::thickBorderSheet(c));
-    ui->lstRules->setStyleSheet(Theme::dialogFieldSheet(c));
+        box->setStyleSheet(Theme::sheet(Theme::Sheet::ThickBorder, c));
+    ui->lstRules->setStyleSheet(Theme::sheet(Theme::Sheet::DialogField, c));
     showTest();
 }

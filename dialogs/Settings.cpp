@@ -228,9 +228,9 @@ void Settings::SetMode()
 void Settings::SetColors(QString foreground, QString background)
 {
     const Theme::Colors c{foreground, background};
-    setStyleSheet(Theme::windowSheet(c));
+    setStyleSheet(Theme::sheet(Theme::Sheet::Window, c));
     for (QLineEdit *edit : findChildren<QLineEdit *>())
-        edit->setStyleSheet(Theme::dialogFieldSheet(c));
-    ui->btnClose->setStyleSheet(Theme::buttonSheet(c));
-    ui->cmbTheme->setStyleSheet(Theme::thickBorderSheet(c));
+        edit->setStyleSheet(Theme::sheet(Theme::Sheet::DialogField, c));
+    ui->btnClose->setStyleSheet(Theme::sheet(Theme::Sheet::Button, c));
+    ui->cmbTheme->setStyleSheet(Theme::sheet(Theme::Sheet::ThickBorder, c));
 }

@@ -5,6 +5,7 @@
 #include "ui_Kelvor.h"
 
 #include "access/BusFilter.h"
+#include "access/WindowAccess.h"
 #include "config/Config.h"
 #include "console/LiveEndKey.h"
 #include "console/QFindBar.h"
@@ -14,6 +15,8 @@
 #include "dialogs/Info.h"
 #include "dialogs/Rules.h"
 #include "dialogs/Settings.h"
+#include "mainwindow/MacroRowFold.h"
+#include "mainwindow/WindowAlert.h"
 #include "resources/Logo.h"
 #include "session/SessionLink.h"
 #include "telnet/QTelnet.h"
@@ -22,6 +25,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -40,6 +44,7 @@ public:
     explicit TelnetLink(QTelnet *telnet) : telnet(telnet) {}
     bool isConnected() const override { return telnet->isConnected(); }
     void send(const QByteArray &bytes) override { telnet->sendData(bytes); }
+    bool moreToRead() const override { return telnet->bytesAvailable() > 0; }
 
 private:
     QTelnet *telnet;
@@ -56,6 +61,8 @@ Kelvor::Kelvor(QWidget *parent)
     // the first interface it makes for a widget.
     BusFilter::install();
     ui->setupUi(this);
+    m_macroButtons = {ui->btn1, ui->btn2, ui->btn3, ui->btn4, ui->btn5,
+                      ui->btn6, ui->btn7, ui->btn8, ui->btn9, ui->btn10};
     // The logo is decoded once for every window that shows it.
     setWindowIcon(Logo::icon());
     // Typing goes to the command line from the start.
@@ -82,10 +89,15 @@ Kelvor::Kelvor(QWidget *parent)
     LoadButtonTexts();
     Connects();
     setUpAccessibility();
-    // A settings file that could not be used as it stands is explained once.
-    for (const QString &message : Config::takeRefusals())
-        setStatusText(message, true);
     setupRules();
+    m_fold = new MacroRowFold(this, {m_macroButtons.begin(), m_macroButtons.end()},
+                              {ui->btConnect, ui->btnClose}, ui->cbCmd);
+    connect(m_fold, &MacroRowFold::problem, this,
+            [this](const QString &message) { setStatusText(message, true); });
+    m_alert = new WindowAlert(this);
+    connect(session, &GameSession::attention, m_alert, &WindowAlert::alert, Qt::DirectConnection);
+    // A settings file that could not be used as it stands is explained once.
+    tellSettingsNotices();
     GetNews();
 }
 
@@ -194,6 +206,53 @@ void Kelvor::placeOnScreen()
     new FrameFit(this);
 }
 
+void Kelvor::tellSettingsNotices()
+{
+    for (const QString &message : Config::takeNotices())
+        setStatusText(message, true);
+}
+
+void Kelvor::setUpAccessibility()
+{
+    WindowAccess::Widgets widgets;
+    widgets.window = this;
+    widgets.console = ui->txtConsole;
+    widgets.readingPane = readingPane;
+    widgets.findBar = findBar;
+    widgets.commandLine = ui->cbCmd;
+    widgets.statusBar = ui->statusBar;
+    widgets.menuBar = ui->menuBar;
+    widgets.helpMenu = ui->menuHelp;
+    widgets.styleMenu = ui->menuDatei;
+    // As the screen shows them: the output, the command line, the connection row, the macro
+    // buttons F1 to F10.
+    widgets.screenOrder = {ui->centralWidget->findChild<QWidget *>(QStringLiteral("consoleArea")),
+                           ui->cbCmd,
+                           ui->txtAddr,
+                           ui->sbPort,
+                           ui->cbTLS,
+                           ui->cbAutologin,
+                           ui->cbLog,
+                           ui->btConnect,
+                           ui->btnClose};
+    for (QPushButton *button : m_macroButtons) {
+        widgets.screenOrder << button;
+        widgets.describedButtons << button;
+    }
+    widgets.describedButtons << ui->btConnect;
+
+    m_access = new WindowAccess(widgets, session, telnet);
+    connect(settingsDialog, &QDialog::finished, m_access, &WindowAccess::describeButtons,
+            Qt::QueuedConnection);
+    connect(m_access, &WindowAccess::problem, this,
+            [this](const QString &message) { setStatusText(message, true); });
+    // A walking key of the letter block goes the keypad's own way.
+    connect(m_access, &WindowAccess::walk, this, [this](int digit) {
+        QKeyEvent walk(QEvent::KeyPress, digit, Qt::KeypadModifier, QString(QChar(digit)));
+        keyPressEvent(&walk);
+    });
+}
+
 void Kelvor::placeReadingPane()
 {
     // The console's cell becomes a column: the find bar, the reading pane (two thirds when
@@ -271,16 +330,13 @@ void Kelvor::Connects()
     connect(telnet, &QAbstractSocket::stateChanged, this, &Kelvor::onStateChanged, Qt::DirectConnection);
     connect(ui->cbCmd, &QCmdWidget::command, this, &Kelvor::onCommand, Qt::DirectConnection);
     connect(ui->btnClose, &QPushButton::clicked, this, &Kelvor::btnClose, Qt::DirectConnection);
-    connect(ui->btn1, &QPushButton::clicked, this, &Kelvor::btn1, Qt::DirectConnection);
-    connect(ui->btn2, &QPushButton::clicked, this, &Kelvor::btn2, Qt::DirectConnection);
-    connect(ui->btn3, &QPushButton::clicked, this, &Kelvor::btn3, Qt::DirectConnection);
-    connect(ui->btn4, &QPushButton::clicked, this, &Kelvor::btn4, Qt::DirectConnection);
-    connect(ui->btn5, &QPushButton::clicked, this, &Kelvor::btn5, Qt::DirectConnection);
-    connect(ui->btn6, &QPushButton::clicked, this, &Kelvor::btn6, Qt::DirectConnection);
-    connect(ui->btn7, &QPushButton::clicked, this, &Kelvor::btn7, Qt::DirectConnection);
-    connect(ui->btn8, &QPushButton::clicked, this, &Kelvor::btn8, Qt::DirectConnection);
-    connect(ui->btn9, &QPushButton::clicked, this, &Kelvor::btn9, Qt::DirectConnection);
-    connect(ui->btn10, &QPushButton::clicked, this, &Kelvor::btn10, Qt::DirectConnection);
+    // Each macro button to the slot of its own name (btn1 ... btn10).
+    const QMetaMethod clicked = QMetaMethod::fromSignal(&QPushButton::clicked);
+    for (QPushButton *button : m_macroButtons) {
+        const int slot = metaObject()->indexOfSlot(qPrintable(button->objectName() + QStringLiteral("()")));
+        Q_ASSERT(slot >= 0);
+        connect(button, clicked, this, metaObject()->method(slot), Qt::DirectConnection);
+    }
     connect(ui->txtAddr, &QLineEdit::textChanged, this, &Kelvor::addressChanged, Qt::DirectConnection);
     connect(ui->txtAddr, &QLineEdit::returnPressed, this, &Kelvor::on_btConnect_clicked,
             Qt::DirectConnection);
@@ -300,6 +356,8 @@ void Kelvor::Connects()
     // log failure for the status path, and the secret input while the server echoes.
     connect(session, &GameSession::gameText, this, &Kelvor::showGameText, Qt::DirectConnection);
     connect(session, &GameSession::statusText, this, &Kelvor::showStatusText, Qt::DirectConnection);
+    connect(session, &GameSession::noteText, ui->txtConsole, &QTextConsole::appendPlainText,
+            Qt::DirectConnection);
     connect(session, &GameSession::commandSent, this, &Kelvor::showCommandSent, Qt::DirectConnection);
     connect(
         session, &GameSession::logFailed, this,

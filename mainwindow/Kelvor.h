@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
 #include <memory>
 
 namespace Ui
@@ -25,9 +26,13 @@ class Info;
 class Settings;
 class QSettings;
 class QKeyEvent;
+class QPushButton;
 class QReadingPane;
 class QFindBar;
 class Rules;
+class WindowAccess;
+class MacroRowFold;
+class WindowAlert;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -53,10 +58,6 @@ public slots:
     void setStatusText(QString msg, bool onMainWindow = false);
     void addText(const char *msg, int count);
     void handleNumPadEvent(QKeyEvent *event);
-    // A rule asks for the player's attention: while the window is not the active one, the
-    // window manager is asked to mark it (the urgency hint), the title gets a leading "(*) "
-    // until the window is active again, and with `bell` the bell rings.
-    void alertPlayer(bool bell);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -95,6 +96,10 @@ private:
     void placeReadingPane();
     void LoadValues();
     void Connects();
+    void setUpAccessibility();
+    // What the settings files had to tell since the last time (a file refused, a damaged file
+    // kept aside), in the console and the status bar.
+    void tellSettingsNotices();
 
     // incoming text (KelvorIncoming.cpp): the session's output in the console
     void moveCursorToEnd();
@@ -124,18 +129,12 @@ private:
     void GetNews();
     void requestNews();
 
-    // accessibility: names, announcements, review and walking keys (KelvorAccess.cpp)
-    void setUpAccessibility();
-
-    // rules, the own-command switch, folding the macro rows, alerts (KelvorRules.cpp)
+    // rules and the own-command switch (KelvorRules.cpp)
     void setupRules();
     void openRules();
     // Reads the rules and the own-command switch from the file again, after the dialog and
     // at start; tells the console about every entry it had to skip.
     void rulesChanged();
-    void setButtonsFolded(bool folded);
-    void toggleButtonsFolded();
-    void clearAlertMark();
 
     Ui::Kelvor *ui;
     QTelnet *telnet;
@@ -160,7 +159,17 @@ private:
     QReadingPane *readingPane;
     QFindBar *findBar;
 
-    // The player's rules as last loaded, the switch that shows our own commands in the
-    // console, and the dialog that edits both.
+    // The dialog that edits the player's rules and the switch that shows our own commands.
     Rules *rulesDialog = nullptr;
+
+    // The ten macro buttons btn1 ... btn10, in the order of their function keys F1 ... F10;
+    // every use of the buttons goes through this one list.
+    std::array<QPushButton *, 10> m_macroButtons{};
+
+    // Accessibility: names, announcements, the output review, walking keys.
+    WindowAccess *m_access = nullptr;
+    // The two rows of macro buttons folded away and back (Ctrl+B).
+    MacroRowFold *m_fold = nullptr;
+    // A rule's call for the player's attention.
+    WindowAlert *m_alert = nullptr;
 };

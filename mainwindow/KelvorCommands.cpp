@@ -48,8 +48,9 @@ void Kelvor::TelnetCommand(QString cmd, GameSession::Source source)
 
 void Kelvor::onCommand(QString cmd)
 {
-    // A typed line is one command, ';' and all.
-    TelnetCommand(cmd, GameSession::Source::Typed);
+    // A typed line is one command, ';' and all. Typed under the mask (the server hides the
+    // typing, or did while it was typed), it is a secret line.
+    TelnetCommand(cmd, ui->cbCmd->isSecret() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
 }
 
 void Kelvor::runButton(int n)
@@ -104,10 +105,9 @@ void Kelvor::btn10()
 
 void Kelvor::LoadButtonTexts()
 {
-    QPushButton *const buttons[10] = {ui->btn1, ui->btn2, ui->btn3, ui->btn4, ui->btn5,
-                                      ui->btn6, ui->btn7, ui->btn8, ui->btn9, ui->btn10};
     for (int n = 1; n <= 10; ++n)
-        buttons[n - 1]->setText(QStringLiteral("F%1: ").arg(n) + Config::text(config, Config::buttonText(n)));
+        m_macroButtons[n - 1]->setText(QStringLiteral("F%1: ").arg(n) +
+                                       Config::text(config, Config::buttonText(n)));
 }
 
 void Kelvor::handleNumPadEvent(QKeyEvent *event)

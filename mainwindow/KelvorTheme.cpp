@@ -25,22 +25,22 @@ void Kelvor::SetColors(QString foreground, QString background)
 
     // The order matters: a later sheet on the same widget replaces an earlier one (the
     // address field first gets the selection sheet as a line edit, then its border only).
-    setStyleSheet(Theme::windowSheet(c));
+    setStyleSheet(Theme::sheet(Theme::Sheet::Window, c));
     for (QMenu *menu : findChildren<QMenu *>())
-        menu->setStyleSheet(Theme::selectionSheet(c));
+        menu->setStyleSheet(Theme::sheet(Theme::Sheet::Selection, c));
     for (QMenuBar *bar : findChildren<QMenuBar *>())
-        bar->setStyleSheet(Theme::menuBarSheet(c));
+        bar->setStyleSheet(Theme::sheet(Theme::Sheet::MenuBar, c));
     for (QCheckBox *box : findChildren<QCheckBox *>())
-        box->setStyleSheet(Theme::checkBoxSheet(c));
+        box->setStyleSheet(Theme::sheet(Theme::Sheet::CheckBox, c));
     for (QLineEdit *edit : findChildren<QLineEdit *>())
-        edit->setStyleSheet(Theme::selectionSheet(c));
+        edit->setStyleSheet(Theme::sheet(Theme::Sheet::Selection, c));
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->setStyleSheet(Theme::buttonSheet(c));
-    ui->txtConsole->setStyleSheet(Theme::thinBorderSheet(c));
-    ui->cbCmd->setStyleSheet(Theme::commandLineSheet(c));
-    ui->txtAddr->setStyleSheet(Theme::thinBorderSheet(c));
-    ui->sbPort->setStyleSheet(Theme::portBoxSheet(c));
+        button->setStyleSheet(Theme::sheet(Theme::Sheet::Button, c));
+    ui->txtConsole->setStyleSheet(Theme::sheet(Theme::Sheet::ThinBorder, c));
+    ui->cbCmd->setStyleSheet(Theme::sheet(Theme::Sheet::CommandLine, c));
+    ui->txtAddr->setStyleSheet(Theme::sheet(Theme::Sheet::ThinBorder, c));
+    ui->sbPort->setStyleSheet(Theme::sheet(Theme::Sheet::PortBox, c));
     // The reading pane and the find bar beside the console.
-    readingPane->setStyleSheet(Theme::readingPaneSheet(c));
-    findBar->setStyleSheet(Theme::findBarSheet(c));
+    readingPane->setStyleSheet(Theme::sheet(Theme::Sheet::ReadingPane, c));
+    findBar->setStyleSheet(Theme::sheet(Theme::Sheet::FindBar, c));
 }

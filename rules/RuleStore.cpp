@@ -9,7 +9,7 @@
 namespace
 {
 
-const QString Pattern = QStringLiteral("pattern");
+const QString Pattern = QString::fromLatin1(Extras::RulePattern);
 const QString Regex = QStringLiteral("regex");
 const QString Case = QStringLiteral("case");
 const QString Enabled = QStringLiteral("enabled");
@@ -73,7 +73,7 @@ bool readColour(const QMap<QString, QVariant> &entry, const QString &key, const 
 
 } // namespace
 
-RuleStore::RuleStore(QSettings *settings) : settings(settings) {}
+RuleStore::RuleStore(QSettings *settings) : m_settings(settings) {}
 
 QMap<QString, QString> RuleStore::toEntry(const Rule &rule)
 {
@@ -118,21 +118,25 @@ bool RuleStore::fromEntry(const QMap<QString, QVariant> &entry, Rule *rule, QStr
 
 QVector<Rule> RuleStore::load()
 {
-    skipped.clear();
-    kept.clear();
+    m_skipped.clear();
+    m_kept.clear();
 
     // Every key of the group by entry. The entries are read by their numbers, not up to
     // "size", so an entry missing in the middle costs nothing but itself.
+    // A pattern written into the file by hand is taken as it stands (QSettings would read its
+    // backslashes, commas and semicolons as INI escapes, lists and comments).
+    const QMap<QString, QString> byHand = Extras::handWrittenPatterns(m_settings);
     const QString prefix = group() + QLatin1Char('/');
     QMap<QString, QMap<QString, QVariant>> entries;
-    for (const QString &key : settings->allKeys()) {
+    for (const QString &key : m_settings->allKeys()) {
         if (!key.startsWith(prefix))
             continue;
         const QString rest = key.mid(prefix.size());
         const int slash = rest.indexOf(QLatin1Char('/'));
         if (slash < 0)
             continue; // "size" and the like
-        entries[rest.left(slash)].insert(rest.mid(slash + 1), settings->value(key));
+        entries[rest.left(slash)].insert(
+            rest.mid(slash + 1), byHand.contains(key) ? QVariant(byHand.value(key)) : m_settings->value(key));
     }
 
     struct Numbered {
@@ -163,20 +167,20 @@ QVector<Rule> RuleStore::load()
         if (parsed)
             rules.append(rule);
         else
-            kept.append(entry);
+            m_kept.append(entry);
         if (!reason.isEmpty())
-            skipped.append(QStringLiteral("<Kelvor> Regel %1 übersprungen: %2").arg(n.name, reason));
+            m_skipped.append(QStringLiteral("<Kelvor> Regel %1 übersprungen: %2").arg(n.name, reason));
     }
     return rules;
 }
 
 bool RuleStore::save(const QVector<Rule> &rules)
 {
-    Extras::preparePrivateFile();
+    if (!Extras::prepareWrite(m_settings))
+        return false;
     // One rewrite of the file on sync(): QSettings writes a temporary file and renames it.
-    writeGroup(settings, rules, kept);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    writeGroup(m_settings, rules, m_kept);
+    return Extras::save(m_settings);
 }
 
 void RuleStore::writeGroup(QSettings *settings, const QVector<Rule> &rules,

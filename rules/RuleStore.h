@@ -42,7 +42,7 @@ public:
 
     // The rules in their order; problems() then holds one line per skipped entry.
     QVector<Rule> load();
-    const QStringList &problems() const { return skipped; }
+    const QStringList &problems() const { return m_skipped; }
 
     // Replaces the stored rules (and keeps the entries skipped by the last load). The file is
     // written once, to a temporary file renamed over it; false when that failed.
@@ -58,7 +58,7 @@ public:
     static bool fromEntry(const QMap<QString, QVariant> &entry, Rule *rule, QString *reason);
 
 private:
-    QSettings *settings;
-    QStringList skipped;
-    QVector<QMap<QString, QVariant>> kept; // the skipped entries, unchanged
+    QSettings *m_settings;
+    QStringList m_skipped;
+    QVector<QMap<QString, QVariant>> m_kept; // the skipped entries, unchanged
 };

@@ -1,37 +1,33 @@
 #include "speech/Announcer.h"
 
-#include <QLocale>
+#include "speech/SpeechText.h"
 
 #include <algorithm>
-
-namespace
-{
-
-// Nothing a voice would say: empty, or only blanks and control characters.
-bool isBlank(const QString &line)
-{
-    for (const QChar c : line) {
-        if (!c.isSpace() && c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+#include <climits>
 
 Announcer::Announcer(QObject *parent) : QObject(parent)
 {
     clock.start();
     now = [this] { return clock.elapsed(); };
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, &Announcer::flush);
+    connect(&timer, &QTimer::timeout, this, &Announcer::poll);
+    queue.setSkipObserver([this](const QString &line) { emit lineSkipped(line); });
 }
 
 QString Announcer::skippedText(qint64 lines)
 {
-    const QString count = QLocale(QLocale::German, QLocale::Germany).toString(lines);
-    return lines == 1 ? QStringLiteral("… 1 Zeile übersprungen")
-                      : QStringLiteral("… %1 Zeilen übersprungen").arg(count);
+    return SpeechText::skipped(lines);
+}
+
+QString Announcer::speakable(const QString &line)
+{
+    return SpeechText::speakable(line, INT_MAX);
+}
+
+int Announcer::maxLineChars() const
+{
+    const double chars = charsPerSecond() * MaxLineSeconds;
+    return chars >= MaxLineChars ? MaxLineChars : std::max(int(MinLineChars), int(chars));
 }
 
 void Announcer::setEnabled(bool on)
@@ -41,81 +37,57 @@ void Announcer::setEnabled(bool on)
         stop();
 }
 
-QString Announcer::speakable(const QString &line)
+void Announcer::setClock(std::function<qint64()> clockMs)
 {
-    QString out;
-    out.reserve(line.size());
-    bool inEscape = false;
-    for (const QChar c : line) {
-        const ushort u = c.unicode();
-        if (inEscape) {
-            // ESC [ parameters intermediates final, or ESC and one character.
-            if (u >= 0x40 && u <= 0x7e && u != '[')
-                inEscape = false;
-            continue;
-        }
-        if (u == 0x1b)
-            inEscape = true;
-        else if (u == '\t')
-            out += QLatin1Char(' ');
-        else if (!(u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))) // bell, carriage return and the like
-            out += c;
-    }
-    return out;
+    now = std::move(clockMs);
+    reschedule();
 }
 
 void Announcer::addLine(const QString &line)
 {
-    if (!enabled)
+    addLineAs(line, SpeechKind::Normal);
+}
+
+void Announcer::addLineAs(const QString &line, SpeechKind kind)
+{
+    if (!enabled || kind == SpeechKind::Never)
         return;
-    const QString plain = speakable(line);
-    if (isBlank(plain))
+    const QString plain = SpeechText::speakable(line, maxLineChars());
+    if (SpeechText::isBlank(plain))
         return;
-    held.append(plain);
-    if (held.size() > MaxHeldLines) {
-        held.removeFirst();
-        ++skipped;
-    }
-    if (!timer.isActive())
-        timer.start(GroupIntervalMs);
+    queue.add(plain, kind, now());
+    reschedule();
 }
 
 void Announcer::speechInterrupted()
 {
-    spokenUntilMs = 0;
+    queue.interrupted(now());
+    reschedule();
 }
 
 void Announcer::stop()
 {
+    queue.clear();
     timer.stop();
-    held.clear();
-    skipped = 0;
-    spokenUntilMs = 0;
 }
 
-double Announcer::backlogSeconds() const
+void Announcer::poll()
 {
-    return std::max<qint64>(0, spokenUntilMs - now()) / 1000.0;
+    const SpeechQueue::Utterance u = queue.take(now());
+    if (!u.text.isEmpty()) {
+        if (u.cutShort)
+            emit cutShort();
+        emit announce(u.text);
+    }
+    reschedule();
 }
 
-void Announcer::flush()
+void Announcer::reschedule()
 {
-    if (held.isEmpty())
-        return;
-    const double backlog = backlogSeconds();
-    if (backlog > maxBacklog) {
-        // Try again once enough of the queued speech should have been spoken.
-        timer.start(std::max(GroupIntervalMs, int((backlog - maxBacklog) * 1000)));
+    const qint64 due = queue.dueAt();
+    if (due < 0) {
+        timer.stop();
         return;
     }
-    QString text;
-    if (skipped > 0)
-        text = skippedText(skipped) + QLatin1Char('\n');
-    text += held.join(QLatin1Char('\n'));
-    held.clear();
-    skipped = 0;
-
-    const qint64 start = std::max(spokenUntilMs, now());
-    spokenUntilMs = start + qint64(text.size() * 1000.0 / charsPerSecond);
-    emit announce(text);
+    timer.start(int(std::clamp<qint64>(due - now(), 0, INT_MAX)));
 }

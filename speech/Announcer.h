@@ -1,73 +1,93 @@
 #pragma once
 
+#include "speech/SpeechKind.h"
+#include "speech/SpeechQueue.h"
+
 #include <QElapsedTimer>
 #include <QObject>
-#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
-// Turns received lines into announcements that speech can keep up with.
+// Turns received lines into announcements that follow the game.
 //
-// Lines that arrive close together are grouped into one announcement (one every
-// GroupIntervalMs at most), in order, one line per line of the announcement; blank lines are
-// left out. The announcer keeps an estimate of how much speech is still queued (the
-// characters announced, spoken at charsPerSecond) and holds new text back while more than
-// maxBacklogSeconds wait. What is held back is bounded: only the newest MaxHeldLines lines
-// are kept, and the next announcement begins with how many were skipped
-// ("… 1.200 Zeilen übersprungen"), so during a flood the player hears the newest text
-// instead of text from minutes ago.
+// Each line is cleaned for a voice (escape codes and control characters left out) and cut to
+// what a listener can take: at most maxLineChars() characters, about MaxLineSeconds of speech,
+// ending in "… (Zeile gekürzt)". Blank lines are left out. Lines arriving close together
+// (within GroupIntervalMs) are announced together, one line per line of the announcement.
 //
-// A screen reader stops speaking at every key press; speechInterrupted() says so, and the
-// estimate starts from zero. stop() also drops what is held back.
+// The announcer estimates how long speech takes (the characters announced, at
+// charsPerSecond()) and hands out only what can be said soon; what cannot keep up gives way
+// to newer text and is counted, and the next announcement says so ("… 1.200 Zeilen
+// übersprungen"). The rules are SpeechQueue's. A line may come with a SpeechKind: an alert
+// goes before everything else that waits, "vorlesen" (Always) is never given up, "nicht
+// vorlesen" (Never) is never spoken.
+//
+// A screen reader stops speaking at every key press; speechInterrupted() says so, and what
+// waits is announced at once. stop() drops what waits.
 class Announcer : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int GroupIntervalMs = 150;
-    static constexpr int MaxHeldLines = 40;
+    static constexpr int GroupIntervalMs = int(SpeechQueue::GroupMs);
+    static constexpr int MaxLineSeconds = 8;
+    static constexpr int MaxLineChars = 1000;
+    static constexpr int MinLineChars = 40;
 
     explicit Announcer(QObject *parent = nullptr);
 
-    // The speed the estimate assumes, and how much queued speech is allowed before text is
-    // held back.
-    void setCharsPerSecond(double rate) { charsPerSecond = rate; }
-    void setMaxBacklogSeconds(double seconds) { maxBacklog = seconds; }
+    // The speed the estimate assumes, in characters per second (20 unless set).
+    void setCharsPerSecond(double rate) { queue.setCharsPerSecond(rate); }
+    double charsPerSecond() const { return queue.charsPerSecond(); }
+    // How much of one line is announced, "… (Zeile gekürzt)" included: MaxLineSeconds at the
+    // assumed speed, at most MaxLineChars, at least MinLineChars.
+    int maxLineChars() const;
 
-    // Off: lines are ignored and nothing held back is announced.
+    // Whether whoever speaks the announcements can stop what it is saying when asked to by
+    // cutShort(); then an alert cuts ordinary text short instead of waiting for its end. Off
+    // unless set.
+    void setCanCutShort(bool on) { queue.setCanCutShort(on); }
+
+    // Off: lines are ignored and nothing that waits is announced.
     void setEnabled(bool on);
     bool isEnabled() const { return enabled; }
 
-    // For tests: the clock in milliseconds the estimate runs on.
-    void setClock(std::function<qint64()> clock) { now = std::move(clock); }
+    // For tests and benchmarks: the clock, in milliseconds, the announcer runs on. With a
+    // clock of one's own, call poll() at dueAt() (the announcer's own timer runs on real time).
+    void setClock(std::function<qint64()> clock);
+    // When the next announcement is due, on that clock; -1 while nothing waits.
+    qint64 dueAt() const { return queue.dueAt(); }
 
     // The text "… N Zeilen übersprungen" for N skipped lines (German digit grouping).
     static QString skippedText(qint64 lines);
 
-    // A received line as a voice should say it: escape sequences the console shows as text
-    // and control characters left out, a tab as a blank.
+    // A received line as a voice should say it, whole: escape sequences the console shows as
+    // text and control characters left out, blanks run together.
     static QString speakable(const QString &line);
 
 public slots:
-    // One received line, without colour codes or line feed (what the session gives).
+    // One received line, without colour codes or line feed (what the session gives), to be
+    // spoken as SpeechKind::Normal.
     void addLine(const QString &line);
+    void addLineAs(const QString &line, SpeechKind kind);
     void speechInterrupted();
     void stop();
+    // Announces what is due now; the announcer's timer calls it.
+    void poll();
 
 signals:
     void announce(const QString &text);
+    // Stop what is being said now: an alert follows at once. Only with setCanCutShort(true).
+    void cutShort();
+    // A line given up for newer text (it is counted in the next "… übersprungen").
+    void lineSkipped(const QString &line);
 
 private:
-    void flush();
-    double backlogSeconds() const;
+    void reschedule();
 
     bool enabled = true;
-    double charsPerSecond = 20.0;
-    double maxBacklog = 20.0;
-    QStringList held;
-    qint64 skipped = 0;
-    qint64 spokenUntilMs = 0;
+    SpeechQueue queue;
     QTimer timer;
     QElapsedTimer clock;
     std::function<qint64()> now;

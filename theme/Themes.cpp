@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <array>
+#include <iterator>
 
 namespace Theme
 {
@@ -30,17 +31,64 @@ const std::array<Row, 4> &table()
     return rows;
 }
 
-QString fill(const char *sheet, const QString &first)
-{
-    return QString::fromLatin1(sheet).arg(first);
-}
+// Which colour of the pair fills a placeholder.
+enum class Fill { Foreground, Background, Nothing };
 
-QString fill(const char *sheet, const QString &first, const QString &second)
+struct Template {
+    Sheet sheet;
+    const char *text; // "%1" and "%2" are the placeholders
+    Fill first;
+    Fill second;
+};
+
+// Indexed by Sheet.
+constexpr Template templates[] = {
+    {Sheet::Window, "background-color: %1; color: %2;", Fill::Background, Fill::Foreground},
+    {Sheet::Selection, "selection-background-color: %1; selection-color: %2;", Fill::Foreground,
+     Fill::Background},
+    {Sheet::MenuBar,
+     "QMenuBar::item:selected{background: %1; color: %2;} "
+     "QMenuBar::item:pressed{background: %1; color: %2;}",
+     Fill::Foreground, Fill::Background},
+    {Sheet::CheckBox,
+     "QCheckBox::indicator{border: 1px solid; border-color: %1;} "
+     "QCheckBox::indicator:checked{background-color: %1;}",
+     Fill::Foreground, Fill::Nothing},
+    {Sheet::Button,
+     "QPushButton{border: 2px solid; border-color: %1;} "
+     "QPushButton:hover{background-color: %1; color: %2;}",
+     Fill::Foreground, Fill::Background},
+    {Sheet::ThinBorder, "border: 1px solid; border-color: %1;", Fill::Foreground, Fill::Nothing},
+    {Sheet::CommandLine,
+     "font-size: 24px; border: 1px solid; border-color: %1; "
+     "selection-background-color: %1; selection-color: %2;",
+     Fill::Foreground, Fill::Background},
+    {Sheet::PortBox,
+     "border: 1px solid; border-color: %1; selection-background-color: %1; selection-color: %2;",
+     Fill::Foreground, Fill::Background},
+    {Sheet::DialogField,
+     "border: 2px solid; border-color: %1; selection-background-color: %1; selection-color: %2;",
+     Fill::Foreground, Fill::Background},
+    {Sheet::ThickBorder, "border: 2px solid; border-color: %1;", Fill::Foreground, Fill::Nothing},
+    {Sheet::ReadingPane,
+     "border: 1px solid; border-color: %1; selection-background-color: %1; selection-color: %2;",
+     Fill::Foreground, Fill::Background},
+    {Sheet::FindBar, "QLineEdit{border: 1px solid; border-color: %1;}", Fill::Foreground, Fill::Nothing},
+};
+
+constexpr bool inOrder()
 {
-    // Two separate substitutions, as the templates are written: the first colour replaces
-    // every "%1", the second every "%2". A colour never contains '%', so the first
-    // substitution cannot create a placeholder for the second.
-    return QString::fromLatin1(sheet).arg(first).arg(second);
+    for (std::size_t i = 0; i < std::size(templates); ++i) {
+        if (std::size_t(templates[i].sheet) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(inOrder(), "the templates are indexed by Sheet");
+
+QString colour(Fill which, const Colors &c)
+{
+    return which == Fill::Foreground ? c.foreground : c.background;
 }
 
 } // namespace
@@ -76,78 +124,16 @@ QStringList names()
     return list;
 }
 
-QString windowSheet(const Colors &c)
+QString sheet(Sheet which, const Colors &c)
 {
-    return fill("background-color: %1; color: %2;", c.background, c.foreground);
-}
-
-QString selectionSheet(const Colors &c)
-{
-    return fill("selection-background-color: %1; selection-color: %2;", c.foreground, c.background);
-}
-
-QString menuBarSheet(const Colors &c)
-{
-    return fill("QMenuBar::item:selected{background: %1; color: %2;} "
-                "QMenuBar::item:pressed{background: %1; color: %2;}",
-                c.foreground, c.background);
-}
-
-QString checkBoxSheet(const Colors &c)
-{
-    return fill("QCheckBox::indicator{border: 1px solid; border-color: %1;} "
-                "QCheckBox::indicator:checked{background-color: %1;}",
-                c.foreground);
-}
-
-QString buttonSheet(const Colors &c)
-{
-    return fill("QPushButton{border: 2px solid; border-color: %1;} "
-                "QPushButton:hover{background-color: %1; color: %2;}",
-                c.foreground, c.background);
-}
-
-QString thinBorderSheet(const Colors &c)
-{
-    return fill("border: 1px solid; border-color: %1;", c.foreground);
-}
-
-QString commandLineSheet(const Colors &c)
-{
-    return fill("font-size: 24px; border: 1px solid; border-color: %1; "
-                "selection-background-color: %1; selection-color: %2;",
-                c.foreground, c.background);
-}
-
-QString portBoxSheet(const Colors &c)
-{
-    return fill("border: 1px solid; border-color: %1; selection-background-color: %1; "
-                "selection-color: %2;",
-                c.foreground, c.background);
-}
-
-QString dialogFieldSheet(const Colors &c)
-{
-    return fill("border: 2px solid; border-color: %1; selection-background-color: %1; "
-                "selection-color: %2;",
-                c.foreground, c.background);
-}
-
-QString thickBorderSheet(const Colors &c)
-{
-    return fill("border: 2px solid; border-color: %1;", c.foreground);
-}
-
-QString readingPaneSheet(const Colors &c)
-{
-    return fill("border: 1px solid; border-color: %1; selection-background-color: %1; "
-                "selection-color: %2;",
-                c.foreground, c.background);
-}
-
-QString findBarSheet(const Colors &c)
-{
-    return fill("QLineEdit{border: 1px solid; border-color: %1;}", c.foreground);
+    const Template &t = templates[std::size_t(which)];
+    // Two separate substitutions, as the templates are written: the first colour replaces
+    // every "%1", the second every "%2". A colour never contains '%', so the first
+    // substitution cannot create a placeholder for the second.
+    QString text = QString::fromLatin1(t.text).arg(colour(t.first, c));
+    if (t.second != Fill::Nothing)
+        text = text.arg(colour(t.second, c));
+    return text;
 }
 
 } // namespace Theme

@@ -48,21 +48,27 @@ void applyStored(QSettings *config, Window *window, void (Window::*setColors)(QS
 // The names shown in the settings dialog's theme choice, in the order of Enums::Themes.
 QStringList names();
 
-QString windowSheet(const Colors &c);
-QString selectionSheet(const Colors &c);
-QString menuBarSheet(const Colors &c);
-QString checkBoxSheet(const Colors &c);
-QString buttonSheet(const Colors &c);
-QString thinBorderSheet(const Colors &c);
-QString commandLineSheet(const Colors &c);
-QString portBoxSheet(const Colors &c);
-QString dialogFieldSheet(const Colors &c);
-QString thickBorderSheet(const Colors &c);
-// The reading pane: the console's thin border, so both views are equally wide, and the
-// inverted selection colours of the fields.
-QString readingPaneSheet(const Colors &c);
-// The find bar: a border round its text field, which keeps the selection sheet every line
-// edit of the main window has.
-QString findBarSheet(const Colors &c);
+// The style sheets every window is coloured with, each a fixed template filled with the
+// theme's colours.
+enum class Sheet {
+    Window,      // the window itself, inherited by every widget in it: background and text
+    Selection,   // menus and line edits: the selection inverted
+    MenuBar,     // the menu bar's selected and pressed entry inverted
+    CheckBox,    // the indicator's border, filled when checked
+    Button,      // a border, inverted while hovered
+    ThinBorder,  // a 1-pixel border (console, address field)
+    CommandLine, // the command line: its 24-pixel font, a border, the selection inverted
+    PortBox,     // a 1-pixel border, the selection inverted
+    DialogField, // the dialogs' fields: a 2-pixel border, the selection inverted
+    ThickBorder, // a 2-pixel border (the dialogs' choice boxes)
+    // The reading pane: the console's thin border, so both views are equally wide, and the
+    // inverted selection colours of the fields.
+    ReadingPane,
+    // The find bar: a border round its text field, which keeps the selection sheet every line
+    // edit of the main window has.
+    FindBar,
+};
+
+QString sheet(Sheet which, const Colors &c);
 
 } // namespace Theme

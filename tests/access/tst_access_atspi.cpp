@@ -11,6 +11,7 @@
 #include "console/ConsoleText.h"
 #include "console/QReadingPane.h"
 #include "speech/Announcer.h"
+#include "tests/common/ScratchFixture.h"
 #include "tests/common/XTool.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
@@ -23,7 +24,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -178,27 +178,24 @@ private slots:
 
 private:
     Probe probe;
-    std::unique_ptr<QTemporaryDir> dir;
+    ScratchFixture m_scratch;
     std::unique_ptr<GameServer> server;
     std::unique_ptr<Kelvor> window;
 };
 
 void TestAccessAtspi::initTestCase()
 {
-    // No screen reader speaks here, so the announcer may assume any speed: every line counts.
-    QFile extras(Extras::filePath());
-    QVERIFY(extras.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    extras.write("[Sprache]\ntempo=1000000\n");
-    extras.close();
     QVERIFY(probe.start());
 }
 
 void TestAccessAtspi::init()
 {
-    dir.reset(new QTemporaryDir);
-    QVERIFY(dir->isValid());
-    QDir::setCurrent(dir->path());
-    ConfigFile::reset();
+    QVERIFY(m_scratch.enter());
+    // No screen reader speaks here, so the announcer may assume any speed: every line counts.
+    QFile extras(Extras::filePath());
+    QVERIFY(extras.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    extras.write("[Sprache]\ntempo=1000000\n");
+    extras.close();
     server.reset(new GameServer);
     window = makeWindow(true);
     static bool attached = false;
@@ -217,8 +214,7 @@ void TestAccessAtspi::cleanup()
 {
     window.reset();
     server.reset();
-    QDir::setCurrent(QDir::tempPath());
-    dir.reset();
+    m_scratch.leave();
 }
 
 void TestAccessAtspi::cleanupTestCase()

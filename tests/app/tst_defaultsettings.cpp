@@ -84,6 +84,7 @@ private slots:
     void linkedFileOfOursIsUsed();
     void linkedForeignFileIsNeverWritten_data();
     void linkedForeignFileIsNeverWritten();
+    void oversizedFileIsNeverRead();
     void umlautsStoredAsUtf8();
     void damagedFileGetsDefaults();
     void fileFormat();
@@ -290,7 +291,7 @@ void TestDefaultSettings::linkedFileOfOursIsUsed()
         std::unique_ptr<QSettings> s(Config::open());
         Config::setText(s.get(), Config::userKey(Config::Address), QStringLiteral("mud.example"));
     }
-    QVERIFY(Config::takeRefusals().isEmpty());
+    QVERIFY(Config::takeNotices().isEmpty());
 
     struct stat st;
     QCOMPARE(::lstat(path.constData(), &st), 0);
@@ -332,7 +333,7 @@ void TestDefaultSettings::linkedForeignFileIsNeverWritten()
     QCOMPARE(::chmod(targetName.constData(), 0644), 0);
     QCOMPARE(::symlink(targetName.constData(), path.constData()), 0);
 
-    Config::takeRefusals();
+    Config::takeNotices();
     DefaultSettings();
     {
         std::unique_ptr<QSettings> s(Config::open());
@@ -343,7 +344,7 @@ void TestDefaultSettings::linkedForeignFileIsNeverWritten()
         std::unique_ptr<QSettings> s(Config::open());
         QCOMPARE(Config::text(s.get(), Config::userKey(Config::Address)), QStringLiteral("mud.example"));
     }
-    const QStringList told = Config::takeRefusals();
+    const QStringList told = Config::takeNotices();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().startsWith(QStringLiteral("\n<Kelvor> Kelvor.kv verweist auf eine Datei, die keine "
                                                     "Kelvor-Einstellungen enthält")),
@@ -357,6 +358,35 @@ void TestDefaultSettings::linkedForeignFileIsNeverWritten()
     QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0644));
     QCOMPARE(::lstat(path.constData(), &st), 0);
     QVERIFY(S_ISLNK(st.st_mode));
+}
+
+// A Kelvor.kv past the size bound is neither read nor rewritten: the player is told once, and
+// the run goes on with the defaults in a stand-in.
+void TestDefaultSettings::oversizedFileIsNeverRead()
+{
+    QByteArray big("[User]\nport=23\n[Buttons]\n");
+    while (big.size() <= Config::MaxSettingsFile)
+        big += "; " + QByteArray(100, 'x') + "\n";
+    {
+        QFile file(Config::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(big), qint64(big.size()));
+    }
+    Config::takeNotices();
+    DefaultSettings();
+    {
+        std::unique_ptr<QSettings> s(Config::open());
+        QCOMPARE(Config::text(s.get(), Config::userKey(Config::Port)), QStringLiteral("4712"));
+        Config::setText(s.get(), Config::userKey(Config::Address), QStringLiteral("mud.example"));
+    }
+    const QStringList told = Config::takeNotices();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QStringLiteral("\n<Kelvor> Kelvor.kv ist mit 1,0 MB zu groß für eine "
+                                                    "Einstellungsdatei (höchstens 1 MB).")),
+             qPrintable(told.first()));
+    QFile file(Config::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == big);
 }
 
 void TestDefaultSettings::umlautsStoredAsUtf8()

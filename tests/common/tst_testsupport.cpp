@@ -3,6 +3,7 @@
 
 #include "tests/common/EventLoopGuard.h"
 #include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,42 @@ private slots:
         QCOMPARE(QDir::currentPath(), firstPath);
         first.reset();
         QCOMPARE(QDir::currentPath(), outer);
+    }
+
+    // Each test function starts in an empty directory with logs/, Kelvor.kv as a first start
+    // writes it and no Kelvor.extras.kv, whatever the test before it left behind.
+    void scratchFixtureStartsFresh()
+    {
+        const QString before = QDir::currentPath();
+        QString first;
+        for (int round = 0; round < 2; ++round) {
+            ScratchFixture scratch;
+            QVERIFY(scratch.enter());
+            const QString here = QDir::currentPath();
+            QCOMPARE(QFileInfo(here).canonicalFilePath(), QFileInfo(scratch.path()).canonicalFilePath());
+            QVERIFY(here != first);
+            first = here;
+            QCOMPARE(QDir(here).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"logs"});
+            QVERIFY(!QFileInfo::exists(Extras::filePath()));
+            QCOMPARE(ConfigFile::read(Config::GroupUser, QLatin1String(Config::Port)).toString(),
+                     QStringLiteral("4712"));
+            QCOMPARE(ConfigFile::read(Config::GroupButtons, Config::buttonTextKey(1)).toString(),
+                     QStringLiteral("Inventar"));
+
+            // What this round leaves behind must not reach the next one.
+            ConfigFile::write(Config::GroupUser, QLatin1String(Config::Port), 23);
+            QFile extras(Extras::filePath());
+            QVERIFY(extras.open(QIODevice::WriteOnly));
+            QVERIFY(extras.write("[Anzeige]\nfolded=1\n") > 0);
+            extras.close();
+            QFile log(QStringLiteral("logs/alt.log"));
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.close();
+            scratch.leave();
+            QCOMPARE(QDir::currentPath(), before);
+            QVERIFY(!QFileInfo::exists(here));
+        }
+        QFile::remove(Extras::filePath());
     }
 
     void guardEndsAHangingLoop_data()

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -316,6 +317,26 @@ private slots:
         QVERIFY(!s->childGroups().contains(QStringLiteral("Regeln")));
     }
 
+    // The switch whose save fails says so under the list, as a failed save of the rules does,
+    // and the next save that works clears it.
+    void echoSwitchThatCannotBeSaved()
+    {
+        // A directory in the file's place: nothing can be written there, not even by root.
+        QVERIFY(QDir().mkpath(Extras::filePath()));
+        open();
+        QLabel *error = child<QLabel>(*dialog, "lblSaveError");
+        QVERIFY(error->text().isEmpty());
+        child<QCheckBox>(*dialog, "cbEcho")->setChecked(true);
+        QCOMPARE(error->text(), QStringLiteral("Die Einstellung konnte nicht gespeichert werden."));
+
+        QVERIFY(QDir(Extras::filePath()).removeRecursively());
+        child<QCheckBox>(*dialog, "cbEcho")->setChecked(false);
+        QVERIFY2(error->text().isEmpty(), qPrintable(Extras::lastFailure()));
+        std::unique_ptr<QSettings> s(Extras::open());
+        QCOMPARE(Config::text(s.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)),
+                 QStringLiteral("0"));
+    }
+
     void theme_data()
     {
         QTest::addColumn<int>("mode");
@@ -332,13 +353,16 @@ private slots:
         open();
         Theme::Colors c;
         QVERIFY(Theme::colors(mode, &c));
-        QCOMPARE(dialog->styleSheet(), Theme::windowSheet(c));
+        QCOMPARE(dialog->styleSheet(), Theme::sheet(Theme::Sheet::Window, c));
         for (const char *name : {"lePattern", "leTest"})
-            QCOMPARE(child<QLineEdit>(*dialog, name)->styleSheet(), Theme::dialogFieldSheet(c));
-        QCOMPARE(list()->styleSheet(), Theme::dialogFieldSheet(c));
-        QCOMPARE(child<QPushButton>(*dialog, "btnClose")->styleSheet(), Theme::buttonSheet(c));
-        QCOMPARE(child<QComboBox>(*dialog, "cmbScope")->styleSheet(), Theme::thickBorderSheet(c));
-        QCOMPARE(child<QCheckBox>(*dialog, "cbGag")->styleSheet(), Theme::checkBoxSheet(c));
+            QCOMPARE(child<QLineEdit>(*dialog, name)->styleSheet(),
+                     Theme::sheet(Theme::Sheet::DialogField, c));
+        QCOMPARE(list()->styleSheet(), Theme::sheet(Theme::Sheet::DialogField, c));
+        QCOMPARE(child<QPushButton>(*dialog, "btnClose")->styleSheet(),
+                 Theme::sheet(Theme::Sheet::Button, c));
+        QCOMPARE(child<QComboBox>(*dialog, "cmbScope")->styleSheet(),
+                 Theme::sheet(Theme::Sheet::ThickBorder, c));
+        QCOMPARE(child<QCheckBox>(*dialog, "cbGag")->styleSheet(), Theme::sheet(Theme::Sheet::CheckBox, c));
     }
 
     void escapeCloses()

@@ -15,11 +15,9 @@
 namespace
 {
 
-using Sheet = QString (*)(const Theme::Colors &);
-
 struct Template {
     const char *name;
-    Sheet sheet;
+    Theme::Sheet sheet;
     const char *text;
     // Which colour replaces "%1" and "%2": 'f' foreground, 'b' background, 0 none.
     char first;
@@ -27,29 +25,32 @@ struct Template {
 };
 
 const Template templates[] = {
-    {"window", Theme::windowSheet, "background-color: %1; color: %2;", 'b', 'f'},
-    {"selection", Theme::selectionSheet, "selection-background-color: %1; selection-color: %2;", 'f', 'b'},
-    {"menu bar", Theme::menuBarSheet,
+    {"window", Theme::Sheet::Window, "background-color: %1; color: %2;", 'b', 'f'},
+    {"selection", Theme::Sheet::Selection, "selection-background-color: %1; selection-color: %2;", 'f', 'b'},
+    {"menu bar", Theme::Sheet::MenuBar,
      "QMenuBar::item:selected{background: %1; color: %2;} QMenuBar::item:pressed{background: %1; color: "
      "%2;}",
      'f', 'b'},
-    {"check box", Theme::checkBoxSheet,
+    {"check box", Theme::Sheet::CheckBox,
      "QCheckBox::indicator{border: 1px solid; border-color: %1;} "
      "QCheckBox::indicator:checked{background-color: %1;}",
      'f', 0},
-    {"button", Theme::buttonSheet,
+    {"button", Theme::Sheet::Button,
      "QPushButton{border: 2px solid; border-color: %1;} QPushButton:hover{background-color: %1; color: %2;}",
      'f', 'b'},
-    {"thin border", Theme::thinBorderSheet, "border: 1px solid; border-color: %1;", 'f', 0},
-    {"command line", Theme::commandLineSheet,
+    {"thin border", Theme::Sheet::ThinBorder, "border: 1px solid; border-color: %1;", 'f', 0},
+    {"command line", Theme::Sheet::CommandLine,
      "font-size: 24px; border: 1px solid; border-color: %1; selection-background-color: %1; "
      "selection-color: %2;",
      'f', 'b'},
-    {"port box", Theme::portBoxSheet,
+    {"port box", Theme::Sheet::PortBox,
      "border: 1px solid; border-color: %1; selection-background-color: %1; selection-color: %2;", 'f', 'b'},
-    {"dialog field", Theme::dialogFieldSheet,
+    {"dialog field", Theme::Sheet::DialogField,
      "border: 2px solid; border-color: %1; selection-background-color: %1; selection-color: %2;", 'f', 'b'},
-    {"thick border", Theme::thickBorderSheet, "border: 2px solid; border-color: %1;", 'f', 0},
+    {"thick border", Theme::Sheet::ThickBorder, "border: 2px solid; border-color: %1;", 'f', 0},
+    {"reading pane", Theme::Sheet::ReadingPane,
+     "border: 1px solid; border-color: %1; selection-background-color: %1; selection-color: %2;", 'f', 'b'},
+    {"find bar", Theme::Sheet::FindBar, "QLineEdit{border: 1px solid; border-color: %1;}", 'f', 0},
 };
 
 struct Row {
@@ -170,7 +171,7 @@ void TestThemes::sheets()
     QFETCH(QString, expected);
     Theme::Colors c;
     QVERIFY(Theme::colors(mode, &c));
-    QCOMPARE(templates[templateIndex].sheet(c), expected);
+    QCOMPARE(Theme::sheet(templates[templateIndex].sheet, c), expected);
 }
 
 void TestThemes::storedMode_data()

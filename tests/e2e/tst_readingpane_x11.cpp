@@ -511,10 +511,10 @@ void TestReadingPaneX11::themes()
     view = console(window.get());
     Theme::Colors c;
     QVERIFY(Theme::colors(mode, &c));
-    QCOMPARE(pane->styleSheet(), Theme::readingPaneSheet(c));
-    QCOMPARE(bar->styleSheet(), Theme::findBarSheet(c));
-    QCOMPARE(bar->field()->styleSheet(), Theme::selectionSheet(c));
-    QCOMPARE(view->styleSheet(), Theme::thinBorderSheet(c));
+    QCOMPARE(pane->styleSheet(), Theme::sheet(Theme::Sheet::ReadingPane, c));
+    QCOMPARE(bar->styleSheet(), Theme::sheet(Theme::Sheet::FindBar, c));
+    QCOMPARE(bar->field()->styleSheet(), Theme::sheet(Theme::Sheet::Selection, c));
+    QCOMPARE(view->styleSheet(), Theme::sheet(Theme::Sheet::ThinBorder, c));
 
     QVERIFY(connectAndShow(lines(0, 300), QStringLiteral("Zeile 299")));
     QVERIFY(key(QStringLiteral("shift+Prior")));

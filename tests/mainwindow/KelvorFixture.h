@@ -9,6 +9,7 @@
 #include "config/Extras.h"
 #include "console/QTextConsole.h"
 #include "mainwindow/Kelvor.h"
+#include "mainwindow/WindowAlert.h"
 #include "tests/common/Child.h"
 #include "tests/common/ConfigFile.h"
 #include "tests/common/SilentNewsServer.h"
@@ -106,6 +107,12 @@ inline QTextConsole *console(Kelvor *w)
 inline QString consoleText(Kelvor *w)
 {
     return console(w)->toPlainText();
+}
+
+// The window's call for the player's attention, as a rule's alert reaches it.
+inline WindowAlert *alertOf(Kelvor *w)
+{
+    return w->findChild<WindowAlert *>(QStringLiteral("windowAlert"));
 }
 
 inline QString statusText(Kelvor *w)

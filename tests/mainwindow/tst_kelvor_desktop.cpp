@@ -79,6 +79,13 @@ private slots:
         QVERIFY(XTool::key(QStringLiteral("F1"), window));
         QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("norden\r\nnordunten\r\ni\r\n"), 10000);
 
+        // Alt with the keypad's decimal and separator keys sends nothing; Alt with the letter
+        // block walks (a screen reader keeps the plain keypad for itself).
+        QVERIFY(XTool::key(QStringLiteral("alt+KP_Decimal"), window));
+        QVERIFY(XTool::key(QStringLiteral("alt+KP_Separator"), window));
+        QVERIFY(XTool::key(QStringLiteral("alt+u"), window));
+        QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("norden\r\nnordunten\r\ni\r\nnordwesten\r\n"), 10000);
+
         // Esc quits through the menu action, with exit code 0. The window is gone before the
         // key is released, so xdotool's complaint about the release does not count.
         XTool::key(QStringLiteral("Escape"), window);

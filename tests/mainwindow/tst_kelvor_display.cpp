@@ -1,12 +1,12 @@
 // The console as the main window uses it: everything written into it goes to the end and
 // leaves the player's selection alone, and long lines reach log and view unchanged.
 
+#include "tests/common/ScratchFixture.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -17,8 +17,7 @@ class TestKelvorDisplay : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir; // the working directory: session logs land here
-    QString startDir;
+    ScratchFixture m_scratch; // the working directory: session logs land here
     std::unique_ptr<Kelvor> w;
     std::unique_ptr<GameServer> server;
 
@@ -33,22 +32,9 @@ class TestKelvorDisplay : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        startDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
-    }
-
-    void cleanupTestCase() { QDir::setCurrent(startDir); }
-
     void init()
     {
-        ConfigFile::reset();
-        QDir logs(QStringLiteral("logs"));
-        for (const QString &name : logs.entryList(QDir::Files))
-            QVERIFY(logs.remove(name));
+        QVERIFY(m_scratch.enter());
         w = makeWindow(true);
         server.reset(new GameServer);
         QVERIFY(connectWindow(w.get(), *server));
@@ -59,6 +45,7 @@ private slots:
     {
         w.reset();
         server.reset();
+        m_scratch.leave();
     }
 
     void selectAllThenMore_data()

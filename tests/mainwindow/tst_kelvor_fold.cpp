@@ -5,7 +5,7 @@
 
 #include "tests/mainwindow/KelvorFixture.h"
 
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -57,16 +57,11 @@ class TestKelvorFold : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture m_scratch;
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        freshFiles();
-    }
-    void cleanup() { scratch.reset(); }
+    void init() { QVERIFY(m_scratch.enter()); }
+    void cleanup() { m_scratch.leave(); }
 
     void foldedShowsMoreLines()
     {
@@ -120,7 +115,7 @@ private slots:
         // The window manager agrees, so nothing hands the focus back while the alert is asked.
         QTRY_COMPARE(activeWindow(), other.winId());
 
-        w->alertPlayer(false);
+        alertOf(w.get())->alert(false);
         QCOMPARE(w->windowTitle(), QStringLiteral("(*) Skarvenn Kelvor"));
         QString state;
         QVERIFY2(QTest::qWaitFor(

@@ -6,7 +6,7 @@
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include "dialogs/Rules.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +28,7 @@ namespace
 void writeExtras(const QMap<QString, QString> &values)
 {
     std::unique_ptr<QSettings> s(Extras::open());
-    Extras::preparePrivateFile();
+    QVERIFY(Extras::prepareWrite(s.get()));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         s->setValue(it.key(), it.value());
 }
@@ -72,16 +72,11 @@ class TestKelvorRules : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture m_scratch;
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        freshFiles();
-    }
-    void cleanup() { scratch.reset(); }
+    void init() { QVERIFY(m_scratch.enter()); }
+    void cleanup() { m_scratch.leave(); }
 
     void menuEntryAfterSettings()
     {
@@ -172,6 +167,109 @@ private slots:
         QCOMPARE(ConfigFile::bytes(), config);
     }
 
+    // A switch whose save fails says so in German, in the console and the status bar; the
+    // switch itself still works for the run.
+    void failedSavesAreTold_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier)
+                                << QStringLiteral("Das Ein- oder Ausklappen der Makroleisten");
+        QTest::newRow("Ctrl+Shift+A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                      << QStringLiteral("Die Einstellung „Neuen Spieltext ansagen“");
+    }
+
+    void failedSavesAreTold()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, what);
+        // A directory in the file's place: nothing can be written there, not even by root.
+        QVERIFY(QDir().mkpath(Extras::filePath()));
+        auto w = makeWindow(true);
+        QAction *announce = w->findChild<QAction *>(QStringLiteral("actionAnsage"));
+        const bool announcing = announce->isChecked();
+        QTest::keyClick(child<QWidget>(w.get(), "cbCmd"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const QString told =
+            what +
+            QStringLiteral(" konnte nicht gespeichert werden: Kelvor.extras.kv lässt sich nicht schreiben.");
+        QVERIFY2(consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> ") + told),
+                 qPrintable(consoleText(w.get())));
+        QCOMPARE(statusText(w.get()), told);
+        if (key == Qt::Key_B)
+            QVERIFY(!child<QWidget>(w.get(), "btn1")->isVisible());
+        else
+            QCOMPARE(announce->isChecked(), !announcing);
+        w.reset();
+        QVERIFY(QDir(Extras::filePath()).removeRecursively());
+        // The settings layer keeps what it could not save for the next save of that file (in
+        // this process): written now, it cannot reach the next test's file.
+        std::unique_ptr<QSettings> s(Extras::open());
+        s->sync();
+        QVERIFY(QFile::remove(Extras::filePath()));
+    }
+
+    // A damaged file is copied aside before Ctrl+B writes it again, and the console says where.
+    void damagedFileKeptAsideAndTold()
+    {
+        const QByteArray damaged("[Anzeige]\necho=1\ndas hier ist kein Eintrag\n");
+        {
+            QFile file(Extras::filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(damaged);
+        }
+        auto w = makeWindow(true);
+        QVERIFY(!consoleText(w.get()).contains(QStringLiteral("beschädigt")));
+        QTest::keyClick(child<QWidget>(w.get(), "cbCmd"), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY2(
+            consoleText(w.get()).contains(QStringLiteral(
+                "\n<Kelvor> Kelvor.extras.kv war beschädigt (Zeile 3 ist kein lesbarer Eintrag) und wird neu "
+                "geschrieben; die alte Fassung liegt unverändert in Kelvor.extras.kv.beschaedigt.\n")),
+            qPrintable(consoleText(w.get())));
+        QFile copy(Extras::filePath() + QStringLiteral(".beschaedigt"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+        QCOMPARE(extrasValue(QStringLiteral("Anzeige/folded")), QStringLiteral("1"));
+        QCOMPARE(extrasValue(QStringLiteral("Anzeige/echo")), QStringLiteral("1"));
+        w.reset();
+        QVERIFY(copy.remove());
+    }
+
+    // A file past the bound is told at start and never touched; the run goes on with a stand-in.
+    void oversizedFileToldAndLeftAlone()
+    {
+        QByteArray big("[Anzeige]\nfolded=1\n[Regeln]\n");
+        while (big.size() <= 3 * Config::MaxSettingsFile)
+            big += "; " + QByteArray(200, 'x') + "\n";
+        {
+            QFile file(Extras::filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(big);
+        }
+        // What the window says at start stays in the console here.
+        registerFonts();
+        SilentNewsServer::silenceNews();
+        auto w = std::make_unique<Kelvor>();
+        QVERIFY2(
+            consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> Kelvor.extras.kv ist mit 3,0 MB zu groß "
+                                                         "für eine Einstellungsdatei (höchstens 1 MB).")),
+            qPrintable(consoleText(w.get()).left(2000)));
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // Not read: the rows are not folded; folded now, for this run only.
+        QVERIFY(child<QWidget>(w.get(), "btn1")->isVisible());
+        QTest::keyClick(child<QWidget>(w.get(), "cbCmd"), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!child<QWidget>(w.get(), "btn1")->isVisible());
+        QCOMPARE(consoleText(w.get()).count(QStringLiteral("zu groß")), 1);
+        QVERIFY(!consoleText(w.get()).contains(QStringLiteral("nicht gespeichert")));
+        w.reset();
+        QFile file(Extras::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == big);
+    }
+
     void freshStartWritesNoSecondFile()
     {
         auto w = makeWindow(true);
@@ -188,7 +286,7 @@ private slots:
         QCOMPARE(w->windowTitle(), title);
 
         // Looked at: no mark.
-        w->alertPlayer(true);
+        alertOf(w.get())->alert(true);
         QCOMPARE(w->windowTitle(), title);
 
         // In the background: marked once, however many alerts come.
@@ -196,31 +294,31 @@ private slots:
         other.show();
         QApplication::setActiveWindow(&other);
         QTRY_VERIFY(!w->isActiveWindow());
-        w->alertPlayer(false);
+        alertOf(w.get())->alert(false);
         QCOMPARE(w->windowTitle(), QStringLiteral("(*) ") + title);
-        w->alertPlayer(true);
+        alertOf(w.get())->alert(true);
         QCOMPARE(w->windowTitle(), QStringLiteral("(*) ") + title);
 
         // Back to the window: the title is exactly as before.
         QApplication::setActiveWindow(w.get());
         QTRY_VERIFY(w->isActiveWindow());
         QCOMPARE(w->windowTitle(), title);
-        w->alertPlayer(false);
+        alertOf(w.get())->alert(false);
         QCOMPARE(w->windowTitle(), title);
     }
 
-    // The rules on a real connection: a line that arrives in two reads is judged whole,
-    // colour codes inside it do not stop a match, a gagged line stays out of the console but
-    // is in the log, a highlight colours what it matched and nothing else.
+    // The rules on a real connection: a prompt is judged as it stands once its read is done,
+    // colour codes inside a line do not stop a match, a gagged line stays out of the console
+    // but is in the log, a highlight colours what it matched and nothing else.
     void rulesOnTheWire_data()
     {
         QTest::addColumn<Values>("rules");
         QTest::addColumn<QList<QByteArray>>("reads");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("marked"); // shown in bright red; empty: no highlight
-        QTest::newRow("a gag across two reads")
-            << Values{{"Regeln/1/pattern", "Ork kommt"}, {"Regeln/1/gag", "1"}}
-            << QList<QByteArray>{"Ein O", "rk kommt.\r\nHallo\r\n"} << QStringLiteral("Hallo\n") << QString();
+        QTest::newRow("a gagged prompt, then a line")
+            << Values{{"Regeln/1/pattern", "Spam>"}, {"Regeln/1/gag", "1"}}
+            << QList<QByteArray>{"Spam> ", "Hallo\r\n"} << QStringLiteral("Hallo\n") << QString();
         QTest::newRow("a highlight across colour codes")
             << Values{{"Regeln/1/pattern", "Ork kommt"}, {"Regeln/1/fg", "9"}}
             << QList<QByteArray>{"Ein \x1b[31mOrk\x1b[0m kommt.\r\n"} << QStringLiteral("Ein Ork kommt.\n")

@@ -4,7 +4,7 @@
 
 #include "tests/common/ConfigFile.h"
 #include "tests/common/EventLoopGuard.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 #include "tests/common/SilentNewsServer.h"
 #include "tests/menus/HelpTexts.h"
 #include "tests/menus/WindowFixture.h"
@@ -85,7 +85,7 @@ class TestMenus : public QObject
     Q_OBJECT
 
     // Each test works in an empty directory of its own, where the window puts its logs.
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture m_scratch;
     std::unique_ptr<Kelvor> window;
 
     bool showActive()
@@ -99,15 +99,13 @@ private slots:
     void initTestCase() { SilentNewsServer::silenceNews(); }
     void init()
     {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        ConfigFile::reset();
+        QVERIFY(m_scratch.enter());
         window = std::make_unique<Kelvor>();
     }
     void cleanup()
     {
         window.reset();
-        scratch.reset();
+        m_scratch.leave();
     }
 
     void helpText_data();
@@ -283,8 +281,8 @@ void TestMenus::gameOutputArrivesWhileAboutDialogIsOpen()
 // The client's own texts go to the screen only; game output still reaches the log.
 void TestMenus::ownTextsStayOutOfTheLog()
 {
-    QDir logs(scratch->filePath(QStringLiteral("logs")));
-    QVERIFY(QDir().mkdir(logs.path()));
+    QDir logs(m_scratch.filePath(QStringLiteral("logs")));
+    QVERIFY(logs.exists());
 
     QVERIFY(showActive());
     auto *log = window->findChild<QCheckBox *>(QStringLiteral("cbLog"));
@@ -320,7 +318,7 @@ void TestMenus::settingsDialogUpdatesWindowOnlyAfterClosing()
     const QString cmdSheetBefore = cmd->styleSheet();
     Theme::Colors amber;
     QVERIFY(Theme::colors(3, &amber));
-    QVERIFY(windowSheetBefore != Theme::windowSheet(amber)); // the default theme is dark
+    QVERIFY(windowSheetBefore != Theme::sheet(Theme::Sheet::Window, amber)); // the default theme is dark
 
     bool sawSettings = false;
     QString captionWhileOpen, windowSheetWhileOpen, cmdSheetWhileOpen;
@@ -344,8 +342,8 @@ void TestMenus::settingsDialogUpdatesWindowOnlyAfterClosing()
     QCOMPARE(windowSheetWhileOpen, windowSheetBefore);
     QCOMPARE(cmdSheetWhileOpen, cmdSheetBefore);
     QCOMPARE(btn1->text(), QStringLiteral("F1: Schlagen"));
-    QCOMPARE(window->styleSheet(), Theme::windowSheet(amber));
-    QCOMPARE(cmd->styleSheet(), Theme::commandLineSheet(amber));
+    QCOMPARE(window->styleSheet(), Theme::sheet(Theme::Sheet::Window, amber));
+    QCOMPARE(cmd->styleSheet(), Theme::sheet(Theme::Sheet::CommandLine, amber));
 }
 
 void TestMenus::shortcuts_data()

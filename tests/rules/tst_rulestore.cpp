@@ -251,6 +251,80 @@ private slots:
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
+    // A pattern written into the file by hand is taken as it stands, though QSettings would read
+    // its backslashes, commas, semicolons and quotes as INI syntax; one that Kelvor wrote reads
+    // back as it was. Either keeps its meaning through later saves of the file.
+    void handWrittenPatterns_data()
+    {
+        QTest::addColumn<QByteArray>("written"); // the value of "1\pattern" in the file
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("line"); // a line the rule matches
+
+        QTest::newRow("backslashes of a regular expression")
+            << QByteArray("^(\\w+\\s?)+$") << QStringLiteral("^(\\w+\\s?)+$") << QStringLiteral("Hallo Welt");
+        QTest::newRow("word boundaries") << QByteArray("\\bDrache\\b") << QStringLiteral("\\bDrache\\b")
+                                         << QStringLiteral("Der Drache schläft");
+        QTest::newRow("a comma") << QByteArray("^a{1,3}$") << QStringLiteral("^a{1,3}$")
+                                 << QStringLiteral("aaa");
+        QTest::newRow("a semicolon") << QByteArray("Ork;Troll") << QStringLiteral("Ork;Troll")
+                                     << QStringLiteral("Ork;Troll greifen an");
+        QTest::newRow("quotes") << QByteArray("sagt \"hallo\"") << QStringLiteral("sagt \"hallo\"")
+                                << QStringLiteral("Mira sagt \"hallo\"");
+        QTest::newRow("an escaped dot")
+            << QByteArray("\\d+\\.\\d+ Gold") << QStringLiteral("\\d+\\.\\d+ Gold")
+            << QStringLiteral("Du hast 3.50 Gold");
+        QTest::newRow("umlauts") << QByteArray("Rüstung") << QStringLiteral("Rüstung")
+                                 << QStringLiteral("Deine Rüstung glänzt");
+        QTest::newRow("as Kelvor writes a backslash")
+            << QByteArray("^(\\\\w+)$") << QStringLiteral("^(\\w+)$") << QStringLiteral("Ork");
+        QTest::newRow("as Kelvor quotes")
+            << QByteArray("\"^a{1,3};$\"") << QStringLiteral("^a{1,3};$") << QStringLiteral("aa;");
+        QTest::newRow("a doubled backslash reads as one")
+            << QByteArray("C:\\\\\\\\Spiel") << QStringLiteral("C:\\\\Spiel") << QStringLiteral("C:\\Spiel");
+    }
+
+    void handWrittenPatterns()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, pattern);
+        QFETCH(QString, line);
+        QFile file(Extras::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Anzeige]\nfolded=1\n[Regeln]\n1\\pattern=" + written +
+                   "\n1\\regex=1\n1\\gag=1\nsize=1\n");
+        file.close();
+
+        auto loaded = [&](const char *when) {
+            auto s = extras();
+            RuleStore store(s.get());
+            const QVector<Rule> rules = store.load();
+            if (rules.size() != 1 || !store.problems().isEmpty())
+                return QStringLiteral("%1: %2 rules, %3")
+                    .arg(QLatin1String(when))
+                    .arg(rules.size())
+                    .arg(store.problems().join(QLatin1Char('|')));
+            if (!RuleSet(rules).judge(line).gag)
+                return QStringLiteral("%1: \"%2\" does not match \"%3\"")
+                    .arg(QLatin1String(when), rules.first().pattern, line);
+            return rules.first().pattern;
+        };
+        QCOMPARE(loaded("as written"), pattern);
+
+        // Another setting saved: the file is rewritten in Kelvor's escaping, the pattern stays.
+        {
+            auto s = extras();
+            QVERIFY(Extras::setNumber(s.get(), Extras::key(Extras::GroupView, Extras::FoldedButtons), 0));
+        }
+        QCOMPARE(loaded("after another save"), pattern);
+        // The rules saved again, as the dialog does.
+        {
+            auto s = extras();
+            RuleStore store(s.get());
+            QVERIFY(store.save(store.load()));
+        }
+        QCOMPARE(loaded("after the rules were saved"), pattern);
+    }
+
     void unwritableFileIsReported()
     {
         // A directory in the file's place: the save fails and says so, nothing is half written.

@@ -1,0 +1,210 @@
+#include "speech/SpeechQueue.h"
+
+#include "speech/SpeechText.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SpeechQueue::setCharsPerSecond(double rate)
+{
+    if (rate > 0)
+        cps = rate;
+}
+
+qint64 SpeechQueue::speechMs(qint64 chars) const
+{
+    return qint64(std::ceil(double(chars) * 1000.0 / cps));
+}
+
+int SpeechQueue::noticeChars() const
+{
+    return skippedCount > 0 ? SpeechText::skippedLength(skippedCount) + 1 : 0;
+}
+
+qint64 SpeechQueue::waitingMs(qint64 now) const
+{
+    return std::max<qint64>(0, busyUntil - now) + speechMs(alertChars + noticeChars() + waitingChars);
+}
+
+void SpeechQueue::add(const QString &text, SpeechKind kind, qint64 now)
+{
+    if (kind == SpeechKind::Never || text.isEmpty())
+        return;
+    if (!anyArrival || now - burstStart > BurstMs) {
+        ++burst;
+        burstStart = now;
+    }
+    anyArrival = true;
+    if (waiting.empty() && alerts.empty() && skippedCount == 0)
+        groupStart = now;
+
+    Entry entry{text, kind, now, burst};
+    if (kind == SpeechKind::Alert) {
+        alerts.push_back(entry);
+        alertChars += entry.chars();
+        while (speechMs(alertChars) > MaxProtectedMs && alerts.size() > 1)
+            dropOldestProtected(alerts, alertChars, SpeechKind::Alert);
+    } else {
+        waiting.push_back(entry);
+        waitingChars += entry.chars();
+        if (kind == SpeechKind::Always) {
+            alwaysChars += entry.chars();
+            while (speechMs(alwaysChars) > MaxProtectedMs && alwaysChars > entry.chars())
+                dropOldestProtected(waiting, alwaysChars, SpeechKind::Always);
+        }
+    }
+    trim(now);
+}
+
+void SpeechQueue::trim(qint64 now)
+{
+    // All that is still to be said stays within reach; a burst keeps its newest lines.
+    while (!waiting.empty() && waitingMs(now) > MaxAheadMs) {
+        if (!dropOldestNormal(true, 0, true))
+            break;
+    }
+    // The newest text is not kept waiting behind older text for long: earlier bursts give way.
+    while (!waiting.empty()) {
+        const Entry &newest = waiting.back();
+        const qint64 before = alertChars + noticeChars() + waitingChars - newest.chars();
+        const qint64 start = std::max(now, busyUntil) + speechMs(before);
+        if (start - newest.arrived <= MaxLateMs)
+            break;
+        if (!dropOldestNormal(false, newest.burst, false))
+            break;
+    }
+}
+
+bool SpeechQueue::dropOldestNormal(bool keepNewest, quint64 keepBurst, bool anyBurst)
+{
+    const auto last = keepNewest ? std::prev(waiting.end()) : waiting.end();
+    for (auto it = waiting.begin(); it != last; ++it) {
+        if (it->kind != SpeechKind::Normal || (!anyBurst && it->burst == keepBurst))
+            continue;
+        const Entry entry = *it;
+        waitingChars -= entry.chars();
+        waiting.erase(it);
+        skip(entry);
+        return true;
+    }
+    return false;
+}
+
+void SpeechQueue::dropOldestProtected(std::deque<Entry> &from, qint64 &chars, SpeechKind kind)
+{
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        if (it->kind != kind)
+            continue;
+        const Entry entry = *it;
+        chars -= entry.chars();
+        if (&from == &waiting)
+            waitingChars -= entry.chars();
+        from.erase(it);
+        skip(entry);
+        return;
+    }
+}
+
+void SpeechQueue::skip(const Entry &entry)
+{
+    ++skippedCount;
+    if (onSkip)
+        onSkip(entry.text);
+}
+
+qint64 SpeechQueue::dueAt() const
+{
+    if (!alerts.empty()) {
+        const qint64 arrived = alerts.front().arrived;
+        if (busyUntil <= arrived)
+            return arrived;
+        if (canCut && cuttable && busyUntil - arrived > AlertSlackMs)
+            return arrived;
+        return busyUntil;
+    }
+    if (!waiting.empty() || skippedCount > 0)
+        return std::max(busyUntil, groupStart + GroupMs);
+    return -1;
+}
+
+SpeechQueue::Utterance SpeechQueue::take(qint64 now)
+{
+    const qint64 due = dueAt();
+    if (due < 0 || due > now)
+        return {};
+
+    if (!alerts.empty()) {
+        Utterance u;
+        u.cutShort = busyUntil > now;
+        for (const Entry &alert : alerts) {
+            if (!u.text.isEmpty())
+                u.text += QLatin1Char('\n');
+            u.text += alert.text;
+        }
+        alerts.clear();
+        alertChars = 0;
+        busyWith(u.text, now, false);
+        return u;
+    }
+
+    if (waiting.empty()) {
+        // A count that had to follow the line after the lines it counts.
+        Utterance u{SpeechText::skipped(skippedCount), false};
+        skippedCount = 0;
+        busyWith(u.text, now, true);
+        return u;
+    }
+    if (skippedCount > 0) {
+        // The count goes before the line that follows the lines it counts, unless it would
+        // make that line late when it is on time without it; then it follows the line.
+        const qint64 late = now - waiting.front().arrived;
+        if (late > MaxLateMs || late + speechMs(noticeChars()) <= MaxLateMs) {
+            const QString notice = SpeechText::skipped(skippedCount);
+            skippedCount = 0;
+            return utteranceOfLines(now, notice);
+        }
+    }
+    return utteranceOfLines(now, QString());
+}
+
+SpeechQueue::Utterance SpeechQueue::utteranceOfLines(qint64 now, const QString &notice)
+{
+    Utterance u{notice, false};
+    bool normalOnly = true;
+    do {
+        const Entry &entry = waiting.front();
+        if (!u.text.isEmpty())
+            u.text += QLatin1Char('\n');
+        u.text += entry.text;
+        waitingChars -= entry.chars();
+        if (entry.kind == SpeechKind::Always) {
+            alwaysChars -= entry.chars();
+            normalOnly = false;
+        }
+        waiting.pop_front();
+    } while (!waiting.empty() && speechMs(u.text.size() + waiting.front().chars()) <= MaxUtteranceMs);
+    busyWith(u.text, now, normalOnly);
+    return u;
+}
+
+void SpeechQueue::busyWith(const QString &text, qint64 now, bool cuttableText)
+{
+    busyUntil = now + speechMs(text.size());
+    cuttable = cuttableText;
+}
+
+void SpeechQueue::interrupted(qint64 now)
+{
+    busyUntil = std::min(busyUntil, now);
+    cuttable = false;
+}
+
+void SpeechQueue::clear()
+{
+    waiting.clear();
+    alerts.clear();
+    waitingChars = alwaysChars = alertChars = 0;
+    skippedCount = 0;
+    busyUntil = 0;
+    cuttable = false;
+}
