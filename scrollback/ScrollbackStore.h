@@ -74,7 +74,7 @@ public:
     class Batch
     {
     public:
-        explicit Batch(ScrollbackStore *store) : m_store(store) { ++m_store->m_batchDepth; }
+        explicit Batch(ScrollbackStore *store) : m_store(store) { m_store->beginBatch(); }
         ~Batch() { m_store->endBatch(); }
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
@@ -82,6 +82,11 @@ public:
     private:
         ScrollbackStore *m_store;
     };
+
+    // The same for a batch that spans calls (a turn of reading): every beginBatch() is
+    // followed by one endBatch().
+    void beginBatch() { ++m_batchDepth; }
+    void endBatch();
 
     // Memory the lines take (blocks, their index and cache).
     qint64 memory() const;
@@ -110,7 +115,6 @@ private:
     void dropOldest();
     // Reports what changed, now or when the batch ends.
     void changed(qint64 firstBefore);
-    void endBatch();
 
     struct Uncompressed {
         qint64 serial = -1;

@@ -58,6 +58,14 @@ void ScrollbackWriter::writeStreamLine(const StyledLine &line)
     m_store->appendLine(line);
 }
 
+void ScrollbackWriter::writeStreamPart(const StyledLine &part)
+{
+    const ScrollbackStore::Batch batch(m_store);
+    for (int i = 0; i < part.runs.size(); ++i)
+        m_store->write(QStringView(part.text).mid(part.runs[i].start, part.runEnd(i) - part.runs[i].start),
+                       part.runs[i].rendition, StyledLine::Kind::Game);
+}
+
 void ScrollbackWriter::writeStatus(const QString &text)
 {
     const ScrollbackStore::Batch batch(m_store);

@@ -37,6 +37,9 @@ public:
     // Spans count the characters shown: everything but the SGR sequences, line feeds included.
     void writeStream(const QString &text, const ColourSpans &spans = ColourSpans());
     void writeStreamLine(const StyledLine &line);
+    // A part of a stream line without its end (a prompt, a piece of a line without end): the
+    // line stays open in the store.
+    void writeStreamPart(const StyledLine &part);
     void writeStatus(const QString &text);
     void writePlain(const QString &text);
     void writePlain(const QString &text, const Rendition &rendition);

@@ -1,7 +1,9 @@
 #include "session/OutputQueue.h"
 
-#include "ansi/AnsiScanner.h"
-#include "ansi/LayoutCost.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackWriter.h"
+
+#include <QDateTime>
 
 #include <utility>
 
@@ -12,39 +14,40 @@ void OutputQueue::setJudgeBudget(int ms)
     s_budgetMs = ms < 0 ? JudgeBudgetMs : ms;
 }
 
-OutputQueue::OutputQueue(QObject *parent) : QObject(parent)
+OutputQueue::OutputQueue(ScrollbackWriter *w, QObject *parent) : QObject(parent), writer(w)
 {
     later.setSingleShot(true);
     later.setInterval(0);
     connect(&later, &QTimer::timeout, this, [this] {
         turn.start();
+        const ScrollbackStore::Batch batch(writer->store());
         process(true);
+        tellShown();
     });
     turn.start();
 }
 
 void OutputQueue::setRules(const QVector<Rule> &list)
 {
+    const ScrollbackStore::Batch batch(writer->store());
     const bool judged = rules.isActive();
-    rules.setRules(list);
-    const bool judging = rules.isActive();
-    if (judged && !judging) {
-        // Nothing is judged any more: what waits is shown now, the open line as it stands.
+    // Rules coming: the open line so far is stored as it is (and goes to the listeners now);
+    // the rest of the line is judged by itself.
+    if (!judged)
         takeOpenLine();
-        lines.setKeepRaw(false);
+    rules.setRules(list);
+    if (judged && !rules.isActive()) {
+        // Nothing is judged any more: what waits is stored now, the open line as it stands.
+        takeOpenLine();
         process(false);
-    } else if (!judged && judging) {
-        // The part of the open line shown already stays as it is (and goes to the listeners
-        // now); the rest of the line is judged by itself.
-        const QString shownPart = lines.takePartial();
-        if (linesWanted && !shownPart.isEmpty())
-            emit lineReceived(shownPart);
-        lines.setKeepRaw(true);
     }
+    tellShown();
 }
 
 void OutputQueue::beginRead()
 {
+    if (!reading)
+        writer->store()->beginBatch();
     reading = true;
     turn.start();
 }
@@ -53,81 +56,91 @@ void OutputQueue::addReceived(const QString &text, bool secret)
 {
     if (!reading)
         turn.start();
+    const ScrollbackStore::Batch batch(writer->store());
     lastSecret = secret;
-    if (!lines.keepsRaw()) {
-        // No rules: the text is shown as it comes. Lines cost a pass over the text; they are
-        // cut only while somebody listens.
-        showGameText(text, ColourSpans(), 0);
-        if (linesWanted) {
-            lines.feed(text, [this](const QString &, const QString &plain) { emit lineReceived(plain); });
-        }
-        if (!reading)
-            flushDisplay();
-        return;
-    }
-    lines.feed(text, [this, secret](const QString &raw, const QString &plain) {
-        push(Item{Item::Kind::Line, raw, plain, secret});
+    // Every chunk counts as shown, one without text too: the console still goes to its end.
+    shownAny = true;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    writer->stream().feed(text, [&](QStringView piece, const Rendition &rendition) {
+        lines.write(piece, rendition, StyledLine::Kind::Game, now,
+                    [this](const StyledLine &line) { received(line, false); });
+        // A line without end is judged and stored in parts.
+        if (lines.openLine().text.size() >= MaxLineLength)
+            received(lines.takeOpenLine(), true);
     });
     process(false);
+    if (!reading)
+        tellShown();
+}
+
+void OutputQueue::received(const StyledLine &line, bool part)
+{
+    if (!rules.isActive() && pending.empty()) {
+        // Nothing to judge and nothing before it: into the store at once.
+        StyledLine copy = line;
+        store(copy, part, lastSecret);
+        return;
+    }
+    push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), lastSecret});
 }
 
 void OutputQueue::endRead(bool streamGoesOn)
 {
-    reading = false;
     if (!streamGoesOn)
         takeOpenLine();
     process(false);
-    flushDisplay();
+    if (reading) {
+        reading = false;
+        writer->store()->endBatch();
+    }
+    tellShown();
 }
 
 void OutputQueue::endStream()
 {
+    const ScrollbackStore::Batch batch(writer->store());
     takeOpenLine();
-    lines.reset();
+    writer->stream().resetStream();
     process(false);
+    tellShown();
 }
 
 void OutputQueue::addStatus(const QString &text)
 {
     takeOpenLine();
-    push(Item{Item::Kind::Status, text, QString(), false});
+    push(Item{Item::Kind::Status, StyledLine(), text, false});
     process(false);
+    tellShown();
 }
 
 void OutputQueue::addCommand(const QString &cmd, bool shown)
 {
     takeOpenLine();
-    push(Item{Item::Kind::Command, cmd, QString(), shown});
+    push(Item{Item::Kind::Command, StyledLine(), cmd, shown});
     process(false);
+    tellShown();
 }
 
 void OutputQueue::addNote(const QString &text)
 {
     takeOpenLine();
-    push(Item{Item::Kind::Note, text, QString(), false});
+    push(Item{Item::Kind::Note, StyledLine(), text, false});
     process(false);
+    tellShown();
 }
 
 void OutputQueue::push(Item item)
 {
     if (item.kind == Item::Kind::Line || item.kind == Item::Kind::Open)
-        pendingChars += item.text.size();
+        pendingChars += item.line.text.size();
     pending.push_back(std::move(item));
 }
 
 void OutputQueue::takeOpenLine()
 {
-    if (!lines.hasPartial())
+    if (!lines.hasOpenLine())
         return;
-    QString raw;
-    const QString plain = lines.takePartial(&raw);
-    if (lines.keepsRaw()) {
-        push(Item{Item::Kind::Open, raw, plain, lastSecret});
-        return;
-    }
-    // Shown as it came; only the listeners still have to hear of it.
-    if (linesWanted && !plain.isEmpty())
-        emit lineReceived(plain);
+    received(lines.takeOpenLine(), true);
 }
 
 void OutputQueue::process(bool atLeastOne)
@@ -136,6 +149,7 @@ void OutputQueue::process(bool atLeastOne)
     if (processing)
         return;
     processing = true;
+    const ScrollbackStore::Batch batch(writer->store());
     bool judgedOne = false;
     while (!pending.empty()) {
         const Item::Kind kind = pending.front().kind;
@@ -149,72 +163,62 @@ void OutputQueue::process(bool atLeastOne)
         Item item = std::move(pending.front());
         pending.pop_front();
         if (kind == Item::Kind::Line || kind == Item::Kind::Open)
-            pendingChars -= item.text.size();
+            pendingChars -= item.line.text.size();
         show(item);
         judgedOne = judgedOne || judges;
     }
     processing = false;
-    if (!reading)
-        flushDisplay();
 }
 
 void OutputQueue::show(Item &item)
 {
     switch (item.kind) {
     case Item::Kind::Line:
-    case Item::Kind::Open: {
-        const bool line = item.kind == Item::Kind::Line;
-        // A prompt of colour codes alone has nothing to judge or to hear.
-        if (rules.isActive() && (line || !item.plain.isEmpty()))
-            judge(item);
-        else
-            showGameText(item.text, ColourSpans(),
-                         item.plain.size() + (item.text.endsWith(QLatin1Char('\n')) ? 1 : 0));
-        if (linesWanted && (line || !item.plain.isEmpty()))
-            emit lineReceived(item.plain);
+    case Item::Kind::Open:
+        store(item.line, item.kind == Item::Kind::Open, item.flag);
         break;
-    }
     case Item::Kind::Status:
-        flushDisplay();
+        writer->writeStatus(item.text);
         emit statusText(item.text);
         break;
     case Item::Kind::Command:
-        flushDisplay();
+        writer->writeCommand(item.text, item.flag);
         emit commandSent(item.text, item.flag);
         break;
     case Item::Kind::Note:
-        flushDisplay();
+        writer->writePlain(item.text);
         emit noteText(item.text);
         break;
     }
 }
 
-void OutputQueue::judge(const Item &item)
+void OutputQueue::store(StyledLine &line, bool part, bool secret)
 {
-    rules.judge(item.plain, &verdict, item.flag ? RuleSet::Line::Secret : RuleSet::Line::Plain);
-    if (verdict.alert)
-        emit attention(verdict.bell);
-    if (verdict.gag) {
-        // Not shown; its colour codes still set the colours of what follows.
-        QString codes;
-        AnsiScanner scanner;
-        scanner.feed(item.text);
-        AnsiScanner::Token token;
-        while (scanner.next(token)) {
-            if (token.kind == AnsiScanner::Kind::Codes)
-                codes += token.text;
+    // A part without text (colour codes alone) has nothing to judge or to hear.
+    const bool says = !part || !line.text.isEmpty();
+    bool gagged = false;
+    bool limited = false;
+    if (rules.isActive() && says) {
+        rules.judge(line.text, &verdict, secret ? RuleSet::Line::Secret : RuleSet::Line::Plain);
+        if (verdict.alert)
+            emit attention(verdict.bell);
+        gagged = verdict.gag;
+        limited = verdict.limited;
+        if (!gagged) {
+            for (const Verdict::Span &span : verdict.spans)
+                line.highlight(span.start, span.length, span.foreground, span.background);
         }
-        if (!codes.isEmpty())
-            showGameText(codes, ColourSpans(), 0);
-    } else {
-        ColourSpans spans;
-        spans.reserve(verdict.spans.size());
-        for (const Verdict::Span &span : verdict.spans)
-            spans.append(ColourSpan{span.start, span.length, span.foreground, span.background});
-        const int shown = item.plain.size() + (item.text.endsWith(QLatin1Char('\n')) ? 1 : 0);
-        showGameText(item.text, spans, shown);
     }
-    if (verdict.limited)
+    // A gagged line is left out; its colour codes were interpreted and count for what follows.
+    if (!gagged) {
+        if (part)
+            writer->writeStreamPart(line);
+        else
+            writer->writeStreamLine(line);
+    }
+    if (linesWanted && says)
+        emit lineReceived(line.text);
+    if (limited)
         switchOffRunaways();
 }
 
@@ -227,41 +231,15 @@ void OutputQueue::switchOffRunaways()
                                  .arg(Rule::quoted(rules.rules().at(index).pattern)));
     }
     if (!off.isEmpty() && !rules.isActive()) {
-        // The last rule is gone: what waits is shown as it is.
+        // The last rule is gone: what waits is stored as it is.
         takeOpenLine();
-        lines.setKeepRaw(false);
     }
 }
 
-void OutputQueue::showGameText(const QString &text, const ColourSpans &spans, int shown)
+void OutputQueue::tellShown()
 {
-    if (!reading && !processing) {
-        emit gameText(text, spans);
+    if (reading || processing || !shownAny)
         return;
-    }
-    for (ColourSpan span : spans) {
-        span.start += heldShown;
-        heldSpans.append(span);
-    }
-    heldText += text;
-    heldAny = true;
-    heldShown += shown;
-    heldCost += LayoutCost::of(text);
-    if (heldCost >= HeldDisplayLimit)
-        flushDisplay();
-}
-
-void OutputQueue::flushDisplay()
-{
-    // A chunk without text is handed on as well: the console still goes to the end for it.
-    if (!heldAny)
-        return;
-    heldAny = false;
-    QString text;
-    text.swap(heldText);
-    ColourSpans spans;
-    spans.swap(heldSpans);
-    heldShown = 0;
-    heldCost = 0;
-    emit gameText(text, spans);
+    shownAny = false;
+    emit gameShown();
 }
