@@ -86,7 +86,8 @@ void OutputQueue::received(const StyledLine &line, bool part)
 
 void OutputQueue::endRead(bool streamGoesOn)
 {
-    if (!streamGoesOn)
+    // With nothing to judge, the open line is shown as it came.
+    if (!streamGoesOn || !rules.isActive())
         takeOpenLine();
     process(false);
     if (reading) {
@@ -129,10 +130,22 @@ void OutputQueue::addNote(const QString &text)
     tellShown();
 }
 
+int OutputQueue::receivedCharacters(const Item &item)
+{
+    // A whole line's line feed was received too.
+    switch (item.kind) {
+    case Item::Kind::Line:
+        return item.line.text.size() + 1;
+    case Item::Kind::Open:
+        return item.line.text.size();
+    default:
+        return 0;
+    }
+}
+
 void OutputQueue::push(Item item)
 {
-    if (item.kind == Item::Kind::Line || item.kind == Item::Kind::Open)
-        pendingChars += item.line.text.size();
+    pendingChars += receivedCharacters(item);
     pending.push_back(std::move(item));
 }
 
@@ -162,8 +175,7 @@ void OutputQueue::process(bool atLeastOne)
         }
         Item item = std::move(pending.front());
         pending.pop_front();
-        if (kind == Item::Kind::Line || kind == Item::Kind::Open)
-            pendingChars -= item.line.text.size();
+        pendingChars -= receivedCharacters(item);
         show(item);
         judgedOne = judgedOne || judges;
     }
@@ -215,6 +227,7 @@ void OutputQueue::store(StyledLine &line, bool part, bool secret)
             writer->writeStreamPart(line);
         else
             writer->writeStreamLine(line);
+        shownAny = true;
     }
     if (linesWanted && says)
         emit lineReceived(line.text);

@@ -64,7 +64,8 @@ public:
     // Decoded received text; secret when it came while the server hid the typing.
     void addReceived(const QString &text, bool secret);
     // The turn of reading is over. Unless the stream goes on at once (the socket stopped
-    // only for its time limit), the open line is judged and stored as it stands.
+    // only for its time limit), the open line is judged and stored as it stands; without rules
+    // it is stored as it stands in any case.
     void endRead(bool streamGoesOn);
     // The stream ends (the connection closes or a new one starts): the open line is stored,
     // and a colour code held back at its end is forgotten.
@@ -100,6 +101,7 @@ private:
     };
 
     void received(const StyledLine &line, bool part);
+    static int receivedCharacters(const Item &item);
     void push(Item item);
     // Judges and stores what waits, within the budget unless `always`; at least one line
     // when `atLeastOne`.
