@@ -169,6 +169,14 @@ bool QTextConsole::placeOf(int position, qint64 *line, int *column) const
     return m_renderer.placeOf(position, line, column);
 }
 
+int QTextConsole::positionOf(qint64 line, int column) const
+{
+    if (line < m_renderer.firstLine() || line > m_renderer.endLine() ||
+        (line == m_renderer.firstLine() && column < m_renderer.firstColumn()))
+        return -1;
+    return m_renderer.positionOf(line, column);
+}
+
 qint64 QTextConsole::lineAtTop() const
 {
     qint64 line = m_renderer.firstLine();

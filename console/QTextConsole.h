@@ -92,6 +92,9 @@ public:
     int lineCount() const;
     // The stored line a document position shows, and where in it; false outside the lines.
     bool placeOf(int position, qint64 *line, int *column) const;
+    // The document position of a place in a stored line the document holds; -1 for one it
+    // does not hold.
+    int positionOf(qint64 line, int column) const;
     // The line shown at the top of the viewport.
     qint64 lineAtTop() const;
 
