@@ -207,8 +207,6 @@ void QTextConsole::onStoreAppended()
     if (isVisible() && m_paintPause.isActive() &&
         m_linesSinceDraw > qMax(viewRows(), FloodLinesPerInterval)) {
         m_pending = true;
-        if (viewport()->updatesEnabled())
-            viewport()->setUpdatesEnabled(false);
         return;
     }
     render();
@@ -216,14 +214,10 @@ void QTextConsole::onStoreAppended()
 
 void QTextConsole::onPaintPauseOver()
 {
+    // The document takes the newest of what came meanwhile, and the next interval starts.
     m_linesSinceDraw = 0;
     if (m_pending)
         renderLines(true);
-    if (viewport()->updatesEnabled())
-        return;
-    // Drawn once with everything that came meanwhile; the next interval starts.
-    viewport()->setUpdatesEnabled(true);
-    m_paintPause.start();
 }
 
 void QTextConsole::render()
@@ -359,11 +353,11 @@ void QTextConsole::importEdit(int position, int added)
 
 void QTextConsole::paceDrawing()
 {
-    // The first insertion after a quiet spell is drawn at once (a line typed and answered
-    // shows without delay); further ones wait for the interval to end.
-    if (m_paintPause.isActive())
-        viewport()->setUpdatesEnabled(false);
-    else
+    // An interval starts with the first lines after a quiet spell, which are shown at once (a
+    // line typed and answered shows without delay). The view itself is never kept from
+    // drawing: while it waits, its document does not change, so there is nothing to draw, and
+    // a view kept from drawing would show blank where it scrolls.
+    if (!m_paintPause.isActive())
         m_paintPause.start();
 }
 

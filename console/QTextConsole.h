@@ -34,10 +34,10 @@ class ScrollbackStore;
 // - At most about LiveLines of the newest lines; older ones are let go from the document (the
 //   store keeps them, and the reading pane shows them). A line longer than MaxParagraphLength
 //   characters goes on in continuation paragraphs (LineRenderer).
-// - While text streams in, the view is drawn at most once in PaintIntervalMs. Lines that would
-//   scroll out of the view before it is drawn again never enter the document: once
-//   FloodLinesPerInterval lines (or more than the view shows) have entered since the last
-//   drawing, the document waits for the end of the interval and then takes only the newest.
+// - While text streams in, the document changes at most a few times in PaintIntervalMs. Lines
+//   that would scroll out of the view before it is drawn again never enter the document: once
+//   FloodLinesPerInterval lines (or more than the view shows) have entered in an interval, the
+//   document waits for the end of the interval and then takes only the newest.
 // - Text written into the document by other means (the base view's plain insertion at its
 //   cursor) is taken into the store as plain text, in the formats it was given.
 class QTextConsole : public QTextBrowser
@@ -114,11 +114,11 @@ public:
     // or more at a time.
     static constexpr int LiveLines = 2000;
     static constexpr int LiveDropBatch = 500;
-    // While text streams in, the view is drawn at most once in this many milliseconds (about
-    // thirty times a second, like a terminal's jump scroll).
+    // While text streams in, the document takes the newest lines about thirty times a second,
+    // like a terminal's jump scroll.
     static constexpr int PaintIntervalMs = 33;
     // Lines that enter the document in one interval before a flood waits for the next.
-    static constexpr int FloodLinesPerInterval = 1000;
+    static constexpr int FloodLinesPerInterval = 200;
     // Laid-out height in pixels the document stays below (half the toolkit's painting limit),
     // for huge fonts that reach it before LiveLines.
     static constexpr qreal MaxDocumentHeight = 6000000;
@@ -152,7 +152,7 @@ private:
     void restoreSelection(int anchor, int position);
     void dropSelection();
     void followEnd(int min, int max);
-    // Drawing the view after an insertion: now, or once the paint interval is over.
+    // The interval of a flood starts with an insertion after a quiet spell.
     void paceDrawing();
     void onPaintPauseOver();
 

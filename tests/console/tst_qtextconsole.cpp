@@ -157,7 +157,7 @@ private slots:
     void shapingOnlyWhereNeeded();
     void lookUnchangedWithoutShaping();
     void directionPerParagraph();
-    void drawingPaced();
+    void floodTakesTheNewestLines();
 };
 
 void TestQTextConsole::colourTable_data()
@@ -1294,20 +1294,40 @@ void TestQTextConsole::lookUnchangedWithoutShaping()
     QCOMPARE(images[1], images[0]);
 }
 
-// Text that streams in is drawn at most once per paint interval: the first insertion after a
-// quiet spell at once, the ones soon after it together when the interval is over.
-void TestQTextConsole::drawingPaced()
+// A flood: the first lines of an interval enter the document at once, then it waits for the
+// interval's end and takes only the newest lines, the ones in between never enter it. The view
+// is never kept from drawing (it would show blank where it scrolls), and it shows the newest
+// line once the flood is over; the store has every line.
+void TestQTextConsole::floodTakesTheNewestLines()
 {
     QTextConsole console;
+    console.resize(500, 300);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
-    console.insertAnsiText(QStringLiteral("eins\n"));
-    QVERIFY(console.viewport()->updatesEnabled());
-    console.insertAnsiText(QStringLiteral("zwei\n"));
-    console.insertAnsiText(QStringLiteral("drei\n"));
-    QVERIFY(!console.viewport()->updatesEnabled());
-    QTRY_VERIFY(console.viewport()->updatesEnabled());
-    QCOMPARE(console.toPlainText(), QStringLiteral("eins\nzwei\ndrei\n"));
+    int blocksChanged = 0;
+    connect(console.document(), &QTextDocument::blockCountChanged, &console, [&] { ++blocksChanged; });
+    int line = 0;
+    for (int chunk = 0; chunk < 50; ++chunk) {
+        QString text;
+        for (int i = 0; i < 100; ++i, ++line)
+            text += QStringLiteral("Zeile %1\n").arg(line);
+        console.insertAnsiText(text);
+        QVERIFY(console.viewport()->updatesEnabled());
+    }
+    // Within one interval only the first few chunks entered the document.
+    QVERIFY2(console.lineCount() <= QTextConsole::FloodLinesPerInterval + 101,
+             qPrintable(QString::number(console.lineCount())));
+    QVERIFY(!console.toPlainText().contains(QStringLiteral("Zeile %1").arg(line - 1)));
+    QCOMPARE(console.scrollback()->lineCount(), qint64(line));
+    // At the interval's end the newest lines come, the flood's middle never did.
+    QTRY_VERIFY(console.toPlainText().endsWith(QStringLiteral("Zeile %1\n").arg(line - 1)));
+    QVERIFY(!console.toPlainText().contains(QStringLiteral("Zeile 2500\n")));
+    QVERIFY(console.lineCount() < 1000);
+    QVERIFY(blocksChanged < 10);
+    // A line after a quiet spell shows at once.
+    QTest::qWait(2 * QTextConsole::PaintIntervalMs);
+    console.insertAnsiText(QStringLiteral("Ruhe\n"));
+    QVERIFY(console.toPlainText().endsWith(QStringLiteral("Ruhe\n")));
 }
 
 QTEST_MAIN(TestQTextConsole)
