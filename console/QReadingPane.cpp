@@ -338,7 +338,6 @@ void QReadingPane::find(const QString &text, Direction direction, bool again)
 {
     if (!m_open)
         m_finder->clearMatch();
-    m_fromMatch = m_finder->match().isValid() && again;
     m_finder->find(text,
                    direction == Older ? ScrollbackFind::Direction::Older : ScrollbackFind::Direction::Newer,
                    again);

@@ -118,5 +118,4 @@ private:
     int m_offset = 0;      // pixels of it scrolled out at the top (a wrapped line)
     bool m_moving = false; // the pane is placing its view itself
     bool m_allSelected = false;
-    bool m_fromMatch = false;
 };

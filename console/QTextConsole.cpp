@@ -177,14 +177,6 @@ int QTextConsole::positionOf(qint64 line, int column) const
     return m_renderer.positionOf(line, column);
 }
 
-qint64 QTextConsole::lineAtTop() const
-{
-    qint64 line = m_renderer.firstLine();
-    int column = 0;
-    m_renderer.placeOf(cursorForPosition(QPoint(1, 1)).position(), &line, &column);
-    return line;
-}
-
 int QTextConsole::viewRows() const
 {
     const qreal rowHeight = QFontMetricsF(font()).lineSpacing();

@@ -95,8 +95,6 @@ public:
     // The document position of a place in a stored line the document holds; -1 for one it
     // does not hold.
     int positionOf(qint64 line, int column) const;
-    // The line shown at the top of the viewport.
-    qint64 lineAtTop() const;
 
     // Mirrors the stream interpreter's bright state after every write.
     bool bright;

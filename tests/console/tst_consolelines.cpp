@@ -55,21 +55,24 @@ QStringList receivedLines(const QString &kind, int count)
     return lines;
 }
 
-// The reference: a plain QTextBrowser, every received line inserted as a paragraph of its own,
-// each stretch between SGR sequences in its colour.
-void fillReference(QTextBrowser &view, const QStringList &lines)
+// The reference: a plain QTextBrowser, every received line from `from` on inserted as a
+// paragraph of its own, each stretch between SGR sequences in its colour (the lines before
+// `from` only set the colours).
+void fillReference(QTextBrowser &view, const QStringList &lines, int from)
 {
     static const QRegularExpression sgr(QStringLiteral("\\x1b\\[([0-9;]*)m"));
     QTextCursor cursor(view.document());
     QTextCharFormat format;
     for (int n = 0; n < lines.size(); ++n) {
-        if (n > 0)
+        const bool shown = n >= from;
+        if (n > from)
             cursor.insertBlock();
         const QString &line = lines.at(n);
         int at = 0;
         for (QRegularExpressionMatchIterator it = sgr.globalMatch(line); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            cursor.insertText(line.mid(at, m.capturedStart() - at), format);
+            if (shown)
+                cursor.insertText(line.mid(at, m.capturedStart() - at), format);
             const int code = m.captured(1).toInt();
             if (code == 0) {
                 // Code 0 drops the colours and sets the weight to normal.
@@ -79,7 +82,8 @@ void fillReference(QTextBrowser &view, const QStringList &lines)
                 format.setForeground(QColor(QRgb(code == 31 ? 0xbb0000 : 0x00bb00)));
             at = m.capturedEnd();
         }
-        cursor.insertText(line.mid(at), format);
+        if (shown)
+            cursor.insertText(line.mid(at), format);
     }
 }
 
@@ -150,7 +154,11 @@ void TestConsoleLines::sameAsOneParagraphPerLine()
 {
     QFETCH(QString, kind);
     QFETCH(int, linesPerRead);
-    const QStringList lines = receivedLines(kind, 1200);
+    // A read of a thousand lines and one more, or 150 reads of a line; the newest lines are
+    // compared (every paragraph is laid out by itself, so the ones before change nothing of
+    // theirs).
+    const QStringList lines = receivedLines(kind, linesPerRead == 1 ? 150 : 1001);
+    constexpr int Compared = 120;
 
     // The console as the window sets it up: Consolas without shaping, shaping given back where
     // the text needs it.
@@ -170,20 +178,29 @@ void TestConsoleLines::sameAsOneParagraphPerLine()
 
     for (int n = 0; n < lines.size(); n += linesPerRead)
         console.insertAnsiText(lines.mid(n, linesPerRead).join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    fillReference(reference, lines);
+    const int firstCompared = lines.size() - Compared;
+    fillReference(reference, lines, firstCompared);
     QTRY_COMPARE(console.scrollback()->lineCount(), qint64(lines.size()));
-    // The console catches up with the store within a paint interval.
-    QTRY_COMPARE(console.document()->lastBlock().previous().text(), reference.document()->lastBlock().text());
+    // The console catches up with the store within a paint interval: its last whole line is
+    // the newest received one.
+    auto newestShown = [&console] {
+        qint64 line = -1;
+        int column = 0;
+        console.placeOf(console.document()->lastBlock().previous().position(), &line, &column);
+        return line;
+    };
+    QTRY_COMPARE(newestShown(), qint64(lines.size() - 1));
     QCOMPARE(console.viewport()->width(), reference.viewport()->width());
-    console.document()->documentLayout()->documentSize();
-    reference.document()->documentLayout()->documentSize();
 
-    // Every paragraph of the console against the reference's paragraph of the same line.
+    // The console's paragraphs of the compared lines against the reference's of the same lines.
     qint64 first = -1;
     int column = 0;
     QVERIFY(console.placeOf(0, &first, &column));
-    const QTextBlock firstShown = console.document()->firstBlock();
-    const QTextBlock firstReference = reference.document()->findBlockByNumber(int(first));
+    QTextBlock firstShown = console.document()->firstBlock();
+    for (qint64 n = first; n < firstCompared && firstShown.isValid(); ++n)
+        firstShown = firstShown.next();
+    const QTextBlock firstReference =
+        reference.document()->findBlockByNumber(int(qMax<qint64>(0, first - firstCompared)));
     const qreal consoleTop = console.document()->documentLayout()->blockBoundingRect(firstShown).top();
     const qreal referenceTop =
         reference.document()->documentLayout()->blockBoundingRect(firstReference).top();
@@ -199,7 +216,7 @@ void TestConsoleLines::sameAsOneParagraphPerLine()
                                         .arg(first + compared)
                                         .arg(describe(a), describe(b))));
     }
-    QVERIFY2(compared >= 50, qPrintable(QString::number(compared)));
+    QVERIFY2(compared >= Compared - 1, qPrintable(QString::number(compared)));
 }
 
 QTEST_MAIN(TestConsoleLines)
