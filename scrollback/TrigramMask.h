@@ -29,14 +29,13 @@ public:
     static constexpr qint64 bytes() { return Bits / 8; }
 
 private:
-    static quint32 hash(ushort a, ushort b, ushort c)
+    // The three units side by side, spread by one multiplication; the top bits pick the bit.
+    static quint32 hash(quint64 trigram)
     {
-        quint32 h = quint32(a) * 0x9e3779b1u ^ quint32(b) * 0x85ebca77u ^ quint32(c) * 0xc2b2ae3du;
-        h ^= h >> 15;
-        h *= 0x2c1b3c6du;
-        h ^= h >> 12;
-        return h & (Bits - 1);
+        return quint32((trigram * 0x9e3779b97f4a7c15ull) >> (64 - BitsLog2));
     }
+    static constexpr int BitsLog2 = 14;
+    static_assert(Bits == 1 << BitsLog2, "Bits is a power of two");
 
     std::array<quint64, Bits / 64> m_words{};
 };

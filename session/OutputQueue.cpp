@@ -77,8 +77,13 @@ void OutputQueue::received(const StyledLine &line, bool part)
 {
     if (!rules.isActive() && pending.empty()) {
         // Nothing to judge and nothing before it: into the store at once.
-        StyledLine copy = line;
-        store(copy, part, lastSecret);
+        if (part)
+            writer->writeStreamPart(line);
+        else
+            writer->writeStreamLine(line);
+        shownAny = true;
+        if (linesWanted && (!part || !line.text.isEmpty()))
+            emit lineReceived(line.text);
         return;
     }
     push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), lastSecret});
