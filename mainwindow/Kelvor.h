@@ -33,6 +33,8 @@ class Rules;
 class WindowAccess;
 class MacroRowFold;
 class WindowAlert;
+class Automation;
+class AutomationLink;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -104,8 +106,6 @@ private:
     // incoming text (KelvorIncoming.cpp): the console shows the session's scrollback
     void setUpScrollback();
     void moveCursorToEnd();
-    void WriteLog(QString text);
-    void autoLogin(const QString &text);
     // Received text or a status text of ours went into the scrollback: the console shows the
     // end of the output.
     void showGameText();
@@ -122,6 +122,15 @@ private:
     void CursorDown();
     // A key press of printable text while the output (console or reading pane) has the focus.
     bool isTypingForCommandLine(const QKeyEvent *event) const;
+
+    // the player's automation (KelvorAutomation.cpp): triggers, aliases, timers, scripts
+    void setupAutomation();
+    // The dialog's aliases and timers, read again after the dialog and at start; the
+    // triggers come with the rules (rulesChanged).
+    void automationChanged();
+    // Where the scripts and their variables live: beside Kelvor.kv.
+    static QString scriptsDir();
+    static QString scriptVarsFile();
 
     // theme (KelvorTheme.cpp)
     void SetMode();
@@ -174,4 +183,7 @@ private:
     MacroRowFold *m_fold = nullptr;
     // A rule's call for the player's attention.
     WindowAlert *m_alert = nullptr;
+    // The player's automation behind the session's hook, and its way back to the session.
+    std::unique_ptr<AutomationLink> m_automationLink;
+    Automation *m_automation = nullptr;
 };

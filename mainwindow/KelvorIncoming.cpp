@@ -30,16 +30,6 @@ void Kelvor::addText(const char *msg, int count)
     session->receive(msg, count);
 }
 
-void Kelvor::WriteLog(QString text)
-{
-    session->writeLog(text);
-}
-
-void Kelvor::autoLogin(const QString &text)
-{
-    session->autoLogin(text);
-}
-
 void Kelvor::showGameText()
 {
     ui->txtConsole->scrollToBottom();

@@ -1,5 +1,7 @@
 #include "session/GameSession.h"
 
+#include "session/AutomationHook.h"
+
 #include "config/Config.h"
 #include "crypto/Crypto.h"
 #include "session/SessionLink.h"
@@ -60,7 +62,7 @@ void GameSession::receive(const char *bytes, int count)
     text.remove(QChar(0));
 
     if (log.isOn())
-        writeLog(text);
+        WriteLog(text);
 
     // Outside a turn of reading, each chunk is a read of its own.
     const bool ownRead = !reading;
@@ -92,10 +94,23 @@ void GameSession::setRules(const QVector<Rule> &list)
     queue.setRules(list);
 }
 
+void GameSession::automationChanged()
+{
+    queue.automationChanged();
+}
+
+void GameSession::setAutomation(AutomationHook *hook)
+{
+    m_automation = hook;
+    queue.setAutomation(hook);
+    if (hook)
+        hook->connectionChanged(connected());
+}
+
 void GameSession::showStatus(const QString &text)
 {
     if (log.isOn())
-        writeLog(text);
+        WriteLog(text);
     queue.addStatus(text);
 }
 
@@ -122,10 +137,10 @@ bool GameSession::sendCommand(const QString &cmd, Source source)
     // A line typed while the server hides the typing is usually a password: it goes out, but
     // is neither written down nor shown, and it means the player logs in by hand.
     const bool secretLine = source == Source::TypedSecret || (source == Source::Typed && serverEcho);
-    if (source != Source::Login)
+    if (source != Source::Login && source != Source::Automation)
         m_login.on(secretLine ? LoginState::Event::SecretLine : LoginState::Event::OwnCommand);
     if (log.isOn() && !secretLine)
-        writeLog(cmd + QLatin1Char('\n'));
+        WriteLog(cmd + QLatin1Char('\n'));
     link->send(cmd.toUtf8());
     link->send(QByteArray(1, '\n'));
     queue.addCommand(cmd, echoCommands && !secretLine);
@@ -206,6 +221,8 @@ void GameSession::connectionStarted()
     m_established = true;
     m_login.on(LoginState::Event::Connected);
     setServerEcho(false);
+    if (m_automation)
+        m_automation->connectionChanged(true);
 }
 
 void GameSession::connectionEnded()
@@ -213,6 +230,8 @@ void GameSession::connectionEnded()
     m_established = false;
     queue.endStream();
     setServerEcho(false);
+    if (m_automation)
+        m_automation->connectionChanged(false);
 }
 
 void GameSession::setServerEcho(bool on)
@@ -239,7 +258,7 @@ void GameSession::startLog(const QString &path)
     log.start(path);
 }
 
-void GameSession::writeLog(const QString &text)
+void GameSession::WriteLog(const QString &text)
 {
     // Our own failure message comes back here as a status text; writing it would only fail
     // again.

@@ -2,6 +2,7 @@
 
 #include "scrollback/ScrollbackStore.h"
 #include "scrollback/ScrollbackWriter.h"
+#include "session/AutomationHook.h"
 
 #include <QDateTime>
 
@@ -29,14 +30,34 @@ OutputQueue::OutputQueue(ScrollbackWriter *w, QObject *parent) : QObject(parent)
 
 void OutputQueue::setRules(const QVector<Rule> &list)
 {
-    const ScrollbackStore::Batch batch(writer->store());
-    const bool judged = rules.isActive();
+    const bool judged = judging();
     // Rules coming: the open line so far is stored as it is (and goes to the listeners now);
     // the rest of the line is judged by itself.
     if (!judged)
         takeOpenLine();
     rules.setRules(list);
-    if (judged && !rules.isActive()) {
+    judgingChanged(judged);
+}
+
+void OutputQueue::setAutomation(AutomationHook *hook)
+{
+    automation = hook;
+    automationChanged();
+}
+
+void OutputQueue::automationChanged()
+{
+    const bool judged = judging();
+    if (!judged)
+        takeOpenLine();
+    automationWants = automation && automation->wantsLines();
+    judgingChanged(judged);
+}
+
+void OutputQueue::judgingChanged(bool judged)
+{
+    const ScrollbackStore::Batch batch(writer->store());
+    if (judged && !judging()) {
         // Nothing is judged any more: what waits is stored now, the open line as it stands.
         takeOpenLine();
         process(false);
@@ -57,25 +78,40 @@ void OutputQueue::addReceived(const QString &text, bool secret)
     if (!reading)
         turn.start();
     const ScrollbackStore::Batch batch(writer->store());
-    lastSecret = secret;
     // Every chunk counts as shown, one without text too: the console still goes to its end.
     shownAny = true;
+    // The open line is secret if any of its text came while secret; a line completed in this
+    // chunk carries what its beginning had.
+    bool carried = lastSecret;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto completed = [&](const StyledLine &line) {
+        received(line, false, secret || carried);
+        carried = false;
+    };
     writer->stream().feed(text, [&](QStringView piece, const Rendition &rendition) {
-        lines.write(piece, rendition, StyledLine::Kind::Game, now,
-                    [this](const StyledLine &line) { received(line, false); });
-        // A line without end is judged and stored in parts.
-        if (lines.openLine().text.size() >= MaxLineLength)
-            received(lines.takeOpenLine(), true);
+        // Line by line, and a line without end in parts of MaxLineLength characters, each
+        // judged and stored by itself.
+        while (!piece.isEmpty()) {
+            const qsizetype end = piece.indexOf(QLatin1Char('\n'));
+            const qsizetype room = MaxLineLength - lines.openLine().text.size();
+            const qsizetype take = end >= 0 && end <= room ? end + 1 : qMin<qsizetype>(room, piece.size());
+            lines.write(piece.left(take), rendition, StyledLine::Kind::Game, now, completed);
+            piece = piece.mid(take);
+            if (lines.openLine().text.size() >= MaxLineLength) {
+                received(lines.takeOpenLine(), true, secret || carried);
+                carried = false;
+            }
+        }
     });
+    lastSecret = secret || (carried && lines.hasOpenLine());
     process(false);
     if (!reading)
         tellShown();
 }
 
-void OutputQueue::received(const StyledLine &line, bool part)
+void OutputQueue::received(const StyledLine &line, bool part, bool secret)
 {
-    if (!rules.isActive() && pending.empty()) {
+    if (!judging() && pending.empty()) {
         // Nothing to judge and nothing before it: into the store at once.
         if (part)
             writer->writeStreamPart(line);
@@ -86,13 +122,13 @@ void OutputQueue::received(const StyledLine &line, bool part)
             emit lineReceived(line.text);
         return;
     }
-    push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), lastSecret});
+    push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), secret});
 }
 
 void OutputQueue::endRead(bool streamGoesOn)
 {
     // With nothing to judge, the open line is shown as it came.
-    if (!streamGoesOn || !rules.isActive())
+    if (!streamGoesOn || !judging())
         takeOpenLine();
     process(false);
     if (reading) {
@@ -158,7 +194,8 @@ void OutputQueue::takeOpenLine()
 {
     if (!lines.hasOpenLine())
         return;
-    received(lines.takeOpenLine(), true);
+    // The rest of the line, when it comes, carries what this part had.
+    received(lines.takeOpenLine(), true, lastSecret);
 }
 
 void OutputQueue::process(bool atLeastOne)
@@ -171,7 +208,7 @@ void OutputQueue::process(bool atLeastOne)
     bool judgedOne = false;
     while (!pending.empty()) {
         const Item::Kind kind = pending.front().kind;
-        const bool judges = (kind == Item::Kind::Line || kind == Item::Kind::Open) && rules.isActive();
+        const bool judges = (kind == Item::Kind::Line || kind == Item::Kind::Open) && judging();
         if (judges && !(atLeastOne && !judgedOne) && pendingChars <= BacklogLimit &&
             turn.elapsed() >= s_budgetMs) {
             // The turn's time is used up: the rest waits, in order, for the next turn.
@@ -215,11 +252,16 @@ void OutputQueue::store(StyledLine &line, bool part, bool secret)
     const bool says = !part || !line.text.isEmpty();
     bool gagged = false;
     bool limited = false;
-    if (rules.isActive() && says) {
-        rules.judge(line.text, &verdict, secret ? RuleSet::Line::Secret : RuleSet::Line::Plain);
+    if (judging() && says) {
+        if (rules.isActive())
+            rules.judge(line.text, &verdict, secret ? RuleSet::Line::Secret : RuleSet::Line::Plain);
+        else
+            verdict.clear();
         if (verdict.alert)
             emit attention(verdict.bell);
-        gagged = verdict.gag;
+        // Automation never hears of a secret line; what it sends now comes behind this line.
+        const bool hidden = automationWants && automation->lineReceived(line.text, secret);
+        gagged = verdict.gag || hidden;
         limited = verdict.limited;
         if (!gagged) {
             for (const Verdict::Span &span : verdict.spans)
@@ -248,7 +290,7 @@ void OutputQueue::switchOffRunaways()
                                  .arg(index + 1)
                                  .arg(Rule::quoted(rules.rules().at(index).pattern)));
     }
-    if (!off.isEmpty() && !rules.isActive()) {
+    if (!off.isEmpty() && !judging()) {
         // The last rule is gone: what waits is stored as it is.
         takeOpenLine();
     }

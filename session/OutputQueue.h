@@ -13,6 +13,7 @@
 
 #include <deque>
 
+class AutomationHook;
 class ScrollbackWriter;
 
 // Received text is interpreted once, by the stream's interpreter of the writer, into styled
@@ -25,6 +26,11 @@ class ScrollbackWriter;
 // between them. Our own texts (status messages, a sent command, help texts, the news) never
 // come before received text: they close the open line and wait behind whatever still waits to
 // be judged.
+//
+// With the player's automation attached, every line meets it too, right after the rules, and
+// waits for its word as for theirs: a trigger may hide the line, and what it sends comes
+// behind the line. A line is secret when any of its text came while the server hid the
+// typing, so a password prompt completed only after the echo is back stays secret.
 //
 // Judging has a time budget within each turn of the event loop (JudgeBudgetMs, the socket's
 // time for one turn). Lines it cannot judge in time wait in order for the next turn, which
@@ -54,6 +60,11 @@ public:
 
     void setRules(const QVector<Rule> &rules);
     const RuleSet &ruleSet() const { return rules; }
+
+    // The player's automation (triggers, scripts), or none; it outlives the queue's use of it.
+    void setAutomation(AutomationHook *hook);
+    // Whether the automation wants lines may have changed.
+    void automationChanged();
 
     // Whether received lines are given out one by one (lineReceived has a listener).
     void setLinesWanted(bool wanted) { linesWanted = wanted; }
@@ -100,7 +111,10 @@ private:
         bool flag;       // Line, Open: received while secret; Command: shown
     };
 
-    void received(const StyledLine &line, bool part);
+    // Lines wait to be judged (by rules or automation) before they are stored.
+    bool judging() const { return rules.isActive() || automationWants; }
+    void judgingChanged(bool judged);
+    void received(const StyledLine &line, bool part, bool secret);
     static int receivedCharacters(const Item &item);
     void push(Item item);
     // Judges and stores what waits, within the budget unless `always`; at least one line
@@ -117,7 +131,9 @@ private:
     Verdict verdict; // kept between lines, so judging allocates nothing
     LineBuilder lines;
     bool linesWanted = false;
-    bool lastSecret = false; // how the open line's text came
+    bool lastSecret = false; // some of the open line's text came while secret
+    AutomationHook *automation = nullptr;
+    bool automationWants = false; // what automation->wantsLines() said last
 
     std::deque<Item> pending;
     int pendingChars = 0; // received characters in pending

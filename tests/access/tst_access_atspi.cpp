@@ -287,7 +287,19 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QVERIFY(connectWindow(window.get(), *server));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    events(probe);
+    // The connection's own announcement ("Verbunden zu ...") comes first; on a busy machine
+    // it may still be on its way to the listener, so it is awaited before lines are counted.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : events(probe)) {
+                const QJsonObject e = v.toObject();
+                if (e.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+                    e.value(QStringLiteral("name")).toString().contains(QLatin1String("Verbunden zu")))
+                    return true;
+            }
+            return false;
+        },
+        30000));
 
     // 200 lines as a game sends them: in bursts, coloured, with blank lines between them that
     // nobody should hear.

@@ -3,7 +3,7 @@
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include "crypto/Crypto.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +19,7 @@ class TestKelvorAutologin : public QObject
     Q_OBJECT
 
     // Each test works in an empty directory of its own, where the window puts its logs.
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture scratch;
 
     // Sends each chunk as a read of its own: the next goes only once the previous is shown.
     static bool sendChunks(Kelvor *w, GameServer &server, const Chunks &chunks)
@@ -42,14 +42,9 @@ class TestKelvorAutologin : public QObject
     }
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        ConfigFile::reset();
-    }
+    void init() { QVERIFY(scratch.enter()); }
 
-    void cleanup() { scratch.reset(); }
+    void cleanup() { scratch.leave(); }
 
     // End to end over a real connection: both prompts answered from the stored values, the
     // password neither shown nor logged nor left in the command line. The cases of the login

@@ -3,7 +3,7 @@
 
 #include "crypto/Crypto.h"
 #include "tests/common/EventLoopGuard.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 #include "tests/common/SilentPort.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
@@ -37,20 +37,14 @@ class TestKelvorConnection : public QObject
 
     // Each test works in an empty directory of its own, with the logs/ folder the program
     // makes at start-up; whatever a failed test left there goes with it.
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture scratch;
 
     QPushButton *connectButton(Kelvor *w) { return child<QPushButton>(w, "btConnect"); }
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        QVERIFY(QDir().mkpath(scratch->filePath(QStringLiteral("logs"))));
-        freshFiles();
-    }
+    void init() { QVERIFY(scratch.enter()); }
 
-    void cleanup() { scratch.reset(); }
+    void cleanup() { scratch.leave(); }
 
     // Kelvor.kv a link to a file that is not ours: the window says so, the file is never
     // written, and the connection row still saves for this run.
@@ -300,7 +294,7 @@ private slots:
         QTRY_VERIFY(server.received.endsWith("schau\r\n"));
         QCOMPARE(cmd->count(), 1);
 
-        QDir logs(scratch->filePath(QStringLiteral("logs")));
+        QDir logs(scratch.filePath(QStringLiteral("logs")));
         const QStringList files = logs.entryList(QStringList{QStringLiteral("*.log")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile log(logs.filePath(files.first()));
@@ -362,7 +356,7 @@ private slots:
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
         QCOMPARE(cmd->count(), 0);
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
-        QDir logs(scratch->filePath(QStringLiteral("logs")));
+        QDir logs(scratch.filePath(QStringLiteral("logs")));
         const QStringList files = logs.entryList(QStringList{QStringLiteral("*.log")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile log(logs.filePath(files.first()));

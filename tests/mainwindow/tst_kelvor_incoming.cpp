@@ -3,7 +3,7 @@
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include "crypto/Crypto.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +26,7 @@ class TestKelvorIncoming : public QObject
     Q_OBJECT
 
     // Each test works in an empty directory of its own, where the window puts its logs.
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture scratch;
 
     QString logsDir() const { return QDir::currentPath() + QStringLiteral("/logs"); }
 
@@ -53,18 +53,12 @@ class TestKelvorIncoming : public QObject
     }
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        QVERIFY(QDir().mkpath(logsDir()));
-        freshFiles();
-    }
+    void init() { QVERIFY(scratch.enter()); }
 
     void cleanup()
     {
         QTextCodec::setCodecForLocale(nullptr);
-        scratch.reset();
+        scratch.leave();
     }
 
     // Chunks handed to the pipeline one by one, as the socket does.

@@ -23,11 +23,7 @@ class TestKelvorScrollback : public QObject
     static const ScrollbackStore *store(Kelvor *w) { return console(w)->scrollback(); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_scratch.enter());
-        freshFiles();
-    }
+    void init() { QVERIFY(m_scratch.enter()); }
 
     void settingBoundsTheScrollback_data()
     {

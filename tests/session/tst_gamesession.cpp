@@ -10,7 +10,7 @@
 #include "session/OutputQueue.h"
 #include "session/SessionLink.h"
 #include "tests/common/ConfigFile.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +167,7 @@ class TestGameSession : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture scratch;
     std::unique_ptr<QSettings> config;
     std::unique_ptr<Crypto::Crypto> vault;
     RecordingLink link;
@@ -262,10 +262,7 @@ class TestGameSession : public QObject
 private slots:
     void init()
     {
-        scratch.reset(new ScratchDir);
-        QVERIFY(scratch->isValid());
-        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
-        ConfigFile::reset();
+        QVERIFY(scratch.enter());
         config.reset(Config::open());
         vault.reset(new Crypto::Crypto);
         link = RecordingLink();
@@ -280,7 +277,7 @@ private slots:
         session.reset();
         vault.reset();
         config.reset();
-        scratch.reset();
+        scratch.leave();
     }
 
     void autologin_data()
