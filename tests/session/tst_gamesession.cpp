@@ -984,6 +984,37 @@ private slots:
                  ScrollbackWriter::OwnCommandColour);
     }
 
+    // A line without end is judged in parts of exactly MaxLineLength characters; in the
+    // scrollback it stays one line. A line of exactly that length is one part.
+    void longLineJudgedInParts_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QList<int>>("parts");
+        const int max = OutputQueue::MaxLineLength;
+        QTest::newRow("exactly the bound") << max << QList<int>{max};
+        QTest::newRow("one past") << max + 1 << QList<int>{max, 1};
+        QTest::newRow("two and a half") << 2 * max + max / 2 << QList<int>{max, max, max / 2};
+    }
+
+    void longLineJudgedInParts()
+    {
+        QFETCH(int, length);
+        QFETCH(QList<int>, parts);
+        Rule ork;
+        ork.pattern = QStringLiteral("Ork");
+        ork.foreground = 1;
+        session->setRules({ork});
+        QList<int> heard;
+        connect(session.get(), &GameSession::lineReceived, this,
+                [&](const QString &l) { heard << l.size(); });
+        const QString line(length, QLatin1Char('w'));
+        play({"S:" + line + "\nEnde\n"});
+        QCOMPARE(heard, parts + QList<int>{4});
+        const ScrollbackStore *store = session->store();
+        QCOMPARE(store->text(store->endLine() - 2), line);
+        QCOMPARE(store->text(store->endLine() - 1), QStringLiteral("Ende"));
+    }
+
     void ownCommandsShown_data()
     {
         QTest::addColumn<bool>("echo");
