@@ -184,8 +184,9 @@ int main(int argc, char *argv[])
     auto *console = window.findChild<QTextConsole *>(QStringLiteral("txtConsole"));
     auto *bar = window.findChild<QFindBar *>();
     auto *pane = window.findChild<QReadingPane *>();
-    std::printf("Find bar over %d stored lines (%lld kept, the console's document holds %d paragraphs)\n", lines,
-                static_cast<long long>(console->scrollback()->lineCount()), console->document()->blockCount());
+    std::printf("Find bar over %d stored lines (%lld kept, the console's document holds %d paragraphs)\n",
+                lines, static_cast<long long>(console->scrollback()->lineCount()),
+                console->document()->blockCount());
     // The baseline: the same text kept plainly in one string, searched backwards ignoring case.
     const QString plain = ScrollbackText::all(*console->scrollback());
     std::printf("%-28s %16s %16s %8s %22s\n", "word", "answer ms", "worst key ms", "found",
