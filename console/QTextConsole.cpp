@@ -193,11 +193,18 @@ void QTextConsole::onStoreAppended()
     bright = m_writer->stream().bright();
     if (m_editing)
         return;
-    // While the view rests between two drawings and many more lines than it shows have come
-    // in this interval already (a flood), the document waits for the end of the interval and
-    // then takes only the newest lines: the ones in between would scroll out unseen.
-    if (isVisible() && m_paintPause.isActive() &&
-        m_linesSinceDraw > qMax(viewRows(), FloodLinesPerInterval)) {
+    // Within an interval, once the view has been drawn, or once many more lines than it shows
+    // have come (a flood), the game's text waits for the end of the interval and the document
+    // then takes the newest lines: the view is drawn about thirty times a second however often
+    // text comes, and lines in between that would scroll out unseen never enter the document.
+    // Changes before the view was drawn again cost no drawing of their own and are taken at once.
+    // Our own texts (a command, a status text, a help text) come seldom and show at once.
+    const ScrollbackStore *store = scrollback();
+    const StyledLine::Kind newest =
+        store->hasOpenLine() ? store->openLine().kind : store->line(store->endLine() - 1).kind;
+    const bool ownText = newest != StyledLine::Kind::Game && m_linesSinceDraw <= FloodLinesPerInterval;
+    if (isVisible() && m_paintPause.isActive() && !ownText &&
+        (m_drawnInInterval || m_linesSinceDraw > qMax(viewRows(), FloodLinesPerInterval))) {
         m_pending = true;
         return;
     }
@@ -349,8 +356,17 @@ void QTextConsole::paceDrawing()
     // line typed and answered shows without delay). The view itself is never kept from
     // drawing: while it waits, its document does not change, so there is nothing to draw, and
     // a view kept from drawing would show blank where it scrolls.
-    if (!m_paintPause.isActive())
+    if (!m_paintPause.isActive()) {
         m_paintPause.start();
+        m_drawnInInterval = false;
+    }
+}
+
+bool QTextConsole::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        m_drawnInInterval = true;
+    return QTextBrowser::viewportEvent(event);
 }
 
 void QTextConsole::changeEvent(QEvent *event)

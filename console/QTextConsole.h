@@ -34,8 +34,9 @@ class ScrollbackStore;
 // - At most about LiveLines of the newest lines; older ones are let go from the document (the
 //   store keeps them, and the reading pane shows them). A line longer than MaxParagraphLength
 //   characters goes on in continuation paragraphs (LineRenderer).
-// - While text streams in, the document changes at most a few times in PaintIntervalMs. Lines
-//   that would scroll out of the view before it is drawn again never enter the document: once
+// - While text streams in, the view is drawn about once in PaintIntervalMs: once it has been
+//   drawn in an interval, the document waits for the interval's end. Lines that would scroll
+//   out of the view before it is drawn again never enter the document: once
 //   FloodLinesPerInterval lines (or more than the view shows) have entered in an interval, the
 //   document waits for the end of the interval and then takes only the newest.
 // - Text written into the document by other means (the base view's plain insertion at its
@@ -132,6 +133,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
@@ -159,9 +161,10 @@ private:
     ScrollbackWriter *m_writer = nullptr;
     QMetaObject::Connection m_appended;
     LineRenderer m_renderer;
-    QTimer m_paintPause;      // runs for PaintIntervalMs after the view was let draw
-    int m_linesSinceDraw = 0; // lines that entered the document in this interval
-    bool m_pending = false;   // the store has more than the document, for the end of the interval
+    QTimer m_paintPause;            // runs for PaintIntervalMs after the view was let draw
+    int m_linesSinceDraw = 0;       // lines that entered the document in this interval
+    bool m_drawnInInterval = false; // the view was drawn since the interval began
+    bool m_pending = false;         // the store has more than the document, for the end of the interval
     bool m_needsReset = false;
     // Where the view was last cleared: it shows nothing before this place again.
     qint64 m_floorLine = 0;

@@ -644,8 +644,9 @@ void TestQTextConsole::clicksDoNotMoveCursor()
     QCOMPARE(console->textCursor().position(), end);
     QVERIFY(!console->textCursor().hasSelection());
 
+    // Drawn a moment ago: the new text shows with the next drawing.
     console->insertAnsiText(QStringLiteral("Ende"));
-    QVERIFY(console->toPlainText().endsWith(QLatin1String("Text\nEnde")));
+    QTRY_VERIFY(console->toPlainText().endsWith(QLatin1String("Text\nEnde")));
 }
 
 void TestQTextConsole::keysReachParent_data()
