@@ -31,8 +31,9 @@ inline constexpr char GroupRules[] = "Regeln";   // the player's rules (an INI a
 inline constexpr char GroupSpeech[] = "Sprache"; // speech and screen-reader settings
 
 // Keys of group "Anzeige"
-inline constexpr char EchoCommands[] = "echo";    // "1": own commands appear in the console
-inline constexpr char FoldedButtons[] = "folded"; // "1": the two macro rows are folded away
+inline constexpr char EchoCommands[] = "echo";      // "1": own commands appear in the console
+inline constexpr char FoldedButtons[] = "folded";   // "1": the two macro rows are folded away
+inline constexpr char ScrollbackLines[] = "zeilen"; // lines the scrollback keeps (default 2,000,000)
 
 // Keys of group "Sprache"
 inline constexpr char AnnounceText[] = "ansage";  // "0": new game text is not announced (default on)
