@@ -1,18 +1,23 @@
 #include "access/OutputReview.h"
 
-#include "console/ConsoleText.h"
-
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
+#include "scrollback/ScrollbackStore.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTextLayout>
+
+namespace
+{
+
+// Blank lines looked past, at most, for the newest line that says something.
+constexpr int BlankLinesAtMost = 1000;
+
+} // namespace
 
 OutputReview::OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *commandLine, QObject *parent)
     : QObject(parent), m_console(console), m_pane(pane), m_commandLine(commandLine)
@@ -22,6 +27,11 @@ OutputReview::OutputReview(QTextConsole *console, QReadingPane *pane, QWidget *c
     connect(m_pane, &QReadingPane::openChanged, this, &OutputReview::onPaneOpenChanged);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { onFocusChanged(now); });
+}
+
+const ScrollbackStore *OutputReview::store() const
+{
+    return m_console->scrollback();
 }
 
 QTextEdit *OutputReview::caretView() const
@@ -37,16 +47,25 @@ void OutputReview::toggle()
         enter();
 }
 
-QTextCursor OutputReview::newestLine() const
+ScrollbackText::Place OutputReview::newestLine() const
 {
-    // The output ends with a line feed, so its last paragraph is usually empty: the newest
-    // line is the last visual line of the last paragraph that says something.
-    // Lines share paragraphs, separated by line separators, so the newest line is found by
-    // its last character that is not blank.
-    QTextCursor cursor(m_console->document());
-    cursor.setPosition(ConsoleText::newestTextEnd(m_console->document()));
-    cursor.movePosition(QTextCursor::StartOfLine);
-    return cursor;
+    // The output usually ends with a line feed, so the open line is empty: the newest line is
+    // the newest one that says something.
+    qint64 line = store()->endLine();
+    for (int i = 0;
+         i < BlankLinesAtMost && line > store()->firstLine() && store()->text(line).trimmed().isEmpty(); ++i)
+        --line;
+    return ScrollbackText::Place{line, 0};
+}
+
+ScrollbackText::Place OutputReview::placeIn(QTextEdit *view, int position) const
+{
+    ScrollbackText::Place at = m_place;
+    if (view == m_console)
+        m_console->placeOf(position, &at.line, &at.column);
+    else
+        m_pane->placeOf(position, &at.line, &at.column);
+    return at;
 }
 
 void OutputReview::enter()
@@ -93,24 +112,36 @@ bool OutputReview::liveEndShows(const QTextCursor &cursor) const
     return line.top() >= 0 && line.bottom() <= m_console->viewport()->height();
 }
 
-void OutputReview::place(QTextCursor cursor)
+void OutputReview::place(ScrollbackText::Place where)
 {
     const QScopedValueRollback<bool> moving(m_moving, true);
-    cursor.clearSelection();
+    where.line = qBound(store()->firstLine(), where.line, store()->endLine());
+    m_place = where;
     QTextEdit *target = nullptr;
-    if (liveEndShows(cursor)) {
+    QTextCursor cursor;
+    const int inConsole = m_console->positionOf(where.line, where.column);
+    if (inConsole >= 0) {
+        cursor = QTextCursor(m_console->document());
+        cursor.setPosition(inConsole);
+    }
+    if (inConsole >= 0 && liveEndShows(cursor)) {
         // The console shows this line: it holds the caret, and a pane the caret came from is
         // not needed any more.
         if (m_pane->isOpen() && m_holder == m_pane)
             m_pane->close();
         target = m_console;
     } else {
+        const int page = m_pane->pageLines();
         if (!m_pane->isOpen()) {
             // Opened with the line near its bottom, so reading on upwards fills the pane.
-            const QRect line = m_console->cursorRect(cursor);
-            const int lineTop = m_console->verticalScrollBar()->value() + line.top();
-            m_pane->openAt(qMax(0, lineTop - m_pane->viewport()->height() + 2 * line.height()));
+            m_pane->openAtLine(where.line - m_pane->pageLines() + 2);
+        } else if (where.line < m_pane->topLine()) {
+            m_pane->openAtLine(where.line);
+        } else if (where.line >= m_pane->topLine() + page) {
+            m_pane->openAtLine(where.line - page + 1);
         }
+        cursor = QTextCursor(m_pane->document());
+        cursor.setPosition(m_pane->positionOf(where.line, where.column));
         target = m_pane;
     }
     if (m_holder && m_holder != target)
@@ -139,15 +170,20 @@ void OutputReview::markLine()
 
 void OutputReview::onPaneOpenChanged(bool open)
 {
-    // The pane closed under the caret (scrolled to its end): the console takes the caret.
+    // The pane closed under the caret (scrolled to its end): the console takes the caret, on
+    // the same line where it shows it.
     if (!open && m_active && m_holder == m_pane) {
         const bool hadFocus = m_pane->hasFocus() || !m_pane->isVisible();
-        QTextCursor cursor = m_pane->textCursor();
         m_holder = nullptr;
-        if (!liveEndShows(cursor))
-            cursor = newestLine();
+        ScrollbackText::Place where = m_place;
+        const int inConsole = m_console->positionOf(where.line, where.column);
+        QTextCursor cursor(m_console->document());
+        if (inConsole >= 0)
+            cursor.setPosition(inConsole);
+        if (inConsole < 0 || !liveEndShows(cursor))
+            where = newestLine();
         if (hadFocus)
-            place(cursor);
+            place(where);
     }
 }
 
@@ -161,46 +197,63 @@ bool OutputReview::moveCaret(const QKeyEvent *key)
 
     if (mods == Qt::ControlModifier) {
         if (key->key() == Qt::Key_Home)
-            cursor.movePosition(QTextCursor::Start);
+            place(ScrollbackText::Place{store()->firstLine(), 0});
         else if (key->key() == Qt::Key_End)
-            cursor = newestLine();
+            place(newestLine());
         else
             return false;
-        place(cursor);
         return true;
     }
     // The keypad keeps walking; Shift+Page keys page the reading pane as before.
     if (mods != Qt::NoModifier)
         return false;
+    QTextCursor::MoveOperation move;
+    int times = 1;
+    int lines = 0; // where the view's text ends: whole stored lines up or down
     switch (key->key()) {
     case Qt::Key_Up:
-        cursor.movePosition(QTextCursor::Up);
+        move = QTextCursor::Up;
+        lines = -1;
         break;
     case Qt::Key_Down:
-        cursor.movePosition(QTextCursor::Down);
+        move = QTextCursor::Down;
+        lines = 1;
         break;
     case Qt::Key_Left:
-        cursor.movePosition(QTextCursor::Left);
+        move = QTextCursor::Left;
         break;
     case Qt::Key_Right:
-        cursor.movePosition(QTextCursor::Right);
+        move = QTextCursor::Right;
         break;
     case Qt::Key_Home:
-        cursor.movePosition(QTextCursor::StartOfLine);
+        move = QTextCursor::StartOfLine;
         break;
     case Qt::Key_End:
-        cursor.movePosition(QTextCursor::EndOfLine);
+        move = QTextCursor::EndOfLine;
         break;
     case Qt::Key_PageUp:
-        cursor.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, page);
+        move = QTextCursor::Up;
+        times = page;
+        lines = -page;
         break;
     case Qt::Key_PageDown:
-        cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, page);
+        move = QTextCursor::Down;
+        times = page;
+        lines = page;
         break;
     default:
         return false;
     }
-    place(cursor);
+    const int before = cursor.position();
+    const bool moved = cursor.movePosition(move, QTextCursor::MoveAnchor, times);
+    ScrollbackText::Place where = placeIn(m_holder, cursor.position());
+    if (lines != 0 && (!moved || cursor.position() == before)) {
+        // The view's text ends here, but the scrollback goes on: the lines beyond it.
+        where = ScrollbackText::Place{m_place.line + lines, 0};
+        if (where.line < store()->firstLine() || where.line > store()->endLine())
+            where = m_place;
+    }
+    place(where);
     return true;
 }
 

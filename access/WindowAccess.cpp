@@ -6,7 +6,6 @@
 #include "access/OutputReview.h"
 #include "access/SpeechControl.h"
 #include "config/Extras.h"
-#include "console/ConsoleText.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
@@ -81,16 +80,15 @@ void WindowAccess::describeButtons()
 
 void WindowAccess::speakFindResults()
 {
-    // Each search answers aloud once it has its answer: the line found, or what the find bar
-    // says (connected after the window's own answer, so the bar shows it by now).
-    connect(m_widgets.readingPane, &QReadingPane::findDone, this, [this](QReadingPane::FindOutcome outcome) {
-        const QLabel *status = m_widgets.findBar->findChild<QLabel *>(QStringLiteral("lblFindStatus"));
-        const QTextCursor match = m_widgets.readingPane->textCursor();
-        if (outcome != QReadingPane::Found || !match.hasSelection())
-            m_speech->say(status && !status->text().isEmpty() ? status->text() : tr("nicht gefunden"));
-        else
-            m_speech->say(ConsoleText::lineAt(match.document(), match.selectionStart()).trimmed());
-    });
+    // Each search answers aloud once it has its answer, from the search the find bar and the
+    // reading pane share: the line found, or what the find bar says for the outcome.
+    connect(m_widgets.readingPane->finder(), &ScrollbackFind::finished, this,
+            [this](ScrollbackFind::Outcome outcome) {
+                if (outcome == ScrollbackFind::Outcome::Found)
+                    m_speech->say(m_widgets.readingPane->finder()->matchedLine());
+                else
+                    m_speech->say(ScrollbackFind::outcomeText(outcome));
+            });
 }
 
 void WindowAccess::buildMenu()

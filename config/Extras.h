@@ -35,6 +35,7 @@ inline constexpr char GroupConnection[] = "Verbindung"; // what happens to the c
 // Keys of group "Anzeige"
 inline constexpr char EchoCommands[] = "echo";      // "1": own commands appear in the console
 inline constexpr char FoldedButtons[] = "folded";   // "1": the two macro rows are folded away
+inline constexpr char ScrollbackLines[] = "zeilen"; // lines the scrollback keeps (default 2,000,000)
 inline constexpr char ReadableColours[] = "lesbar"; // "1": colours lacking contrast are lifted
 inline constexpr char Timestamps[] = "zeiten";      // "1": each line shows its arrival time
 

@@ -54,12 +54,18 @@ QString QFindBar::text() const
 
 void QFindBar::setFound(bool found)
 {
-    status->setText(found ? QString() : QStringLiteral("nicht gefunden"));
+    showOutcome(found ? ScrollbackFind::Outcome::Found : ScrollbackFind::Outcome::NotFound);
 }
 
 void QFindBar::setNoMoreMatches()
 {
-    status->setText(QStringLiteral("keine weiteren Treffer"));
+    showOutcome(ScrollbackFind::Outcome::NoMoreMatches);
+}
+
+void QFindBar::showOutcome(ScrollbackFind::Outcome outcome)
+{
+    // The same words speech says for the outcome.
+    status->setText(ScrollbackFind::outcomeText(outcome));
 }
 
 bool QFindBar::eventFilter(QObject *watched, QEvent *event)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "scrollback/ScrollbackFind.h"
+
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 
 // The small find bar over the console: "Suchen:", the text field and a line that says when
-// nothing was found. It only asks; the reading pane searches.
+// nothing was found. It only asks; the search (ScrollbackFind, the reading pane's) answers.
 //
 // Typing searches at once (the current match may stay), Return asks for the next older
 // match, Shift+Return for the next newer one, and Escape closes the bar. The bar takes its
@@ -29,6 +31,8 @@ public:
     void setFound(bool found);
     // Shows "keine weiteren Treffer": Return at the oldest match, Shift+Return at the newest.
     void setNoMoreMatches();
+    // Shows what a search's outcome says (ScrollbackFind::outcomeText).
+    void showOutcome(ScrollbackFind::Outcome outcome);
 
 signals:
     // newer: towards the end of the output; again: step past the current match

@@ -1,82 +1,146 @@
 #include "console/QReadingPane.h"
 
-#include "console/ConsoleSearch.h"
-#include "console/ConsoleText.h"
 #include "console/QTextConsole.h"
 #include "console/TextViewMenu.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
+
+namespace
+{
+
+// The window of stored lines the document holds: this many pages, and at least this many
+// lines, around the top line; it moves once the top comes within a page of its edge.
+constexpr int WindowPages = 6;
+constexpr int WindowLinesAtLeast = 300;
+
+} // namespace
 
 QReadingPane::QReadingPane(QTextConsole *view, QWidget *parent)
-    : QTextBrowser(parent), console(view), search(new ConsoleSearch(view->document(), this))
+    : QTextBrowser(parent), m_console(view), m_store(view->scrollback()), m_renderer(document()),
+      m_bar(new QScrollBar(Qt::Vertical, this)), m_finder(new ScrollbackFind(m_store, this))
 {
     setObjectName(QStringLiteral("txtReadingPane"));
     setAccessibleName(QStringLiteral("Lesebereich"));
-    // The same font before the document is shared: a view sets its font as the document's
-    // default font, and the console's must stay.
-    setFont(console->font());
-    setDocument(console->document());
-    setUndoRedoEnabled(false);
+    m_bar->setObjectName(QStringLiteral("sbReadingPane"));
+    m_bar->setAccessibleName(QStringLiteral("Lesebereich-Position"));
+    setFont(m_console->font());
+    document()->setUndoRedoEnabled(false);
     setOpenLinks(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setCursorWidth(0);
-    // Both views lay out one document at one text width; with the scroll bar always there
-    // the two viewports stay equally wide (the console gets the same while the pane is open).
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The view's own scroll bar only moves it within its window of lines; the one the player
+    // sees spans the whole scrollback.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, 0, m_bar->sizeHint().width(), 0);
     hide();
 
-    console->installEventFilter(this);
-    connect(console->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+    m_console->installEventFilter(this);
+    connect(m_console->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             &QReadingPane::onConsoleAction);
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &QReadingPane::onOwnAction);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
-        if (open && !restoring && !restorePending)
-            rememberTop();
+    connect(m_bar, &QAbstractSlider::actionTriggered, this, &QReadingPane::onBarAction);
+    connect(m_bar, &QAbstractSlider::sliderMoved, this, [this](int value) {
+        if (!m_moving)
+            showTop(m_store->firstLine() + value, 0);
     });
-    connect(document(), &QTextDocument::contentsChange, this, &QReadingPane::onContentsChange);
-    connect(search, &ConsoleSearch::finished, this, &QReadingPane::onSearchFinished);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &QReadingPane::onInnerScroll);
+    connect(m_store, &ScrollbackStore::appended, this, &QReadingPane::onStoreChanged);
+    connect(m_store, &ScrollbackStore::dropped, this, &QReadingPane::onStoreChanged);
+    connect(m_finder, &ScrollbackFind::finished, this, &QReadingPane::onFound);
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        if (!m_moving)
+            m_allSelected = false;
+    });
+}
+
+QReadingPane::~QReadingPane() = default;
+
+int QReadingPane::rowHeight() const
+{
+    return qMax(1, qRound(QFontMetricsF(font()).lineSpacing()));
+}
+
+int QReadingPane::pageLines() const
+{
+    return qMax(1, viewport()->height() / rowHeight());
+}
+
+qint64 QReadingPane::totalLines() const
+{
+    return m_store->lineCount() + (m_store->hasOpenLine() ? 1 : 0);
+}
+
+qint64 QReadingPane::lastTop() const
+{
+    // The top line of the last page: the console below shows the same lines.
+    return m_store->firstLine() + qMax<qint64>(0, totalLines() - pageLines());
+}
+
+void QReadingPane::updateBar()
+{
+    m_moving = true;
+    const qint64 range = lastTop() - m_store->firstLine();
+    m_bar->setRange(0, int(qMin<qint64>(range, INT_MAX)));
+    m_bar->setPageStep(pageLines());
+    m_bar->setSingleStep(3);
+    m_bar->setValue(int(qBound<qint64>(0, m_top - m_store->firstLine(), INT_MAX)));
+    m_moving = false;
 }
 
 void QReadingPane::setOpen(bool on)
 {
-    if (open == on)
+    if (m_open == on)
         return;
-    open = on;
-    console->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    m_open = on;
     setVisible(on);
-    // Sizes now, not at the next layout pass: the pane's scroll range is needed right away.
+    // Sizes now, not at the next layout pass: the pane's page is needed right away.
     if (parentWidget() && parentWidget()->layout())
         parentWidget()->layout()->activate();
     // The console got smaller or larger; it keeps showing the newest line.
-    console->verticalScrollBar()->setValue(console->verticalScrollBar()->maximum());
+    m_console->scrollToBottom();
     if (!on) {
+        m_moving = true;
         QTextCursor cursor = textCursor();
         cursor.clearSelection();
         setTextCursor(cursor);
+        m_moving = false;
+        m_allSelected = false;
+        m_finder->clearMatch();
     }
     emit openChanged(on);
 }
 
-void QReadingPane::openAt(int y)
+void QReadingPane::openAtLine(qint64 line)
 {
     setOpen(true);
-    scrollTo(y);
-    // A line cut at the top shows whole.
-    if (anchorOffset > 0) {
-        anchorOffset = 0;
-        restoreTop();
-    }
+    showTop(line, 0);
+}
+
+void QReadingPane::openAt(int y)
+{
+    // The line that starts within the pixel row y.
+    const int position = m_console->document()->documentLayout()->hitTest(QPointF(1, y + 1), Qt::FuzzyHit);
+    qint64 line = m_store->firstLine();
+    int column = 0;
+    if (!m_console->placeOf(qMax(0, position), &line, &column))
+        line = m_store->endLine();
+    openAtLine(line);
 }
 
 void QReadingPane::close()
@@ -86,31 +150,125 @@ void QReadingPane::close()
 
 void QReadingPane::pageUp()
 {
-    QScrollBar *bar = verticalScrollBar();
-    if (!open) {
+    if (!m_open) {
+        // Opened first: a page is what the open pane shows.
         setOpen(true);
-        scrollTo(bar->maximum() - bar->pageStep());
+        showTop(lastTop() - pageLines(), 0);
         return;
     }
-    scrollTo(bar->value() - bar->pageStep());
+    showTop(m_top - pageLines(), 0);
 }
 
 void QReadingPane::pageDown()
 {
-    if (!open)
+    if (!m_open)
         return;
-    QScrollBar *bar = verticalScrollBar();
-    const int y = bar->value() + bar->pageStep();
-    if (y >= bar->maximum())
+    const qint64 to = m_top + pageLines();
+    if (to >= lastTop())
         close();
     else
-        scrollTo(y);
+        showTop(to, 0);
 }
 
-void QReadingPane::scrollTo(int y)
+void QReadingPane::window(qint64 line)
 {
-    verticalScrollBar()->setValue(y);
-    rememberTop();
+    const int span = qMax(WindowPages * pageLines(), WindowLinesAtLeast);
+    const qint64 first = qMax(m_store->firstLine(), line - span / 2);
+    const qint64 end = qMin(m_store->endLine(), first + span);
+    m_moving = true;
+    m_renderer.reset(first);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    StyledLine stored;
+    for (qint64 n = first; n < end; ++n) {
+        m_store->readLine(n, stored);
+        m_renderer.extend(cursor, stored, true);
+    }
+    if (end == m_store->endLine())
+        m_renderer.extend(cursor, m_store->openLine(), false);
+    cursor.endEditBlock();
+    m_allSelected = false;
+    m_moving = false;
+}
+
+int QReadingPane::blockTop(qint64 line) const
+{
+    const QTextBlock block = document()->findBlock(m_renderer.positionOf(line, 0));
+    // Rounded up: the view starts on the line, not on the last pixel of the one above.
+    return block.isValid() ? qCeil(document()->documentLayout()->blockBoundingRect(block).top()) : 0;
+}
+
+void QReadingPane::showTop(qint64 line, int offset)
+{
+    line = qBound(m_store->firstLine(), line, qMax(m_store->firstLine(), lastTop()));
+    // The window holds the line and a page after it, with a page to spare on either side
+    // where the store has them.
+    const bool inside = line >= m_renderer.firstLine() && line + pageLines() <= m_renderer.endLine();
+    const bool spareAbove =
+        line - m_renderer.firstLine() >= pageLines() || m_renderer.firstLine() <= m_store->firstLine();
+    const bool spareBelow =
+        m_renderer.endLine() - line >= 2 * pageLines() || m_renderer.endLine() >= m_store->endLine();
+    if (!inside || !spareAbove || !spareBelow)
+        window(line);
+    m_top = line;
+    m_offset = qMax(0, offset);
+    m_moving = true;
+    verticalScrollBar()->setValue(blockTop(line) + m_offset);
+    m_moving = false;
+    updateBar();
+}
+
+void QReadingPane::scrollPixels(int dy)
+{
+    if (!m_open)
+        return;
+    QScrollBar *inner = verticalScrollBar();
+    const int y = inner->value() + dy;
+    // Where the top of the view lands, as a line and the pixels into it.
+    const int position = document()->documentLayout()->hitTest(QPointF(1, qMax(0, y)), Qt::FuzzyHit);
+    qint64 line = m_top;
+    int column = 0;
+    if (!m_renderer.placeOf(qMax(0, position), &line, &column))
+        return;
+    if (dy < 0 && y < 0)
+        line = m_top - (-y + rowHeight() - 1) / rowHeight();
+    if (line >= lastTop() && dy > 0) {
+        close();
+        return;
+    }
+    const int offset = y >= 0 ? y - blockTop(line) : 0;
+    showTop(line, line < m_renderer.firstLine() || line >= m_renderer.endLine() ? 0 : offset);
+}
+
+void QReadingPane::onInnerScroll(int value)
+{
+    if (m_moving || !m_open)
+        return;
+    // The view moved itself within its window (a selection dragged past its edge, the
+    // cursor made visible): the top line follows.
+    const int position = document()->documentLayout()->hitTest(QPointF(1, value), Qt::FuzzyHit);
+    qint64 line = m_top;
+    int column = 0;
+    if (m_renderer.placeOf(qMax(0, position), &line, &column)) {
+        m_top = line;
+        m_offset = qMax(0, value - blockTop(line));
+        updateBar();
+    }
+}
+
+void QReadingPane::onBarAction(int action)
+{
+    if (action == QAbstractSlider::SliderNoAction || action == QAbstractSlider::SliderMove || !m_open)
+        return;
+    // A click or a key on the scroll bar: the top line is where the bar goes. Scrolled to
+    // the end the pane closes, after the action has run.
+    const qint64 line = m_store->firstLine() + m_bar->sliderPosition();
+    if (m_bar->sliderPosition() >= m_bar->maximum()) {
+        QMetaObject::invokeMethod(this, &QReadingPane::close, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, line] { showTop(line, 0); }, Qt::QueuedConnection);
 }
 
 void QReadingPane::onConsoleAction(int action)
@@ -119,197 +277,101 @@ void QReadingPane::onConsoleAction(int action)
         return;
     // The console follows the live output whatever the player does with it; a scroll up is
     // taken over by the pane.
-    QScrollBar *bar = console->verticalScrollBar();
+    QScrollBar *bar = m_console->verticalScrollBar();
     const int target = bar->sliderPosition();
     const int from = bar->value();
     const bool dragging = bar->isSliderDown();
     const int bottom = bar->maximum();
-    if (target >= bottom && !open)
+    if (target >= bottom && !m_open)
         return;
     bar->setSliderPosition(bottom);
-    if (!open) {
+    // While the pane is open the console's scroll bar steers the pane: a drag by where the
+    // thumb is (over the lines the console holds), anything else by how far it would have
+    // moved.
+    if (!m_open || dragging) {
         openAt(target);
         return;
     }
-    // While the pane is open the console's scroll bar steers the pane: a drag by where the
-    // thumb is, anything else by how far it would have moved.
-    const int y = dragging ? target : verticalScrollBar()->value() + (target - from);
-    if (y >= verticalScrollBar()->maximum())
-        QMetaObject::invokeMethod(this, &QReadingPane::close, Qt::QueuedConnection);
+    scrollPixels(target - from);
+}
+
+void QReadingPane::onStoreChanged()
+{
+    if (!m_open)
+        return;
+    // The view holds still: the same line stays at the top while the scroll range grows, and
+    // only a top line that is let go gives way to the oldest one left.
+    if (m_top < m_store->firstLine() || m_renderer.firstLine() < m_store->firstLine())
+        showTop(qMax(m_top, m_store->firstLine()), m_top < m_store->firstLine() ? 0 : m_offset);
     else
-        scrollTo(y);
+        updateBar();
 }
 
-void QReadingPane::onOwnAction(int action)
+bool QReadingPane::placeOf(int position, qint64 *line, int *column) const
 {
-    if (action == QAbstractSlider::SliderNoAction || !open)
-        return;
-    // Scrolled to the end: the console below shows that text anyway. Closed after the
-    // action has run, not in the middle of it.
-    QScrollBar *bar = verticalScrollBar();
-    if (bar->sliderPosition() >= bar->maximum())
-        QMetaObject::invokeMethod(this, &QReadingPane::close, Qt::QueuedConnection);
+    return m_renderer.placeOf(position, line, column);
 }
 
-int QReadingPane::topOf(int position) const
+int QReadingPane::positionOf(qint64 line, int column)
 {
-    const QTextBlock block = document()->findBlock(position);
-    if (!block.isValid())
-        return 0;
-    // Asking for the block's rectangle lays the document out up to it.
-    const qreal blockTop = document()->documentLayout()->blockBoundingRect(block).top();
-    qreal lineTop = 0;
-    if (const QTextLayout *layout = block.layout()) {
-        const QTextLine line = layout->lineForTextPosition(position - block.position());
-        if (line.isValid())
-            lineTop = line.y();
-    }
-    return int(blockTop + lineTop);
+    if (line < m_renderer.firstLine() || line > m_renderer.endLine())
+        window(line);
+    return m_renderer.positionOf(line, column);
 }
 
-void QReadingPane::rememberTop()
+void QReadingPane::showPlace(qint64 line, int start, int length)
 {
-    const int y = verticalScrollBar()->value();
-    int position = document()->documentLayout()->hitTest(QPointF(1, y), Qt::FuzzyHit);
-    if (position < 0)
-        position = 0;
-    // A line whose bottom edge is the top of the view counts as above it: the anchor is
-    // the first line that is (at least partly) shown.
-    const QTextBlock block = document()->findBlock(position);
-    if (const QTextLayout *layout = block.isValid() ? block.layout() : nullptr) {
-        const QTextLine line = layout->lineForTextPosition(position - block.position());
-        if (line.isValid() && topOf(position) + line.height() <= y) {
-            if (line.lineNumber() + 1 < layout->lineCount())
-                position = block.position() + layout->lineAt(line.lineNumber() + 1).textStart();
-            else if (block.next().isValid())
-                position = block.next().position();
-        }
-    }
-    anchorPosition = position;
-    anchorOffset = y - topOf(position);
-}
-
-void QReadingPane::restoreTop()
-{
-    restorePending = false;
-    if (!open)
-        return;
-    restoring = true;
-    verticalScrollBar()->setValue(topOf(anchorPosition) + anchorOffset);
-    restoring = false;
-}
-
-void QReadingPane::onContentsChange(int position, int removed, int added)
-{
-    // Text appended below the top changes nothing: the view stays put by itself. A change of
-    // formats only (the console's line height after a font change) moves no text.
-    if (!open || position >= anchorPosition || removed == added)
-        return;
-    // Text went away (the console drops its oldest lines) or came in above the top line: the
-    // same text moves up or down in the layout, so the view follows it.
-    if (position + removed <= anchorPosition)
-        anchorPosition += added - removed;
-    else {
-        // The top line itself is gone: the oldest line left goes to the top.
-        anchorPosition = position + added;
-        anchorOffset = 0;
-    }
-    anchorPosition = qBound(0, anchorPosition, qMax(0, document()->characterCount() - 1));
-    scheduleRestore();
-}
-
-void QReadingPane::scheduleRestore()
-{
-    if (restorePending)
-        return;
-    restorePending = true;
-    // The document is laid out again after the change; the view is put back once that has
-    // happened (or before the next paint, whichever comes first).
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (restorePending)
-                restoreTop();
-        },
-        Qt::QueuedConnection);
-}
-
-void QReadingPane::paintEvent(QPaintEvent *event)
-{
-    if (restorePending)
-        restoreTop();
-    QTextBrowser::paintEvent(event);
-}
-
-void QReadingPane::resizeEvent(QResizeEvent *event)
-{
-    // A view that gets a new width lays the whole shared document out again at that width.
-    // When the document already has this width (the console has it), a height change is all
-    // there is, and the layout is left alone.
-    const int width = viewport()->width();
-    if (event->oldSize().width() != event->size().width() &&
-        qRound(document()->pageSize().width()) == width) {
-        QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
-        QTextBrowser::resizeEvent(&heightOnly);
-    } else {
-        QTextBrowser::resizeEvent(event);
-    }
-    if (open)
-        restoreTop();
-}
-
-void QReadingPane::showMatch(const QTextCursor &match)
-{
-    if (!open)
-        setOpen(true);
+    setOpen(true);
+    // The line in the middle of the pane, with the text around it.
+    showTop(line - pageLines() / 2, 0);
+    QTextCursor match(document());
+    m_moving = true;
+    match.setPosition(positionOf(line, start));
+    match.setPosition(positionOf(line, start + length), QTextCursor::KeepAnchor);
     setTextCursor(match);
-    // The match in the middle of the pane, with the text around it.
-    scrollTo(topOf(match.selectionStart()) - viewport()->height() / 2);
+    m_moving = false;
+    // Making the cursor visible may have moved the view; the top is put back.
+    showTop(m_top, m_offset);
 }
 
 void QReadingPane::find(const QString &text, Direction direction, bool again)
 {
-    const QTextCursor current = textCursor();
-    const bool haveMatch = open && current.hasSelection();
-    searchFromMatch = haveMatch && again;
-    if (!haveMatch) {
-        // From the newest text back.
-        search->start(text, ConsoleSearch::Older, document()->characterCount() - 1, true, false);
-        return;
-    }
-    const auto towards = direction == Older ? ConsoleSearch::Older : ConsoleSearch::Newer;
-    // Typing on: the current match may stay; failing that the nearest older one, or else the
-    // newest anywhere. Return and Shift+Return: strictly past it, and no further at the end.
-    search->start(text, towards, current.selectionStart(), !again, !again);
+    if (!m_open)
+        m_finder->clearMatch();
+    m_finder->find(text,
+                   direction == Older ? ScrollbackFind::Direction::Older : ScrollbackFind::Direction::Newer,
+                   again);
 }
 
-void QReadingPane::prepareFind()
+void QReadingPane::onFound(ScrollbackFind::Outcome outcome, const ScrollbackMatch &match)
 {
-    search->prepare();
+    if (outcome == ScrollbackFind::Outcome::Found) {
+        showPlace(match.line, match.start, match.length);
+        emit findDone(Found);
+        return;
+    }
+    emit findDone(outcome == ScrollbackFind::Outcome::NoMoreMatches ? NoMoreMatches : NotFound);
 }
+
+void QReadingPane::prepareFind() {}
 
 void QReadingPane::cancelFind()
 {
-    search->release();
-}
-
-void QReadingPane::onSearchFinished(int position, int length)
-{
-    if (position < 0) {
-        emit findDone(searchFromMatch ? NoMoreMatches : NotFound);
-        return;
-    }
-    QTextCursor match(document());
-    match.setPosition(position);
-    match.setPosition(position + length, QTextCursor::KeepAnchor);
-    showMatch(match);
-    emit findDone(Found);
+    m_finder->cancel();
 }
 
 void QReadingPane::backToLiveEnd()
 {
-    search->cancel();
+    m_finder->cancel();
     setOpen(false);
+}
+
+void QReadingPane::selectEverything()
+{
+    m_moving = true;
+    selectAll();
+    m_moving = false;
+    m_allSelected = true;
 }
 
 QString QReadingPane::plainCopy(const QString &selected)
@@ -334,18 +396,23 @@ QString QReadingPane::plainCopy(const QString &selected)
 
 QMimeData *QReadingPane::createMimeDataFromSelection() const
 {
-    // Paragraphs that continue a long line are joined again, so the line reads as it was
-    // received; every other paragraph ends with a line break.
-    const QTextCursor selection = textCursor();
+    // From the store: a long line as it was received, and with Select All every stored line.
     auto *data = new QMimeData;
-    data->setText(
-        plainCopy(ConsoleText::joined(document(), selection.selectionStart(), selection.selectionEnd())));
+    if (m_allSelected) {
+        data->setText(plainCopy(ScrollbackText::all(*m_store)));
+        return data;
+    }
+    const QTextCursor selection = textCursor();
+    ScrollbackText::Place from, to;
+    m_renderer.placeOf(selection.selectionStart(), &from.line, &from.column);
+    m_renderer.placeOf(selection.selectionEnd(), &to.line, &to.column);
+    data->setText(plainCopy(ScrollbackText::between(*m_store, from, to)));
     return data;
 }
 
 void QReadingPane::contextMenuEvent(QContextMenuEvent *event)
 {
-    TextViewMenu::exec(this, event);
+    TextViewMenu::exec(this, event, [this] { selectEverything(); });
 }
 
 void QReadingPane::keyPressEvent(QKeyEvent *event)
@@ -358,32 +425,45 @@ void QReadingPane::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event == QKeySequence::SelectAll) {
-        selectAll();
+        selectEverything();
         event->accept();
         return;
     }
     event->ignore();
 }
 
+void QReadingPane::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    const QRect inner = contentsRect();
+    const int width = m_bar->sizeHint().width();
+    m_bar->setGeometry(inner.right() - width + 1, inner.top(), width, inner.height());
+    // Only the window of lines is laid out anew; the same line stays at the top.
+    if (m_open)
+        showTop(m_top, m_offset);
+}
+
 void QReadingPane::wheelEvent(QWheelEvent *event)
 {
-    // Ctrl + wheel changes the font size; the console's font is the one the document uses.
+    // Ctrl + wheel changes the font size; the console's font is the one both views use.
     if (event->modifiers() & Qt::ControlModifier) {
-        QCoreApplication::sendEvent(console->viewport(), event);
+        QCoreApplication::sendEvent(m_console->viewport(), event);
         return;
     }
-    QTextBrowser::wheelEvent(event);
+    const int steps = event->angleDelta().y();
+    if (steps != 0)
+        scrollPixels(-steps * QApplication::wheelScrollLines() * rowHeight() / 120);
+    event->accept();
 }
 
 bool QReadingPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == console && event->type() == QEvent::FontChange) {
-        // The document is laid out anew in the new size; the pane's top line stays the one
-        // the player was reading, put back once the layout has reached it.
-        if (open)
-            scheduleRestore();
-        if (font() != console->font())
-            setFont(console->font());
+    if (watched == m_console && event->type() == QEvent::FontChange && font() != m_console->font()) {
+        // The window of lines is laid out anew in the new size; the top line stays the one
+        // the player was reading.
+        setFont(m_console->font());
+        if (m_open)
+            showTop(m_top, 0);
     }
     return QTextBrowser::eventFilter(watched, event);
 }

@@ -1,28 +1,40 @@
 #pragma once
 
+#include "console/LineRenderer.h"
+#include "scrollback/ScrollbackFind.h"
+
 #include <QTextBrowser>
 
-class ConsoleSearch;
 class QMimeData;
+class QScrollBar;
 class QTextConsole;
+class ScrollbackStore;
 
-// A second view on the console's document for reading back while the game goes on.
+// A view over the scrollback for reading back while the game goes on.
 //
-// The pane shares the console's QTextDocument, so nothing is copied and the colours are the
-// same. It opens when the player scrolls the console up (the scroll is taken over by the pane
-// and the console stays at the bottom), keeps its top line where the player put it while text
-// arrives or old text is dropped at the start, and closes when it is scrolled to the end.
-// Unlike the console it lets the mouse select text and copies it as plain text.
+// The pane shows a window of the stored lines around the line the player reads (in a document
+// of its own, each line a paragraph as in the console), and its scroll bar spans every stored
+// line of the evening. It opens when the player scrolls the console up (the scroll is taken
+// over by the pane and the console stays at the bottom), keeps its top line where the player
+// put it while text arrives or the oldest lines are let go, and closes when it is scrolled to
+// the end. Unlike the console it lets the mouse select text and copies it as plain text;
+// Select All and copy reach every stored line.
+//
+// Find (Ctrl+F) searches the store (ScrollbackFind, shared with the find bar and speech); a
+// match opens the pane at its line with the match selected.
 class QReadingPane : public QTextBrowser
 {
     Q_OBJECT
 
 public:
     explicit QReadingPane(QTextConsole *console, QWidget *parent = nullptr);
+    ~QReadingPane() override;
 
-    bool isOpen() const { return open; }
+    bool isOpen() const { return m_open; }
 
-    // Opens the pane with the document line at pixel position y at its top.
+    // Opens the pane with stored line `line` at its top.
+    void openAtLine(qint64 line);
+    // Opens the pane at the line the console shows at pixel position y of its document.
     void openAt(int y);
     void close();
 
@@ -30,25 +42,38 @@ public:
     void pageUp();
     void pageDown();
 
+    // The first stored line the pane shows; the scroll bar over the whole scrollback.
+    qint64 topLine() const { return m_top; }
+    QScrollBar *scrollbackBar() const { return m_bar; }
+    // Stored lines a page of the pane shows.
+    int pageLines() const;
+
+    // The stored line a position of the pane's document shows, and where in it.
+    bool placeOf(int position, qint64 *line, int *column) const;
+    // The document position of a place in a stored line, after bringing the line into the
+    // pane's window.
+    int positionOf(qint64 line, int column);
+    // Shows the stored line in the middle of the pane (opening it) with [start, start +
+    // length) of its text selected.
+    void showPlace(qint64 line, int start, int length);
+
     enum Direction { Older, Newer };
     enum FindOutcome { Found, NoMoreMatches, NotFound };
     Q_ENUM(FindOutcome)
-    // Looks for text, ignoring case, in the whole output as it was received (a long line's
-    // continuation paragraphs joined), starting from the current match, or from the newest
-    // text if there is none. With `again` (Return, Shift+Return) the search steps past the
-    // current match in the given direction and stops at the oldest or newest match
-    // (NoMoreMatches, the current match stays). Without it (typing on) the current match may
-    // match again, and otherwise the nearest older or else the newest match is taken. A match
-    // is selected and shown in the pane, which opens for it. The search runs in slices
-    // between the window's events; findDone() gives the outcome.
+    // Looks for text, ignoring case, in every stored line (ScrollbackFind). A match is
+    // selected and shown in the pane, which opens for it; findDone() gives the outcome.
     void find(const QString &text, Direction direction, bool again);
-    // The find bar opened: the copy of the text that find() searches is made meanwhile.
+    // The find bar opened (nothing needs preparing any more: the store is searched as it is).
     void prepareFind();
-    // The find bar closed: any search stops and its copy is freed.
+    // The find bar closed: any search stops.
     void cancelFind();
+    ScrollbackFind *finder() const { return m_finder; }
 
     // Closes the pane: the console below shows the live end of the output.
     void backToLiveEnd();
+
+    // Selects every stored line (Select All).
+    void selectEverything();
 
     // The plain text a copy of the selection gives: no formats, no escape sequences.
     static QString plainCopy(const QString &selected);
@@ -62,31 +87,35 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setOpen(bool on);
     void onConsoleAction(int action);
-    void onOwnAction(int action);
-    void onContentsChange(int position, int removed, int added);
-    int topOf(int position) const;
-    void rememberTop();
-    void restoreTop();
-    void scheduleRestore();
-    void scrollTo(int y);
-    void showMatch(const class QTextCursor &match);
-    void onSearchFinished(int position, int length);
+    void onBarAction(int action);
+    void onInnerScroll(int value);
+    void onStoreChanged();
+    void onFound(ScrollbackFind::Outcome outcome, const ScrollbackMatch &match);
+    // Puts stored line `line` at the top, `offset` pixels scrolled into it.
+    void showTop(qint64 line, int offset);
+    // Fills the document with the lines around `line`.
+    void window(qint64 line);
+    int blockTop(qint64 line) const;
+    void scrollPixels(int dy);
+    void updateBar();
+    qint64 lastTop() const;
+    qint64 totalLines() const;
+    int rowHeight() const;
 
-    QTextConsole *console;
-    bool open = false;
-    // The top of the view as a document position and a pixel offset below that position's
-    // line, so the view can be put back after the layout above it changed.
-    int anchorPosition = 0;
-    int anchorOffset = 0;
-    bool restoring = false;
-    bool restorePending = false;
-    ConsoleSearch *search;
-    bool searchFromMatch = false; // the running search steps on from a current match
+    QTextConsole *m_console;
+    ScrollbackStore *m_store;
+    LineRenderer m_renderer;
+    QScrollBar *m_bar;
+    ScrollbackFind *m_finder;
+    bool m_open = false;
+    qint64 m_top = 0;      // the stored line at the top
+    int m_offset = 0;      // pixels of it scrolled out at the top (a wrapped line)
+    bool m_moving = false; // the pane is placing its view itself
+    bool m_allSelected = false;
 };

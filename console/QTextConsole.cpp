@@ -1,10 +1,11 @@
 #include "console/QTextConsole.h"
 
-#include "ansi/AnsiColours.h"
 #include "console/TextViewMenu.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackText.h"
+#include "scrollback/StreamInterpreter.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBrush>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -14,80 +15,38 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <array>
-#include <utility>
-
 namespace
 {
 
 // Far beyond any real document height; the scroll bar clamps it to its maximum.
 constexpr int ScrollToBottom = 0x0FFFFFFF;
+// Lines a flood leaves in the document at least when it takes only the newest.
+constexpr int FloodLines = 100;
 
-// The sixteen solid brushes of the colour table (AnsiColours), the normal row first. Built
-// once, because the hot path would otherwise allocate a brush per colour code.
-const QBrush &tableBrush(int index, bool brightRow)
+// The rendition a character format stands for: its colours, underline and a weight set to
+// normal. What a format has beyond that (fonts, sizes) the scrollback does not keep.
+Rendition renditionOf(const QTextCharFormat &f)
 {
-    static const std::array<QBrush, AnsiColours::Count> brushes = [] {
-        std::array<QBrush, AnsiColours::Count> b;
-        for (int i = 0; i < AnsiColours::Count; ++i)
-            b[std::size_t(i)] = QBrush(QColor(QRgb(AnsiColours::rgb(i))));
-        return b;
-    }();
-    return brushes[std::size_t((brightRow ? 8 : 0) + index)];
-}
-
-// The characters with which QTextCursor::insertText starts a new paragraph.
-// Characters a monospaced face cannot draw right without OpenType shaping: combining marks
-// (placed over the letter before them), joiners and variation selectors, and whatever lies
-// beyond the basic plane (emoji and their sequences). The console's font asks for no shaping,
-// which spares most of the cost of laying out a flood; text holding these gets it back.
-inline bool needsShaping(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u < 0x0300)
-        return false;
-    if (c.isSurrogate() || (u >= 0xfe00 && u <= 0xfe0f))
-        return true;
-    switch (c.category()) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The format for text that needs shaping: the same, with the font's usual shaping.
-QTextCharFormat shapedFormat(const QTextCharFormat &fmt)
-{
-    QTextCharFormat shaped = fmt;
-    shaped.setFontStyleStrategy(QFont::PreferDefault);
-    return shaped;
-}
-
-inline bool breaksParagraph(ushort u)
-{
-    return u == '\n' || u == '\r' || u == 0x2029 || u == 0xfdd0 || u == 0xfdd1;
+    Rendition r;
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        r.foreground = Rendition::colour(f.foreground().color().rgb() & 0xffffffu);
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        r.background = Rendition::colour(f.background().color().rgb() & 0xffffffu);
+    r.setFlag(Rendition::Underline, f.fontUnderline());
+    r.setFlag(Rendition::NormalWeight,
+              f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() == int(QFont::Normal));
+    return r;
 }
 
 } // namespace
 
-QTextConsole::QTextConsole(QWidget *parent) : QTextBrowser(parent), bright(false)
+QTextConsole::QTextConsole(QWidget *parent)
+    : QTextBrowser(parent), bright(false), m_ownStore(std::make_unique<ScrollbackStore>()),
+      m_ownWriter(std::make_unique<ScrollbackWriter>(m_ownStore.get())), m_renderer(document())
 {
     // A read-only view never undoes anything; the undo stack would only cost memory and
     // time for every insertion of a run that may receive millions of lines.
     document()->setUndoRedoEnabled(false);
-
-    // Lines run left to right, as on a terminal; a line of a right-to-left script is still
-    // ordered within itself. A base direction that is not guessed spares the layout a
-    // search for the first letter of every paragraph each time it moves the paragraphs
-    // (a third of the pause when old lines are dropped), and keeps a paragraph whose
-    // first line happens to be Hebrew from turning all its lines to the right margin.
-    QTextOption option = document()->defaultTextOption();
-    option.setTextDirection(Qt::LeftToRight);
-    document()->setDefaultTextOption(option);
 
     // Whoever puts the view's cursor back at the end (the main window after its help
     // texts) gets the rendition of the stream there, so plain insertions keep its colours.
@@ -95,216 +54,92 @@ QTextConsole::QTextConsole(QWidget *parent) : QTextBrowser(parent), bright(false
     // where it is, so a cursor set back at the end is caught through the format change.
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { keepFormatAtCursor(false); });
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { keepFormatAtCursor(false); });
-
-    // A font change lays the whole document out again, step by step, and the scroll range
-    // grows with it; a view that showed the end keeps showing it instead of being left at
-    // a pixel offset that now lies thousands of lines back.
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this,
-            [this](int value) { atEnd = value >= verticalScrollBar()->maximum(); });
-    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &QTextConsole::followEnd);
-    applyLineHeight();
-
-    paintPause.setSingleShot(true);
-    paintPause.setInterval(PaintIntervalMs);
-    connect(&paintPause, &QTimer::timeout, this, [this] {
-        if (viewport()->updatesEnabled())
+    // Select All (the context menu's, or a selection of the whole document) means every line.
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        if (m_editing)
             return;
-        // Drawn once with everything that came meanwhile; the next interval starts.
-        viewport()->setUpdatesEnabled(true);
-        paintPause.start();
+        const QTextCursor view = textCursor();
+        m_allSelected = view.hasSelection() && view.selectionStart() == 0 &&
+                        view.selectionEnd() == document()->characterCount() - 1;
     });
+    document()->documentLayout(); // a document reports its changes once it has a layout
+    connect(document(), &QTextDocument::contentsChange, this, &QTextConsole::onDocumentChange);
+
+    // A font change lays the document out again, step by step, and the scroll range grows
+    // with it; a view that showed the end keeps showing it.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this,
+            [this](int value) { m_atEnd = value >= verticalScrollBar()->maximum(); });
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &QTextConsole::followEnd);
+
+    m_paintPause.setSingleShot(true);
+    m_paintPause.setInterval(PaintIntervalMs);
+    connect(&m_paintPause, &QTimer::timeout, this, &QTextConsole::onPaintPauseOver);
+
+    attach(m_ownWriter.get());
 }
 
-void QTextConsole::paceDrawing()
+QTextConsole::~QTextConsole()
 {
-    // The first insertion after a quiet spell is drawn at once (a line typed and answered
-    // shows without delay); further ones wait for the interval to end.
-    if (paintPause.isActive())
-        viewport()->setUpdatesEnabled(false);
-    else
-        paintPause.start();
+    disconnect(m_appended);
 }
 
-void QTextConsole::applyLineHeight()
+void QTextConsole::setWriter(ScrollbackWriter *writer)
 {
-    // Inside a paragraph the toolkit spaces lines by the font's line spacing rounded up,
-    // while a paragraph of one line takes the font's full height. A minimum line height of
-    // that full height spaces both alike, so lines kept together in paragraphs look exactly as
-    // lines in paragraphs of their own. New paragraphs take the format of the one before.
-    QTextBlockFormat lines;
-    lines.setLineHeight(QFontMetricsF(font()).height(), QTextBlockFormat::MinimumHeight);
-    QTextCursor all(document());
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(lines);
+    attach(writer ? writer : m_ownWriter.get());
 }
 
-void QTextConsole::changeEvent(QEvent *event)
+void QTextConsole::attach(ScrollbackWriter *writer)
 {
-    if (event->type() != QEvent::FontChange) {
-        QTextBrowser::changeEvent(event);
-        return;
-    }
-    // The line height follows the font. Nothing is laid out while both change (the page size
-    // of a document without one stops its layout); then the document is laid out once, in
-    // steps, in the new size.
-    QTextDocument *doc = document();
-    const QSizeF page = doc->pageSize();
-    doc->setPageSize(QSizeF());
-    applyLineHeight();
-    QTextBrowser::changeEvent(event);
-    doc->setPageSize(page);
-}
-
-void QTextConsole::followEnd(int, int max)
-{
-    if (atEnd)
-        verticalScrollBar()->setValue(max);
+    disconnect(m_appended);
+    m_writer = writer;
+    m_appended = connect(writer->store(), &ScrollbackStore::appended, this, &QTextConsole::onStoreAppended);
+    bright = writer->stream().bright();
+    m_needsReset = true;
+    render();
 }
 
 void QTextConsole::insertAnsiText(const QString &text, const ColourSpans &spans)
 {
-    scanner.feed(text);
-
-    // The stream is appended at the end even while the player holds a selection (Select
-    // All from the context menu): inserting there would replace the selected output.
-    const QTextCursor view = textCursor();
-    const bool selected = view.hasSelection();
-    const int anchor = view.anchor();
-    const int position = view.position();
-
-    QTextCursor cursor(document());
-    // Inside the edit block the cursor moves without asking the layout where it is.
-    cursor.beginEditBlock();
-    cursor.setPosition(document()->characterCount() - 1);
-    Paragraph paragraph;
-    paragraph.length = cursor.position() - cursor.block().position();
-    paragraph.laidOut = paragraph.length > 0;
-    const QString current = cursor.block().text();
-    paragraph.lines = current.count(QChar(QChar::LineSeparator));
-    paragraph.cost = LayoutCost::of(current);
-    for (QTextBlock::iterator it = cursor.block().begin(); !it.atEnd(); ++it)
-        ++paragraph.runs;
-
-    AnsiScanner::Token token;
-    int shown = 0;     // characters of text inserted so far, for the spans
-    int spanIndex = 0; // the first span not yet passed
-    while (scanner.next(token)) {
-        if (token.kind == AnsiScanner::Kind::Text) {
-            if (spans.isEmpty()) {
-                insertSegment(cursor, token.text, paragraph, format);
-                continue;
-            }
-            // The token in stretches: outside the spans in the stream's rendition, inside a
-            // span in its colours.
-            const int size = int(token.text.size());
-            int at = 0;
-            while (at < size) {
-                while (spanIndex < spans.size() &&
-                       spans[spanIndex].start + spans[spanIndex].length <= shown + at)
-                    ++spanIndex;
-                if (spanIndex == spans.size()) {
-                    insertSegment(cursor, token.text.mid(at), paragraph, format);
-                    break;
-                }
-                const ColourSpan &span = spans[spanIndex];
-                const int spanStart = span.start - shown;
-                if (at < spanStart) {
-                    const int n = qMin(size, spanStart) - at;
-                    insertSegment(cursor, token.text.mid(at, n), paragraph, format);
-                    at += n;
-                    continue;
-                }
-                const int n = qMin(size, spanStart + span.length) - at;
-                QTextCharFormat marked = format;
-                if (span.foreground >= 0)
-                    marked.setForeground(tableBrush(span.foreground % 8, span.foreground >= 8));
-                if (span.background >= 0)
-                    marked.setBackground(tableBrush(span.background % 8, span.background >= 8));
-                insertSegment(cursor, token.text.mid(at, n), paragraph, marked);
-                at += n;
-            }
-            shown += size;
-        } else {
-            for (const int code : *token.codes)
-                applyCode(format, code);
-        }
-    }
-    // One edit block per chunk: the layout runs once for the chunk, not per segment.
-    cursor.endEditBlock();
-
-    if (selected)
-        restoreSelection(anchor, position);
-    dropOldLines();
-    keepFormatAtCursor(true);
-    paceDrawing();
-}
-
-void QTextConsole::insertStatusText(const QString &text)
-{
-    // The message runs through a scanner of its own from the stream's rendition; afterwards
-    // the stream's scanner, rendition and bright state are back as they were.
-    AnsiScanner streamScanner = std::exchange(scanner, AnsiScanner());
-    const QTextCharFormat streamFormat = format;
-    const bool streamBright = bright;
-    insertAnsiText(text);
-    // A message that ends in the beginning of a sequence shows it as text.
-    const QString rest = scanner.heldTail().toString();
-    if (!rest.isEmpty())
-        appendPlainText(rest);
-    scanner = std::move(streamScanner);
-    format = streamFormat;
-    bright = streamBright;
+    m_writer->writeStream(text, spans);
+    bright = m_writer->stream().bright();
     keepFormatAtCursor(true);
 }
 
 void QTextConsole::applyAnsiCodes(QTextCursor &cursor, const QStringList &codes)
 {
-    QTextCharFormat f = cursor.charFormat();
+    Rendition r = renditionOf(cursor.charFormat());
     for (const QString &piece : codes) {
         int value = 0;
         if (AnsiScanner::parseCode(QStringView(piece), value))
-            applyCode(f, value);
+            StreamInterpreter::applyCode(r, bright, value);
     }
+    m_writer->stream().setBright(bright);
+    QTextCharFormat f = cursor.charFormat();
+    f.clearForeground();
+    f.clearBackground();
+    f.merge(m_renderer.format(r, false));
+    f.setFontUnderline(r.underline());
     cursor.setCharFormat(f);
+}
+
+void QTextConsole::insertStatusText(const QString &text)
+{
+    m_writer->writeStatus(text);
+    keepFormatAtCursor(true);
 }
 
 void QTextConsole::appendPlainText(const QString &text)
 {
     const QTextCursor view = textCursor();
-    if (!view.hasSelection() && view.atEnd()) {
-        // The plain insertion of the base view, at its cursor, which is at the end.
-        insertPlainText(text);
-    } else {
-        const int anchor = view.anchor();
-        const int position = view.position();
-        QTextCursor cursor(document());
-        cursor.beginEditBlock();
-        cursor.setPosition(document()->characterCount() - 1);
-        cursor.insertText(text, format);
-        cursor.endEditBlock();
-        if (view.hasSelection())
-            restoreSelection(anchor, position);
-    }
-    dropOldLines();
+    if (!view.hasSelection() && view.atEnd())
+        m_writer->writePlain(text, renditionOf(currentCharFormat()));
+    else
+        m_writer->writePlain(text);
 }
 
 void QTextConsole::appendOwnCommand(const QString &command)
 {
-    const QTextCursor view = textCursor();
-    const bool selected = view.hasSelection();
-    const int anchor = view.anchor();
-    const int position = view.position();
-    QTextCharFormat own = format;
-    own.setForeground(tableBrush(OwnCommandColour, false));
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.setPosition(document()->characterCount() - 1);
-    cursor.insertText(command, own);
-    cursor.insertText(QStringLiteral("\n"), format);
-    cursor.endEditBlock();
-    if (selected)
-        restoreSelection(anchor, position);
-    dropOldLines();
+    m_writer->writeCommand(command, true);
     keepFormatAtCursor(true);
 }
 
@@ -315,133 +150,254 @@ void QTextConsole::scrollToBottom()
 
 void QTextConsole::resetAnsiStream()
 {
-    scanner.reset();
+    m_writer->stream().resetStream();
 }
 
 QString QTextConsole::streamText() const
 {
-    return ConsoleText::joined(document(), 0, document()->characterCount() - 1);
+    return ScrollbackText::between(*scrollback(), {m_renderer.firstLine(), m_renderer.firstColumn()},
+                                   ScrollbackText::end(*scrollback()));
 }
 
-void QTextConsole::applyCode(QTextCharFormat &f, int code)
+int QTextConsole::lineCount() const
 {
-    switch (code) {
-    case 0:
-        f.clearBackground();
-        f.clearForeground();
-        f.setFontWeight(QFont::Normal);
-        f.setFontUnderline(false);
-        bright = false;
-        break;
-    case 1:
-        // Bold is shown as the bright colour row only; the weight stays.
-        bright = true;
-        break;
-    case 4:
-        f.setFontUnderline(true);
-        break;
-    case 22:
-        bright = false;
-        break;
-    case 24:
-        f.setFontUnderline(false);
-        break;
-    case 39:
-        f.clearForeground();
-        break;
-    case 49:
-        f.clearBackground();
-        break;
-    default:
-        if (code >= 30 && code <= 37)
-            f.setForeground(tableBrush(code - 30, bright));
-        else if (code >= 40 && code <= 47)
-            f.setBackground(tableBrush(code - 40, bright));
-        break;
+    return m_renderer.lineCount() + 1;
+}
+
+bool QTextConsole::placeOf(int position, qint64 *line, int *column) const
+{
+    return m_renderer.placeOf(position, line, column);
+}
+
+int QTextConsole::positionOf(qint64 line, int column) const
+{
+    if (line < m_renderer.firstLine() || line > m_renderer.endLine() ||
+        (line == m_renderer.firstLine() && column < m_renderer.firstColumn()))
+        return -1;
+    return m_renderer.positionOf(line, column);
+}
+
+int QTextConsole::viewRows() const
+{
+    const qreal rowHeight = QFontMetricsF(font()).lineSpacing();
+    return int(viewport()->height() / qMax<qreal>(1, rowHeight)) + 1;
+}
+
+QTextCharFormat QTextConsole::streamFormat()
+{
+    return m_renderer.format(m_writer->stream().rendition(), false);
+}
+
+void QTextConsole::onStoreAppended()
+{
+    bright = m_writer->stream().bright();
+    if (m_editing)
+        return;
+    // Within an interval, once the view has been drawn, or once many more lines than it shows
+    // have come (a flood), the game's text waits for the end of the interval and the document
+    // then takes the newest lines: the view is drawn about thirty times a second however often
+    // text comes, and lines in between that would scroll out unseen never enter the document.
+    // Changes before the view was drawn again cost no drawing of their own and are taken at once.
+    // Our own texts (a command, a status text, a help text) come seldom and show at once.
+    const ScrollbackStore *store = scrollback();
+    const StyledLine::Kind newest =
+        store->hasOpenLine() ? store->openLine().kind : store->line(store->endLine() - 1).kind;
+    const bool ownText = newest != StyledLine::Kind::Game && m_linesSinceDraw <= FloodLinesPerInterval;
+    if (isVisible() && m_paintPause.isActive() && !ownText &&
+        (m_drawnInInterval || m_linesSinceDraw > qMax(viewRows(), FloodLinesPerInterval))) {
+        m_pending = true;
+        return;
+    }
+    render();
+}
+
+void QTextConsole::onPaintPauseOver()
+{
+    // The document takes the newest of what came meanwhile, and the next interval starts.
+    m_linesSinceDraw = 0;
+    if (m_pending)
+        renderLines(true);
+}
+
+void QTextConsole::render()
+{
+    renderLines(false);
+}
+
+void QTextConsole::renderLines(bool deferred)
+{
+    m_pending = false;
+    const ScrollbackStore *store = scrollback();
+    const qint64 end = store->endLine();
+    const StyledLine &open = store->openLine();
+    if (!m_needsReset && m_renderer.endLine() == end && m_renderer.openShown() == open.text.size())
+        return;
+
+    // The stream is appended at the end even while the player holds a selection (Select
+    // All from the context menu): inserting there would replace the selected output.
+    const QTextCursor view = textCursor();
+    const bool selected = view.hasSelection();
+    int anchor = view.anchor();
+    int position = view.position();
+    bool rebuilt = false;
+
+    m_editing = true;
+    // Too far behind (a flood, or lines written while the document was elsewhere): the
+    // document starts afresh with the newest lines, as many as it keeps, or in a flood as
+    // many as the view can use.
+    const qint64 behind = end - m_renderer.endLine();
+    const qint64 keep = deferred ? qMax(2 * viewRows(), FloodLines) : LiveLines;
+    if (m_needsReset || m_renderer.endLine() < store->firstLine() || behind > keep ||
+        (behind == 0 && m_renderer.openShown() > open.text.size())) {
+        const qint64 first = qMax(qMax(store->firstLine(), m_floorLine), end - keep);
+        m_renderer.reset(first);
+        if (first == m_floorLine)
+            m_renderer.restartAt(first, m_floorColumn);
+        m_needsReset = false;
+        rebuilt = true;
+    }
+    const qint64 from = m_renderer.endLine();
+    const int openFrom = m_renderer.openShown();
+    QTextCursor cursor(document());
+    // Inside the edit block the cursor moves without asking the layout where it is.
+    cursor.beginEditBlock();
+    StyledLine line;
+    while (m_renderer.endLine() < end) {
+        store->readLine(m_renderer.endLine(), line);
+        m_renderer.extend(cursor, line, true);
+    }
+    m_renderer.extend(cursor, open, false);
+    cursor.endEditBlock();
+    m_linesSinceDraw += int(m_renderer.endLine() - from);
+
+    const int removed = trim();
+    if (rebuilt && m_allSelected) {
+        // Select All goes on covering what the document shows now.
+        QTextCursor everything(document());
+        everything.select(QTextCursor::Document);
+        setTextCursor(everything);
+    } else if (selected && !rebuilt) {
+        restoreSelection(anchor - removed, position - removed);
+    }
+    m_editing = false;
+    if (m_renderer.endLine() != from || m_renderer.openShown() != openFrom)
+        paceDrawing();
+}
+
+int QTextConsole::trim()
+{
+    QTextDocument *doc = document();
+    int drop = 0;
+    if (m_renderer.lineCount() > LiveLines + LiveDropBatch)
+        drop = m_renderer.lineCount() - LiveLines;
+    else if (m_renderer.lineCount() > 1 && doc->documentLayout()->documentSize().height() > MaxDocumentHeight)
+        drop = qMax(1, m_renderer.lineCount() / 10);
+    if (drop <= 0)
+        return 0;
+    const int paragraphs = m_renderer.paragraphsOf(drop);
+    const int characters = m_renderer.dropFront(drop);
+    emit linesDropped(paragraphs);
+    return characters;
+}
+
+void QTextConsole::onDocumentChange(int position, int removed, int added)
+{
+    // A change of formats only moves no text.
+    if (m_editing || removed == added)
+        return;
+    const ScrollbackStore *store = scrollback();
+    if (removed > 0 && document()->characterCount() <= 1) {
+        // The view was cleared (QTextEdit::clear): it goes on from the end of the store,
+        // which keeps everything, and never shows what came before again.
+        m_floorLine = store->endLine();
+        m_floorColumn = int(store->openLine().text.size());
+        m_renderer.restartAt(m_floorLine, m_floorColumn);
+        m_needsReset = false;
+        m_pending = false;
+        return;
+    }
+    const bool upToDate = !m_needsReset && m_renderer.endLine() == store->endLine() &&
+                          m_renderer.openShown() == store->openLine().text.size();
+    if (removed == 0 && upToDate && position + added == document()->characterCount() - 1) {
+        importEdit(position, added);
+        m_renderer.adopt(store->endLine(), int(store->openLine().text.size()));
+        return;
+    }
+    // Anything else: the document is made from the store again, once this change is over.
+    m_needsReset = true;
+    QMetaObject::invokeMethod(this, &QTextConsole::render, Qt::QueuedConnection);
+}
+
+void QTextConsole::importEdit(int position, int added)
+{
+    // Text the base view inserted at its cursor, at the end: into the store as plain text,
+    // paragraph by paragraph, in the formats it was given.
+    m_editing = true;
+    const int end = position + added;
+    for (QTextBlock block = document()->findBlock(position); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        if (block.position() > position)
+            m_writer->writePlain(QStringLiteral("\n"));
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int a = qMax(position, fragment.position());
+            const int b = qMin(end, fragment.position() + fragment.length());
+            if (a < b)
+                m_writer->writePlain(fragment.text().mid(a - fragment.position(), b - a),
+                                     renditionOf(fragment.charFormat()));
+        }
+    }
+    m_editing = false;
+}
+
+void QTextConsole::paceDrawing()
+{
+    // An interval starts with the first lines after a quiet spell, which are shown at once (a
+    // line typed and answered shows without delay). The view itself is never kept from
+    // drawing: while it waits, its document does not change, so there is nothing to draw, and
+    // a view kept from drawing would show blank where it scrolls.
+    if (!m_paintPause.isActive()) {
+        m_paintPause.start();
+        m_drawnInInterval = false;
     }
 }
 
-void QTextConsole::insertSegment(QTextCursor &cursor, QStringView text, Paragraph &paragraph,
-                                 const QTextCharFormat &fmt)
+bool QTextConsole::viewportEvent(QEvent *event)
 {
-    // Lines go into the current paragraph, each ended by a line separator, until it holds
-    // LinesPerParagraph lines; then a line feed starts a new paragraph. A paragraph that would
-    // grow past MaxParagraphLength characters in the middle of a line goes on in a
-    // continuation paragraph.
-    const QChar *data = text.data();
-    const int size = int(text.size());
-    QString piece;
-    piece.reserve(size);
-    // A new stretch of format: a paragraph that has enough of them goes on in a new one.
-    if (size > 0 && paragraph.runs >= MaxRunsPerParagraph && paragraph.length > 0 &&
-        !data[0].isLowSurrogate()) {
-        cursor.insertBlock(cursor.blockFormat(), fmt);
-        cursor.block().setUserState(ContinuationState);
-        paragraph = Paragraph();
+    if (event->type() == QEvent::Paint)
+        m_drawnInInterval = true;
+    return QTextBrowser::viewportEvent(event);
+}
+
+void QTextConsole::changeEvent(QEvent *event)
+{
+    if (event->type() != QEvent::FontChange) {
+        QTextBrowser::changeEvent(event);
+        return;
     }
-    ++paragraph.runs;
-    bool shapes = false; // the piece holds text that needs shaping
-    auto flush = [&] {
-        if (!piece.isEmpty()) {
-            cursor.insertText(piece, shapes ? shapedFormat(fmt) : fmt);
-            piece.clear();
-            shapes = false;
-        }
-    };
-    for (int i = 0; i < size; ++i) {
-        const QChar c = data[i];
-        const ushort u = c.unicode();
-        if (u == '\n') {
-            // A paragraph laid out before only gets the rest of its line: another line in it
-            // would lay all its lines out again.
-            if (!paragraph.laidOut && paragraph.lines + 1 < LinesPerParagraph &&
-                paragraph.cost < MaxParagraphLength) {
-                piece += QChar(QChar::LineSeparator);
-                ++paragraph.length;
-                ++paragraph.cost;
-                ++paragraph.lines;
-                ++separators;
-            } else {
-                flush();
-                cursor.insertBlock(cursor.blockFormat(), fmt);
-                paragraph = Paragraph();
-            }
-            continue;
-        }
-        if (breaksParagraph(u)) {
-            // The toolkit makes a paragraph of it.
-            piece += c;
-            paragraph = Paragraph();
-            continue;
-        }
-        if (paragraph.length >= MaxParagraphLength || paragraph.cost >= MaxParagraphLength) {
-            // A surrogate pair stays in one paragraph.
-            QChar high;
-            if (c.isLowSurrogate() && !piece.isEmpty() && QChar(piece.back()).isHighSurrogate()) {
-                high = QChar(piece.back());
-                piece.chop(1);
-            }
-            flush();
-            cursor.insertBlock(cursor.blockFormat(), fmt);
-            cursor.block().setUserState(ContinuationState);
-            paragraph = Paragraph();
-            if (!high.isNull()) {
-                piece += high;
-                ++paragraph.length;
-                paragraph.cost += LayoutCost::of(high.unicode());
-            }
-        }
-        if (u == QChar::LineSeparator) {
-            ++paragraph.lines;
-            ++separators;
-        }
-        piece += c;
-        shapes = shapes || needsShaping(c);
-        ++paragraph.length;
-        paragraph.cost += LayoutCost::of(u);
+    // Nothing is laid out while the font changes (the page size of a document without one
+    // stops its layout); then the document is laid out once, in the new size.
+    QTextDocument *doc = document();
+    const QSizeF page = doc->pageSize();
+    doc->setPageSize(QSizeF());
+    QTextBrowser::changeEvent(event);
+    doc->setPageSize(page);
+}
+
+void QTextConsole::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    // A taller view than the document fills takes more of the newest lines.
+    if (m_renderer.lineCount() + 1 < viewRows() && scrollback()->firstLine() < m_renderer.firstLine()) {
+        m_needsReset = true;
+        render();
     }
-    // The document copies the characters.
-    flush();
+}
+
+void QTextConsole::followEnd(int, int max)
+{
+    if (m_atEnd)
+        verticalScrollBar()->setValue(max);
 }
 
 void QTextConsole::keepFormatAtCursor(bool always)
@@ -451,6 +407,7 @@ void QTextConsole::keepFormatAtCursor(bool always)
     const QTextCursor view = textCursor();
     if (view.hasSelection() || !view.atEnd())
         return;
+    const QTextCharFormat format = streamFormat();
     const QTextCharFormat current = view.charFormat();
     if (current == format)
         return;
@@ -458,7 +415,7 @@ void QTextConsole::keepFormatAtCursor(bool always)
         // A cursor that merely reads the format of the text before it takes the stream's
         // rendition; a format that other code set on purpose (setTextColor) stays. Inside
         // an edit block the probe reads the document without asking the layout where it
-        // is, so a long document is not laid out for it.
+        // is, so the document is not laid out for it.
         QTextCursor probe(document());
         probe.beginEditBlock();
         probe.setPosition(view.position());
@@ -476,75 +433,35 @@ void QTextConsole::restoreSelection(int anchor, int position)
     if (view.anchor() == anchor && view.position() == position)
         return;
     // The selection ended at the end of the document and grew with the insertion.
+    const int last = document()->characterCount() - 1;
     QTextCursor kept(document());
-    kept.setPosition(anchor);
-    kept.setPosition(position, QTextCursor::KeepAnchor);
+    kept.setPosition(qBound(0, anchor, last));
+    kept.setPosition(qBound(0, position, last), QTextCursor::KeepAnchor);
     setTextCursor(kept);
-}
-
-int QTextConsole::lineCount() const
-{
-    return document()->blockCount() + int(separators);
-}
-
-void QTextConsole::dropOldLines()
-{
-    QTextDocument *doc = document();
-    const int blocks = doc->blockCount();
-    const int lines = lineCount();
-    int lineTarget = 0;
-    if (lines > MaxLines)
-        lineTarget = lines - MaxLines + LineDropBatch;
-    else if (blocks > 1 && doc->documentLayout()->documentSize().height() > MaxDocumentHeight)
-        lineTarget = qMax(1, int(qint64(lines) * LineDropBatch / MaxLines));
-    if (lineTarget <= 0)
-        return;
-
-    // Whole paragraphs, as many as hold the lines to drop; the newest paragraph stays.
-    int drop = 0;
-    int droppedLines = 0;
-    qint64 droppedSeparators = 0;
-    for (QTextBlock b = doc->firstBlock(); b.isValid() && b.next().isValid() && droppedLines < lineTarget;
-         b = b.next()) {
-        const int inside = b.text().count(QChar(QChar::LineSeparator));
-        droppedSeparators += inside;
-        droppedLines += 1 + inside;
-        ++drop;
-    }
-    if (drop <= 0)
-        return;
-
-    // One removal at the start, so other views on the document see it as one change.
-    const int keptFrom = doc->findBlockByNumber(drop).position();
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    cursor.setPosition(keptFrom, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.endEditBlock();
-    separators -= droppedSeparators;
-    // The new first paragraph may have continued a dropped one; it now starts the view.
-    doc->firstBlock().setUserState(-1);
-    emit linesDropped(drop);
 }
 
 QMimeData *QTextConsole::createMimeDataFromSelection() const
 {
-    // A selection over a long line copies the line as it was received, without the breaks
-    // between its continuation paragraphs; any other selection copies as the base view does.
+    // The text comes from the store: a long line as it was received, and with Select All
+    // every stored line, also those the document no longer holds.
     const QTextCursor view = textCursor();
-    const int from = view.selectionStart();
-    const int to = view.selectionEnd();
-    bool continued = false;
-    for (QTextBlock b = document()->findBlock(from).next(); b.isValid() && b.position() <= to; b = b.next()) {
-        if (b.userState() == ContinuationState) {
-            continued = true;
-            break;
-        }
-    }
-    if (!continued)
-        return QTextBrowser::createMimeDataFromSelection();
+    ScrollbackText::Place from{m_renderer.firstLine(), 0};
+    ScrollbackText::Place to = ScrollbackText::end(*scrollback());
+    const bool beyond = m_allSelected && scrollback()->firstLine() < m_renderer.firstLine();
+    // Select All starts at the oldest stored line; the selection's end is where it ends.
+    if (m_allSelected)
+        from.line = scrollback()->firstLine();
+    else
+        m_renderer.placeOf(view.selectionStart(), &from.line, &from.column);
+    m_renderer.placeOf(view.selectionEnd(), &to.line, &to.column);
     auto *data = new QMimeData;
-    data->setText(ConsoleText::joined(document(), from, to));
+    if (!beyond) {
+        // The formats as the base view gives them, for what the document shows.
+        std::unique_ptr<QMimeData> formatted(QTextBrowser::createMimeDataFromSelection());
+        if (formatted && formatted->hasHtml())
+            data->setHtml(formatted->html());
+    }
+    data->setText(ScrollbackText::between(*scrollback(), from, to));
     return data;
 }
 

@@ -4,12 +4,15 @@
 #include <QMenu>
 #include <QTextEdit>
 
-void TextViewMenu::exec(QTextEdit *view, QContextMenuEvent *event)
+void TextViewMenu::exec(QTextEdit *view, QContextMenuEvent *event, const std::function<void()> &selectAll)
 {
     QMenu menu(view);
     QAction *copy = menu.addAction(QStringLiteral("Kopieren"), view, &QTextEdit::copy);
     copy->setEnabled(view->textCursor().hasSelection());
-    menu.addAction(QStringLiteral("Alles auswählen"), view, &QTextEdit::selectAll);
+    if (selectAll)
+        menu.addAction(QStringLiteral("Alles auswählen"), view, selectAll);
+    else
+        menu.addAction(QStringLiteral("Alles auswählen"), view, &QTextEdit::selectAll);
     menu.exec(event->globalPos());
     event->accept();
 }

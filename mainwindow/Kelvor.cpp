@@ -78,6 +78,7 @@ Kelvor::Kelvor(QWidget *parent)
     crypto = new Crypto::Crypto();
     config = Config::open();
     session = new GameSession(config, crypto, link.get());
+    setUpScrollback();
 
     // Weight 1 on Qt's 0-99 scale: the embedded Consolas face is drawn as light as it goes.
     QFont consoleFont(QStringLiteral("Consolas"), 13, 1, false);
@@ -367,13 +368,11 @@ void Kelvor::Connects()
     connect(ui->actionEinstellungen, &QAction::triggered, this, &Kelvor::openSettings, Qt::DirectConnection);
     connect(ui->cbCmd, &QCmdWidget::numPadKeyEvent, this, &Kelvor::handleNumPadEvent, Qt::DirectConnection);
 
-    // What the session hands on: text for the console, the line break of a sent command, a
-    // log failure for the status path, and the secret input while the server echoes.
-    connect(session, &GameSession::gameText, this, &Kelvor::showGameText, Qt::DirectConnection);
+    // What the session tells: received text and our status texts are in the scrollback (the
+    // console, its view, goes to the end), a log failure for the status path, and the secret
+    // input while the server echoes.
+    connect(session, &GameSession::gameShown, this, &Kelvor::showGameText, Qt::DirectConnection);
     connect(session, &GameSession::statusText, this, &Kelvor::showStatusText, Qt::DirectConnection);
-    connect(session, &GameSession::noteText, ui->txtConsole, &QTextConsole::appendPlainText,
-            Qt::DirectConnection);
-    connect(session, &GameSession::commandSent, this, &Kelvor::showCommandSent, Qt::DirectConnection);
     connect(
         session, &GameSession::logFailed, this,
         [this](const QString &message) { setStatusText(message, true); }, Qt::DirectConnection);

@@ -107,11 +107,13 @@ private:
     // kept aside), in the console and the status bar.
     void tellSettingsNotices();
 
-    // incoming text (KelvorIncoming.cpp): the session's output in the console
+    // incoming text (KelvorIncoming.cpp): the console shows the session's scrollback
+    void setUpScrollback();
     void moveCursorToEnd();
-    void showGameText(const QString &text, const ColourSpans &spans);
-    void showStatusText(const QString &text);
-    void showCommandSent(const QString &cmd, bool shown);
+    // Received text or a status text of ours went into the scrollback: the console shows the
+    // end of the output.
+    void showGameText();
+    void showStatusText();
 
     // commands and keys (KelvorCommands.cpp)
     void TelnetCommand(QString cmd);

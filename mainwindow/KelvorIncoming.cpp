@@ -1,36 +1,43 @@
 // The incoming-text pipeline on the window's side: every chunk from the server goes to the
-// game session, which decodes, logs and answers it; what the session hands on is shown here.
+// game session, which decodes, logs and answers it and writes what is to be shown into its
+// scrollback; the console is a view of that scrollback.
 
 #include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "config/Config.h"
+#include "config/Extras.h"
 #include "console/QTextConsole.h"
+#include "scrollback/ScrollbackStore.h"
 
+#include <QSettings>
 #include <QTextCursor>
+
+#include <memory>
+
+void Kelvor::setUpScrollback()
+{
+    // How many lines the scrollback keeps is the player's (Kelvor.extras.kv, [Anzeige] zeilen);
+    // a missing or unusable value keeps the default, a small one the store's least.
+    std::unique_ptr<QSettings> extras(Extras::open());
+    const int lines = Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::ScrollbackLines));
+    session->store()->setMaxLines(lines > 0 ? lines : ScrollbackStore::DefaultMaxLines);
+    ui->txtConsole->setWriter(session->writer());
+}
 
 void Kelvor::addText(const char *msg, int count)
 {
     session->receive(msg, count);
 }
 
-void Kelvor::showGameText(const QString &text, const ColourSpans &spans)
+void Kelvor::showGameText()
 {
-    ui->txtConsole->insertAnsiText(text, spans);
     ui->txtConsole->scrollToBottom();
 }
 
-void Kelvor::showStatusText(const QString &text)
+void Kelvor::showStatusText()
 {
-    ui->txtConsole->insertStatusText(text);
     ui->txtConsole->scrollToBottom();
-}
-
-void Kelvor::showCommandSent(const QString &cmd, bool shown)
-{
-    if (shown)
-        ui->txtConsole->appendOwnCommand(cmd);
-    else
-        ui->txtConsole->appendPlainText(QStringLiteral("\n"));
 }
 
 void Kelvor::moveCursorToEnd()

@@ -36,9 +36,10 @@ QTextDecoder *newDecoder()
 } // namespace
 
 GameSession::GameSession(QSettings *config, Crypto::Crypto *vault, SessionLink *link, QObject *parent)
-    : QObject(parent), config(config), vault(vault), link(link), decoder(newDecoder())
+    : QObject(parent), config(config), vault(vault), link(link), decoder(newDecoder()), m_writer(&m_store),
+      queue(&m_writer)
 {
-    connect(&queue, &OutputQueue::gameText, this, &GameSession::gameText);
+    connect(&queue, &OutputQueue::gameShown, this, &GameSession::gameShown);
     connect(&queue, &OutputQueue::statusText, this, &GameSession::statusText);
     connect(&queue, &OutputQueue::noteText, this, &GameSession::noteText);
     connect(&queue, &OutputQueue::commandSent, this, &GameSession::commandSent);

@@ -3,8 +3,9 @@
 // The game session under the main window: the stream decoder, the session log, the automatic
 // login, the server's echo state and the one path a command takes.
 
-#include "ansi/ColourSpan.h"
 #include "rules/RuleSet.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackWriter.h"
 #include "session/LoginState.h"
 #include "session/OutputQueue.h"
 #include "session/SessionLog.h"
@@ -26,15 +27,17 @@ class Crypto;
 //
 // Received text and our own texts are two inputs and stay apart: a chunk is decoded as UTF-8
 // with one decoder per connection (a character cut by a read boundary comes out whole), then
-// logged, handed on for the console as gameText() and looked at by the automatic login; a
-// status text is logged and handed on as statusText() without ever passing that decoder, so
-// it can never break a character or a colour code the stream is still holding back.
+// logged, interpreted once into styled lines for the scrollback (the session's store, which
+// the console, the reading pane, find and review show) and looked at by the automatic login; a
+// status text is logged and stored without ever passing that decoder or the stream's
+// interpreter, so it can never break a character or a colour code the stream is still holding
+// back.
 //
-// What the console gets comes in the order it happened (OutputQueue): nothing of ours (a
-// sent command's line break, a status text, a help text) is shown before received text, and
-// a prompt (the open end of the stream) is shown once the read that brought it is done. The
-// player's rules judge every received line, within a time budget per turn of the event loop;
-// what they cannot judge in time follows in the next turn.
+// What the store gets comes in the order it happened (OutputQueue): nothing of ours (a sent
+// command, a status text, a help text) is stored before received text, and a prompt (the open
+// end of the stream) is stored once the read that brought it is done. The player's rules judge
+// every received line, within a time budget per turn of the event loop; what they cannot judge
+// in time follows in the next turn.
 //
 // The automatic login answers the game's name prompt ("Spieler) ?") with the stored character
 // name and then its password prompt ("Password") with the stored password, each once, and only
@@ -53,9 +56,6 @@ public:
     // automation (a trigger, an alias, a timer, a script; it does not end a login in
     // progress).
     enum class Source { Typed, TypedSecret, Button, Keypad, Login, Automation };
-
-    // Gathered text is handed on once it is this long (LayoutCost), within a turn.
-    static constexpr int HeldDisplayLimit = OutputQueue::HeldDisplayLimit;
 
     // The configuration (autologin, login and pass are read afresh for every chunk) and the
     // vault that decrypts the stored password belong to the caller and outlive the session.
@@ -104,9 +104,14 @@ public:
     LoginState::Phase loginPhase() const { return m_login.phase(); }
 
     // A turn of reading begins (true) or ends (false): the socket reads a portion of a flood
-    // in one turn, which the console then gets as one text; the open line is judged and
-    // shown when the turn ends, unless the socket has more to read at once.
+    // in one turn, which the store reports as one change; the open line is judged and stored
+    // when the turn ends, unless the socket has more to read at once.
     void holdDisplay(bool hold);
+
+    // The scrollback: every line shown this evening, and the writer with the stream's one
+    // interpreter. The console is given the writer.
+    ScrollbackStore *store() { return &m_store; }
+    ScrollbackWriter *writer() { return &m_writer; }
 
     // The player's rules; the session judges with its own copy.
     void setRules(const QVector<Rule> &rules);
@@ -122,14 +127,15 @@ public:
     bool echoesCommands() const { return echoCommands; }
 
 signals:
-    // Decoded game text, escape codes and all, for the console; spans the rules colour.
-    void gameText(const QString &text, const ColourSpans &spans);
-    // One of our own texts for the console.
+    // Received text went into the store: once per turn of reading, or per chunk outside one
+    // (a chunk without text too).
+    void gameShown();
+    // One of our own texts went into the store.
     void statusText(const QString &text);
-    // A text of ours to show as it is (showNote).
+    // A text of ours went into the store as it is (showNote).
     void noteText(const QString &text);
-    // A command went out; the console gets a line break for it, after the command itself
-    // when shown is set (own commands shown, and not a secret line).
+    // A command went out; the store got a line break for it, after the command itself when
+    // shown is set (own commands shown, and not a secret line).
     void commandSent(const QString &cmd, bool shown);
     // A rule asks for the player's attention.
     void attention(bool bell);
@@ -150,6 +156,8 @@ private:
     SessionLink *link;
 
     QTextDecoder *decoder;
+    ScrollbackStore m_store;
+    ScrollbackWriter m_writer;
     OutputQueue queue;
     bool reading = false; // between holdDisplay(true) and holdDisplay(false)
     bool echoCommands = false;

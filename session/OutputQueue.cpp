@@ -1,8 +1,10 @@
 #include "session/OutputQueue.h"
 
-#include "ansi/AnsiScanner.h"
-#include "ansi/LayoutCost.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackWriter.h"
 #include "session/AutomationHook.h"
+
+#include <QDateTime>
 
 #include <utility>
 
@@ -13,13 +15,15 @@ void OutputQueue::setJudgeBudget(int ms)
     s_budgetMs = ms < 0 ? JudgeBudgetMs : ms;
 }
 
-OutputQueue::OutputQueue(QObject *parent) : QObject(parent)
+OutputQueue::OutputQueue(ScrollbackWriter *w, QObject *parent) : QObject(parent), writer(w)
 {
     later.setSingleShot(true);
     later.setInterval(0);
     connect(&later, &QTimer::timeout, this, [this] {
         turn.start();
+        const ScrollbackStore::Batch batch(writer->store());
         process(true);
+        tellShown();
     });
     turn.start();
 }
@@ -27,6 +31,10 @@ OutputQueue::OutputQueue(QObject *parent) : QObject(parent)
 void OutputQueue::setRules(const QVector<Rule> &list)
 {
     const bool judged = judging();
+    // Rules coming: the open line so far is stored as it is (and goes to the listeners now);
+    // the rest of the line is judged by itself.
+    if (!judged)
+        takeOpenLine();
     rules.setRules(list);
     judgingChanged(judged);
 }
@@ -40,30 +48,27 @@ void OutputQueue::setAutomation(AutomationHook *hook)
 void OutputQueue::automationChanged()
 {
     const bool judged = judging();
+    if (!judged)
+        takeOpenLine();
     automationWants = automation && automation->wantsLines();
     judgingChanged(judged);
 }
 
 void OutputQueue::judgingChanged(bool judged)
 {
-    const bool judges = judging();
-    if (judged && !judges) {
-        // Nothing is judged any more: what waits is shown now, the open line as it stands.
+    const ScrollbackStore::Batch batch(writer->store());
+    if (judged && !judging()) {
+        // Nothing is judged any more: what waits is stored now, the open line as it stands.
         takeOpenLine();
-        lines.setKeepRaw(false);
         process(false);
-    } else if (!judged && judges) {
-        // The part of the open line shown already stays as it is (and goes to the listeners
-        // now); the rest of the line is judged by itself.
-        const QString shownPart = lines.takePartial();
-        if (linesWanted && !shownPart.isEmpty())
-            emit lineReceived(shownPart, lastSecret);
-        lines.setKeepRaw(true);
     }
+    tellShown();
 }
 
 void OutputQueue::beginRead()
 {
+    if (!reading)
+        writer->store()->beginBatch();
     reading = true;
     turn.start();
 }
@@ -72,88 +77,126 @@ void OutputQueue::addReceived(const QString &text, bool secret)
 {
     if (!reading)
         turn.start();
-    // The open line is secret if any of its text came while secret; a line completed in
-    // this chunk carries what its beginning had.
+    const ScrollbackStore::Batch batch(writer->store());
+    // Every chunk counts as shown, one without text too: the console still goes to its end.
+    shownAny = true;
+    // The open line is secret if any of its text came while secret; a line completed in this
+    // chunk carries what its beginning had.
     bool carried = lastSecret;
-    lastSecret = secret;
-    if (!lines.keepsRaw()) {
-        // No rules: the text is shown as it comes. Lines cost a pass over the text; they are
-        // cut only while somebody listens.
-        showGameText(text, ColourSpans(), 0);
-        if (linesWanted) {
-            lines.feed(text, [this, secret](const QString &, const QString &plain) {
-                emit lineReceived(plain, secret);
-            });
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto completed = [&](const StyledLine &line) {
+        received(line, false, secret || carried);
+        carried = false;
+    };
+    writer->stream().feed(text, [&](QStringView piece, const Rendition &rendition) {
+        // Line by line, and a line without end in parts of MaxLineLength characters, each
+        // judged and stored by itself.
+        while (!piece.isEmpty()) {
+            const qsizetype end = piece.indexOf(QLatin1Char('\n'));
+            const qsizetype room = MaxLineLength - lines.openLine().text.size();
+            const qsizetype take = end >= 0 && end <= room ? end + 1 : qMin<qsizetype>(room, piece.size());
+            lines.write(piece.left(take), rendition, StyledLine::Kind::Game, now, completed);
+            piece = piece.mid(take);
+            if (lines.openLine().text.size() >= MaxLineLength) {
+                received(lines.takeOpenLine(), true, secret || carried);
+                carried = false;
+            }
         }
-        if (!reading)
-            flushDisplay();
+    });
+    // A chunk that ends at a line end leaves nothing to carry: the next line begins afresh.
+    lastSecret = lines.hasOpenLine() && (secret || carried);
+    process(false);
+    if (!reading)
+        tellShown();
+}
+
+void OutputQueue::received(const StyledLine &line, bool part, bool secret)
+{
+    if (!judging() && pending.empty()) {
+        // Nothing to judge and nothing before it: into the store at once.
+        if (part)
+            writer->writeStreamPart(line);
+        else
+            writer->writeStreamLine(line);
+        shownAny = true;
+        if (linesWanted && (!part || !line.text.isEmpty()))
+            emit lineReceived(line.text, secret);
         return;
     }
-    lines.feed(text, [this, secret, &carried](const QString &raw, const QString &plain) {
-        push(Item{Item::Kind::Line, raw, plain, secret || carried});
-        carried = false;
-    });
-    lastSecret = secret || (carried && lines.hasPartial());
-    process(false);
+    push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), secret});
 }
 
 void OutputQueue::endRead(bool streamGoesOn)
 {
-    reading = false;
-    if (!streamGoesOn)
+    // With nothing to judge, the open line is shown as it came.
+    if (!streamGoesOn || !judging())
         takeOpenLine();
     process(false);
-    flushDisplay();
+    if (reading) {
+        reading = false;
+        writer->store()->endBatch();
+    }
+    tellShown();
 }
 
 void OutputQueue::endStream()
 {
+    const ScrollbackStore::Batch batch(writer->store());
     takeOpenLine();
-    lines.reset();
+    writer->stream().resetStream();
     process(false);
+    tellShown();
 }
 
 void OutputQueue::addStatus(const QString &text)
 {
     takeOpenLine();
-    push(Item{Item::Kind::Status, text, QString(), false});
+    push(Item{Item::Kind::Status, StyledLine(), text, false});
     process(false);
+    tellShown();
 }
 
 void OutputQueue::addCommand(const QString &cmd, bool shown)
 {
     takeOpenLine();
-    push(Item{Item::Kind::Command, cmd, QString(), shown});
+    push(Item{Item::Kind::Command, StyledLine(), cmd, shown});
     process(false);
+    tellShown();
 }
 
 void OutputQueue::addNote(const QString &text)
 {
     takeOpenLine();
-    push(Item{Item::Kind::Note, text, QString(), false});
+    push(Item{Item::Kind::Note, StyledLine(), text, false});
     process(false);
+    tellShown();
+}
+
+int OutputQueue::receivedCharacters(const Item &item)
+{
+    // A whole line's line feed was received too.
+    switch (item.kind) {
+    case Item::Kind::Line:
+        return item.line.text.size() + 1;
+    case Item::Kind::Open:
+        return item.line.text.size();
+    default:
+        return 0;
+    }
 }
 
 void OutputQueue::push(Item item)
 {
-    if (item.kind == Item::Kind::Line || item.kind == Item::Kind::Open)
-        pendingChars += item.text.size();
+    pendingChars += receivedCharacters(item);
     pending.push_back(std::move(item));
 }
 
 void OutputQueue::takeOpenLine()
 {
-    if (!lines.hasPartial())
+    if (!lines.hasOpenLine())
         return;
-    QString raw;
-    const QString plain = lines.takePartial(&raw);
-    if (lines.keepsRaw()) {
-        push(Item{Item::Kind::Open, raw, plain, lastSecret});
-        return;
-    }
-    // Shown as it came; only the listeners still have to hear of it.
-    if (linesWanted && !plain.isEmpty())
-        emit lineReceived(plain, lastSecret);
+    // The rest of the line, when it comes, carries what this part had.
+    received(lines.takeOpenLine(), true, lastSecret);
 }
 
 void OutputQueue::process(bool atLeastOne)
@@ -162,6 +205,7 @@ void OutputQueue::process(bool atLeastOne)
     if (processing)
         return;
     processing = true;
+    const ScrollbackStore::Batch batch(writer->store());
     bool judgedOne = false;
     while (!pending.empty()) {
         const Item::Kind kind = pending.front().kind;
@@ -174,78 +218,68 @@ void OutputQueue::process(bool atLeastOne)
         }
         Item item = std::move(pending.front());
         pending.pop_front();
-        if (kind == Item::Kind::Line || kind == Item::Kind::Open)
-            pendingChars -= item.text.size();
+        pendingChars -= receivedCharacters(item);
         show(item);
         judgedOne = judgedOne || judges;
     }
     processing = false;
-    if (!reading)
-        flushDisplay();
 }
 
 void OutputQueue::show(Item &item)
 {
     switch (item.kind) {
     case Item::Kind::Line:
-    case Item::Kind::Open: {
-        const bool line = item.kind == Item::Kind::Line;
-        // A prompt of colour codes alone has nothing to judge or to hear.
-        if (judging() && (line || !item.plain.isEmpty()))
-            judge(item);
-        else
-            showGameText(item.text, ColourSpans(),
-                         item.plain.size() + (item.text.endsWith(QLatin1Char('\n')) ? 1 : 0));
-        if (linesWanted && (line || !item.plain.isEmpty()))
-            emit lineReceived(item.plain, item.flag);
+    case Item::Kind::Open:
+        store(item.line, item.kind == Item::Kind::Open, item.flag);
         break;
-    }
     case Item::Kind::Status:
-        flushDisplay();
+        writer->writeStatus(item.text);
         emit statusText(item.text);
         break;
     case Item::Kind::Command:
-        flushDisplay();
+        writer->writeCommand(item.text, item.flag);
         emit commandSent(item.text, item.flag);
         break;
     case Item::Kind::Note:
-        flushDisplay();
+        writer->writePlain(item.text);
         emit noteText(item.text);
         break;
     }
 }
 
-void OutputQueue::judge(const Item &item)
+void OutputQueue::store(StyledLine &line, bool part, bool secret)
 {
-    if (rules.isActive())
-        rules.judge(item.plain, &verdict, item.flag ? RuleSet::Line::Secret : RuleSet::Line::Plain);
-    else
-        verdict.clear();
-    if (verdict.alert)
-        emit attention(verdict.bell);
-    // Automation never hears of a secret line; what it sends now comes behind this line.
-    const bool hidden = automationWants && automation->lineReceived(item.plain, item.flag);
-    if (verdict.gag || hidden) {
-        // Not shown; its colour codes still set the colours of what follows.
-        QString codes;
-        AnsiScanner scanner;
-        scanner.feed(item.text);
-        AnsiScanner::Token token;
-        while (scanner.next(token)) {
-            if (token.kind == AnsiScanner::Kind::Codes)
-                codes += token.text;
+    // A part without text (colour codes alone) has nothing to judge or to hear.
+    const bool says = !part || !line.text.isEmpty();
+    bool gagged = false;
+    bool limited = false;
+    if (judging() && says) {
+        if (rules.isActive())
+            rules.judge(line.text, &verdict, secret ? RuleSet::Line::Secret : RuleSet::Line::Plain);
+        else
+            verdict.clear();
+        if (verdict.alert)
+            emit attention(verdict.bell);
+        // Automation never hears of a secret line; what it sends now comes behind this line.
+        const bool hidden = automationWants && automation->lineReceived(line.text, secret);
+        gagged = verdict.gag || hidden;
+        limited = verdict.limited;
+        if (!gagged) {
+            for (const Verdict::Span &span : verdict.spans)
+                line.highlight(span.start, span.length, span.foreground, span.background);
         }
-        if (!codes.isEmpty())
-            showGameText(codes, ColourSpans(), 0);
-    } else {
-        ColourSpans spans;
-        spans.reserve(verdict.spans.size());
-        for (const Verdict::Span &span : verdict.spans)
-            spans.append(ColourSpan{span.start, span.length, span.foreground, span.background});
-        const int shown = item.plain.size() + (item.text.endsWith(QLatin1Char('\n')) ? 1 : 0);
-        showGameText(item.text, spans, shown);
     }
-    if (verdict.limited)
+    // A gagged line is left out; its colour codes were interpreted and count for what follows.
+    if (!gagged) {
+        if (part)
+            writer->writeStreamPart(line);
+        else
+            writer->writeStreamLine(line);
+        shownAny = true;
+    }
+    if (linesWanted && says)
+        emit lineReceived(line.text, secret);
+    if (limited)
         switchOffRunaways();
 }
 
@@ -258,41 +292,15 @@ void OutputQueue::switchOffRunaways()
                                  .arg(Rule::quoted(rules.rules().at(index).pattern)));
     }
     if (!off.isEmpty() && !judging()) {
-        // The last rule is gone: what waits is shown as it is.
+        // The last rule is gone: what waits is stored as it is.
         takeOpenLine();
-        lines.setKeepRaw(false);
     }
 }
 
-void OutputQueue::showGameText(const QString &text, const ColourSpans &spans, int shown)
+void OutputQueue::tellShown()
 {
-    if (!reading && !processing) {
-        emit gameText(text, spans);
+    if (reading || processing || !shownAny)
         return;
-    }
-    for (ColourSpan span : spans) {
-        span.start += heldShown;
-        heldSpans.append(span);
-    }
-    heldText += text;
-    heldAny = true;
-    heldShown += shown;
-    heldCost += LayoutCost::of(text);
-    if (heldCost >= HeldDisplayLimit)
-        flushDisplay();
-}
-
-void OutputQueue::flushDisplay()
-{
-    // A chunk without text is handed on as well: the console still goes to the end for it.
-    if (!heldAny)
-        return;
-    heldAny = false;
-    QString text;
-    text.swap(heldText);
-    ColourSpans spans;
-    spans.swap(heldSpans);
-    heldShown = 0;
-    heldCost = 0;
-    emit gameText(text, spans);
+    shownAny = false;
+    emit gameShown();
 }

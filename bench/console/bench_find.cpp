@@ -1,11 +1,11 @@
-// Searching a full console with the find bar of the real main window: a console holding
-// 250,000 game lines (fed through Kelvor::addText), a word that occurs only in the oldest
-// line and a word that does not occur. A thread types the word into the find bar the way the
+// Searching a full scrollback with the find bar of the real main window: 2,000,000 game lines
+// (fed through Kelvor::addText), a word that occurs only in the oldest line and a word that
+// does not occur. A thread types the word into the find bar the way the
 // window system queues key events; measured are how long after the last key the answer shows
 // (the match selected in the reading pane, or "nicht gefunden"), and how late the window
 // handled any key it was given (the longest the window was blocked while the player typed).
-// Baseline of the same run: one QTextDocument::find over the same document, the way a plain
-// text view searches.
+// Baseline of the same run: the same text kept plainly in one string, searched backwards with
+// QString::lastIndexOf ignoring case.
 //
 //   QT_QPA_PLATFORM=offscreen bench_find [--lines N]
 //   tools/x11-run.sh -- env QT_QPA_PLATFORM=xcb bench_find     (the real window, painted)
@@ -17,6 +17,8 @@
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
 #include "mainwindow/Kelvor.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -154,7 +156,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int li = args.indexOf(QStringLiteral("--lines"));
-    const int lines = li >= 0 ? args.value(li + 1).toInt() : QTextConsole::MaxLines;
+    const int lines = li >= 0 ? args.value(li + 1).toInt() : 2000000;
 
     QTemporaryDir work; // the configuration and logs of this run
     QDir::setCurrent(work.path());
@@ -182,16 +184,18 @@ int main(int argc, char *argv[])
     auto *console = window.findChild<QTextConsole *>(QStringLiteral("txtConsole"));
     auto *bar = window.findChild<QFindBar *>();
     auto *pane = window.findChild<QReadingPane *>();
-    std::printf("Find bar over %d console lines (%d paragraphs kept)\n", lines,
+    std::printf("Find bar over %d stored lines (%lld kept, the console's document holds %d paragraphs)\n",
+                lines, static_cast<long long>(console->scrollback()->lineCount()),
                 console->document()->blockCount());
+    // The baseline: the same text kept plainly in one string, searched backwards ignoring case.
+    const QString plain = ScrollbackText::all(*console->scrollback());
     std::printf("%-28s %16s %16s %8s %22s\n", "word", "answer ms", "worst key ms", "found",
-                "baseline find() ms");
+                "baseline indexOf ms");
 
     for (const QString &word : {QStringLiteral("drachenhort"), QStringLiteral("einhornmist")}) {
         QElapsedTimer t;
         t.start();
-        const QTextCursor old = console->document()->find(word, console->document()->characterCount() - 1,
-                                                          QTextDocument::FindBackward);
+        const int old = plain.lastIndexOf(word, -1, Qt::CaseInsensitive);
         const double baseline = t.nsecsElapsed() / 1e6;
         Q_UNUSED(old);
 
@@ -208,6 +212,6 @@ int main(int argc, char *argv[])
                     o.found ? "yes" : "no", baseline);
         std::fflush(stdout);
     }
-    std::printf("goal: the answer within 100 ms, no key waiting more than 50 ms\n");
+    std::printf("goal: the answer within 100 ms, no key waiting more than 16 ms\n");
     return 0;
 }

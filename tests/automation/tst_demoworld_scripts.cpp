@@ -7,6 +7,8 @@
 #include "automation/Automation.h"
 #include "automation/ScriptState.h"
 #include "crypto/Crypto.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackText.h"
 #include "session/AutomationLink.h"
 #include "session/GameSession.h"
 #include "session/SessionLink.h"
@@ -113,7 +115,9 @@ void TestDemoWorldScripts::exampleScriptsAgainstTheDemoWorld()
         session.connectionStarted();
         automation.connectionChanged(true);
     });
-    connect(&session, &GameSession::gameText, &session, [&](const QString &text) { screen += text; });
+    // What the console would show: the session's scrollback.
+    connect(&session, &GameSession::gameShown, &session,
+            [&] { screen = ScrollbackText::all(*session.store()); });
     connect(&session, &GameSession::commandSent, &session, [&](const QString &cmd) { sent << cmd; });
     // A line is secret when the server echoed at any time while it came: a password prompt
     // is completed only by the text after the password, when the echo is back.

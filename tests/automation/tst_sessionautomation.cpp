@@ -5,6 +5,8 @@
 #include "automation/Automation.h"
 #include "crypto/Crypto.h"
 #include "rules/Rule.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackText.h"
 #include "session/AutomationLink.h"
 #include "session/GameSession.h"
 #include "session/SessionLink.h"
@@ -100,7 +102,7 @@ void TestSessionAutomation::table_data()
         << "Ork sagt: a;quit\n[antworte Ork a;quit]" << none;
     QTest::newRow("a rule's hiding and the commands it sends")
         << QStringList{"{gag} Werbung => sag nein"} << "" << QStringList{"<\x1b[31mWerbung\x1b[0m\n", "<ok\n"}
-        << QByteArray("sag nein\n") << "\x1b[31m\x1b[0m[sag nein]ok\n"
+        << QByteArray("sag nein\n") << "[sag nein]ok\n"
         << none;
     QTest::newRow("a script hides a line")
         << none << "kelvor.trigger('^Werbung', function() kelvor.hide() end)\n"
@@ -183,13 +185,32 @@ void TestSessionAutomation::table()
     session.setRules(list);
     automation.setTriggers(triggers);
 
+    // What the console shows of the received text, read off the session's scrollback, with the
+    // commands sent in their places as [command]; our own texts are told apart.
     QString shown;
     QStringList told;
-    connect(&session, &GameSession::gameText, this, [&](const QString &text) { shown += text; });
-    connect(&session, &GameSession::commandSent, this,
-            [&](const QString &cmd) { shown += QLatin1Char('[') + cmd + QLatin1Char(']'); });
-    connect(&session, &GameSession::statusText, this, [&](const QString &text) { told << text; });
-    connect(&session, &GameSession::noteText, this, [&](const QString &text) { told << text; });
+    const ScrollbackStore *store = session.store();
+    ScrollbackText::Place mark = ScrollbackText::end(*store);
+    auto added = [&](const QString &ownText) {
+        QString text = ScrollbackText::between(*store, mark, ScrollbackText::end(*store));
+        mark = ScrollbackText::end(*store);
+        if (text.endsWith(ownText))
+            text.chop(ownText.size());
+        return text;
+    };
+    connect(&session, &GameSession::gameShown, this, [&] { shown += added(QString()); });
+    connect(&session, &GameSession::commandSent, this, [&](const QString &cmd, bool echoed) {
+        shown +=
+            added((echoed ? cmd : QString()) + QLatin1Char('\n')) + QLatin1Char('[') + cmd + QLatin1Char(']');
+    });
+    connect(&session, &GameSession::statusText, this, [&](const QString &text) {
+        shown += added(text);
+        told << text;
+    });
+    connect(&session, &GameSession::noteText, this, [&](const QString &text) {
+        shown += added(text);
+        told << text;
+    });
 
     automation.setScriptsDir(folder.path(), folder.varsFile());
     session.connectionStarted();

@@ -1,4 +1,6 @@
+#include "ansi/AnsiColours.h"
 #include "console/QTextConsole.h"
+#include "scrollback/ScrollbackStore.h"
 #include "tests/common/ConsoleView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -137,12 +139,13 @@ private slots:
     void longLineInParagraphs_data();
     void longLineInParagraphs();
     void longLineCopiedWhole();
-    void denseLinesInShortParagraphs_data();
-    void denseLinesInShortParagraphs();
+    void denseLinesWhole_data();
+    void denseLinesWhole();
     void selectionKept_data();
     void selectionKept();
     void appendPlainTextFormat();
-    void dropOldLinesByCount();
+    void documentKeepsTheNewestLines();
+    void documentDropsInBatches();
     void dropOldLinesByHeight();
     void clickDropsSelection_data();
     void clickDropsSelection();
@@ -153,8 +156,8 @@ private slots:
     void ownCommand();
     void shapingOnlyWhereNeeded();
     void lookUnchangedWithoutShaping();
-    void linesRunLeftToRight();
-    void drawingPaced();
+    void directionPerParagraph();
+    void floodTakesTheNewestLines();
 };
 
 void TestQTextConsole::colourTable_data()
@@ -641,8 +644,9 @@ void TestQTextConsole::clicksDoNotMoveCursor()
     QCOMPARE(console->textCursor().position(), end);
     QVERIFY(!console->textCursor().hasSelection());
 
+    // Drawn a moment ago: the new text shows with the next drawing.
     console->insertAnsiText(QStringLiteral("Ende"));
-    QVERIFY(console->toPlainText().endsWith(QLatin1String("Text\nEnde")));
+    QTRY_VERIFY(console->toPlainText().endsWith(QLatin1String("Text\nEnde")));
 }
 
 void TestQTextConsole::keysReachParent_data()
@@ -780,8 +784,8 @@ void TestQTextConsole::longLineInParagraphs_data()
 void TestQTextConsole::longLineInParagraphs()
 {
     // A line without end is shown in paragraphs of at most MaxParagraphLength characters;
-    // the stream's text is unchanged, colours and pairs included, and the next line starts
-    // a paragraph of its own.
+    // the stream's text is unchanged, colours and pairs included, and the lines before and
+    // after it are paragraphs of their own.
     QFETCH(QString, unit);
     QFETCH(int, length);
     QFETCH(int, chunkSize);
@@ -809,12 +813,12 @@ void TestQTextConsole::longLineInParagraphs()
         if (b.userState() == QTextConsole::ContinuationState)
             ++continued;
     }
-    // The line shares its first paragraph with "vorher" and its line separator; characters
-    // that are hard to shape count several times towards a paragraph's length.
+    // "vorher" and "nachher" are paragraphs of their own; the line takes as many paragraphs
+    // as MaxParagraphLength makes of it, and no more.
     const int shownLength = expected.size() - 15;
-    const int cost = line.at(line.size() - 1).unicode() < 0x300 ? 1 : QTextConsole::ComplexCharacterCost;
-    QVERIFY(continued >= (shownLength - 1) / QTextConsole::MaxParagraphLength);
-    QVERIFY(continued <= (shownLength * cost + 6) / QTextConsole::MaxParagraphLength + 1);
+    QCOMPARE(continued, (shownLength - 1) / QTextConsole::MaxParagraphLength);
+    QCOMPARE(console.document()->firstBlock().text(), QStringLiteral("vorher"));
+    QCOMPARE(console.document()->lastBlock().text(), QStringLiteral("nachher"));
     const QStringList shownLines = console.toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(shownLines.first(), QStringLiteral("vorher"));
     QCOMPARE(shownLines.last(), QStringLiteral("nachher"));
@@ -822,43 +826,41 @@ void TestQTextConsole::longLineInParagraphs()
         QCOMPARE(fgName(formatOfLast(console, QLatin1Char('b'))), QStringLiteral("#bb0000"));
 }
 
-void TestQTextConsole::denseLinesInShortParagraphs_data()
+void TestQTextConsole::denseLinesWhole_data()
 {
-    QTest::addColumn<QString>("unit");
-    QTest::addColumn<int>("units");
-    QTest::newRow("colour every two characters") << "ESC[31mabESC[32mcd" << 6000;
-    QTest::newRow("combining marks") << QString::fromUtf8("a\xcc\x81\xcc\x88 ") << 8000;
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cells");
+    QTest::newRow("a map: fourteen rows of 36 cells") << 14 << 36;
+    QTest::newRow("a banner: six rows of 120 cells") << 6 << 120;
+    QTest::newRow("long rows: three rows of 2,000 cells") << 3 << 2000;
 }
 
-// Text that is hard to lay out (a colour change every few characters, combining marks) goes
-// on in shorter paragraphs: few stretches of one format, few characters, in each. The stream
-// and its colours are unchanged.
-void TestQTextConsole::denseLinesInShortParagraphs()
+// Colour-dense rows written in one piece (a map, a banner, a coloured who-list): every row is
+// one paragraph of its own, whole, in the colours of its cells.
+void TestQTextConsole::denseLinesWhole()
 {
-    QFETCH(QString, unit);
-    QFETCH(int, units);
-    const QString line = esc(unit).repeated(units);
-    const QString stream = QStringLiteral("vorher\n") + line + QStringLiteral("\nnachher");
-    QTextConsole console;
-    for (int pos = 0; pos < stream.size(); pos += 1500)
-        console.insertAnsiText(stream.mid(pos, 1500));
-
-    QString expected = stream;
-    expected.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
-    QCOMPARE(console.streamText(), expected);
-    for (QTextBlock b = console.document()->firstBlock(); b.isValid(); b = b.next()) {
-        int runs = 0;
-        int cost = 0;
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
-            ++runs;
-        for (const QChar c : b.text())
-            cost += c.unicode() < 0x300 || c == QChar::LineSeparator ? 1 : QTextConsole::ComplexCharacterCost;
-        QVERIFY2(runs <= QTextConsole::MaxRunsPerParagraph + 1, qPrintable(QString::number(runs)));
-        QVERIFY2(cost <= QTextConsole::MaxParagraphLength + QTextConsole::ComplexCharacterCost,
-                 qPrintable(QString::number(cost)));
+    QFETCH(int, rows);
+    QFETCH(int, cells);
+    QString stream;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cells; ++c)
+            stream += QStringLiteral("\x1b[%1m%2").arg(30 + (r + c) % 8).arg(QChar(ushort('a' + c % 26)));
+        stream += QStringLiteral("\x1b[0m\n");
     }
-    if (unit.contains(QLatin1String("32m")))
-        QCOMPARE(fgName(formatOfLast(console, QLatin1Char('d'))), QStringLiteral("#00bb00"));
+    QTextConsole console;
+    console.insertAnsiText(stream);
+    QCOMPARE(console.document()->blockCount(), rows + 1);
+    QTextBlock block = console.document()->firstBlock();
+    for (int r = 0; r < rows; ++r, block = block.next()) {
+        QCOMPARE(block.text().size(), cells);
+        QVERIFY(block.userState() != QTextConsole::ContinuationState);
+        int fragments = 0;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it, ++fragments) {
+            const QColor expected(QRgb(AnsiColours::rgb((r + fragments) % 8)));
+            QCOMPARE(it.fragment().charFormat().foreground().color(), expected);
+        }
+        QCOMPARE(fragments, cells);
+    }
 }
 
 void TestQTextConsole::longLineCopiedWhole()
@@ -922,7 +924,7 @@ void TestQTextConsole::selectionKept()
     QCOMPARE(console.textCursor().anchor(), reverse ? end : 0);
     QCOMPARE(console.textCursor().position(), reverse ? 0 : end);
     QCOMPARE(console.textCursor().selectedText(),
-             QStringLiteral("erste Zeile") + QChar(QChar::LineSeparator) + QStringLiteral("zweite"));
+             QStringLiteral("erste Zeile") + QChar(QChar::ParagraphSeparator) + QStringLiteral("zweite"));
     // The appended text takes the stream's rendition in force at the end.
     QCOMPARE(fgName(formatAt(console, console.document()->characterCount() - 2)), QStringLiteral("#00bb00"));
 }
@@ -944,11 +946,10 @@ void TestQTextConsole::appendPlainTextFormat()
     QVERIFY(console.textCursor().atEnd());
 }
 
-void TestQTextConsole::dropOldLinesByCount()
+void TestQTextConsole::documentKeepsTheNewestLines()
 {
-    // Past MaxLines lines the oldest paragraphs holding LineDropBatch lines and more go in
-    // one removal at the start; other views learn it from contentsChange and linesDropped.
-    // The newest lines stay, and the view still shows them.
+    // The store keeps every line; the document only the newest, about LiveLines of them, each
+    // its own paragraph. The view still shows the newest line.
     QWidget window;
     auto *console = new QTextConsole(&window);
     window.resize(500, 300);
@@ -959,47 +960,37 @@ void TestQTextConsole::dropOldLinesByCount()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QSignalSpy dropped(console, &QTextConsole::linesDropped);
-    QList<int> removals;
-    connect(console->document(), &QTextDocument::contentsChange, console,
-            [&removals](int from, int removed, int added) {
-                if (removed > 0 && removed != added) {
-                    QCOMPARE(from, 0);
-                    QCOMPARE(added, 0);
-                    removals << removed;
-                }
-            });
-
-    // Exactly MaxLines lines, the last one without its line end yet.
     int line = 0;
-    while (line < QTextConsole::MaxLines) {
-        QString chunk;
+    for (int chunk = 0; chunk < 12; ++chunk) {
+        QString text;
         for (int i = 0; i < 1000; ++i, ++line)
-            chunk += QStringLiteral("%1Zeile %2").arg(line ? QStringLiteral("\n") : QString()).arg(line);
-        console->insertAnsiText(chunk);
+            text += QStringLiteral("%1Zeile %2").arg(line ? QStringLiteral("\n") : QString()).arg(line);
+        console->insertAnsiText(text);
+        // The document never holds much more than it keeps.
+        QVERIFY(console->lineCount() <= QTextConsole::LiveLines + QTextConsole::LiveDropBatch + 1);
+        QCoreApplication::processEvents();
     }
-    QCOMPARE(dropped.count(), 0);
-    QCOMPARE(console->lineCount(), QTextConsole::MaxLines);
-    // Lines share paragraphs; a paragraph laid out by an earlier insertion takes no further
-    // lines, so each chunk of 1,000 lines may start one more.
-    const int paragraphLimit =
-        QTextConsole::MaxLines / QTextConsole::LinesPerParagraph + QTextConsole::MaxLines / 1000 + 1;
-    QVERIFY2(console->document()->blockCount() <= paragraphLimit,
-             qPrintable(QStringLiteral("%1 paragraphs").arg(console->document()->blockCount())));
-    console->insertAnsiText(QStringLiteral("\nZeile %1\nZeile %2").arg(line).arg(line + 1));
-    line += 2;
+    QCOMPARE(console->scrollback()->lineCount(), qint64(line - 1));
+    QCOMPARE(console->scrollback()->text(0), QStringLiteral("Zeile 0"));
+    QTRY_VERIFY(console->toPlainText().endsWith(QStringLiteral("Zeile %1").arg(line - 1)));
 
-    QCOMPARE(dropped.count(), 1);
-    QCOMPARE(removals.size(), 1);
-    // Whole paragraphs go: the lines dropped are the batch and the few beyond MaxLines,
-    // rounded up to the end of a paragraph.
-    const QStringList shown = console->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(shown.size(), console->lineCount());
-    const int gone = line - console->lineCount();
-    QVERIFY(gone >= QTextConsole::LineDropBatch + 2);
-    QVERIFY(gone < QTextConsole::LineDropBatch + 2 + QTextConsole::LinesPerParagraph);
-    QCOMPARE(shown.first(), QStringLiteral("Zeile %1").arg(gone));
-    QCOMPARE(shown.last(), QStringLiteral("Zeile %1").arg(line - 1));
+    // Every paragraph is one stored line, in order, up to the newest.
+    const QTextDocument *doc = console->document();
+    QCOMPARE(doc->blockCount(), console->lineCount());
+    qint64 first = -1;
+    int column = -1;
+    QVERIFY(console->placeOf(0, &first, &column));
+    QCOMPARE(column, 0);
+    QVERIFY(first > 0);
+    qint64 n = first;
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next(), ++n) {
+        QCOMPARE(b.text(), QStringLiteral("Zeile %1").arg(n));
+        qint64 at = -1;
+        QVERIFY(console->placeOf(b.position() + 2, &at, &column));
+        QCOMPARE(at, n);
+        QCOMPARE(column, 2);
+    }
+    QCOMPARE(n, qint64(line));
     QVERIFY(console->textCursor().atEnd());
 
     console->scrollToBottom();
@@ -1017,17 +1008,46 @@ void TestQTextConsole::dropOldLinesByCount()
     QVERIFY(ink > 10);
 }
 
+void TestQTextConsole::documentDropsInBatches()
+{
+    // Lines that enter the document one read at a time: past LiveLines + LiveDropBatch the
+    // oldest go in one removal at the start, and other views learn it from contentsChange and
+    // linesDropped. The store lets nothing go.
+    QTextConsole console;
+    QSignalSpy dropped(&console, &QTextConsole::linesDropped);
+    QList<int> removals;
+    connect(console.document(), &QTextDocument::contentsChange, &console,
+            [&removals](int from, int removed, int added) {
+                if (removed > 0 && added == 0) {
+                    QCOMPARE(from, 0);
+                    removals << removed;
+                }
+            });
+    const int total = QTextConsole::LiveLines + QTextConsole::LiveDropBatch;
+    for (int i = 0; i < total; ++i)
+        console.insertAnsiText(QStringLiteral("Zeile %1\n").arg(i));
+    QCOMPARE(dropped.count(), 0);
+    QCOMPARE(console.lineCount(), total + 1);
+    console.insertAnsiText(QStringLiteral("Zeile %1\n").arg(total));
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(removals.size(), 1);
+    const int gone = total + 1 - QTextConsole::LiveLines;
+    QCOMPARE(dropped.at(0).at(0).toInt(), gone);
+    QCOMPARE(console.lineCount(), QTextConsole::LiveLines + 1);
+    QCOMPARE(console.document()->firstBlock().text(), QStringLiteral("Zeile %1").arg(gone));
+    QCOMPARE(console.scrollback()->text(0), QStringLiteral("Zeile 0"));
+    QCOMPARE(console.scrollback()->lineCount(), qint64(total + 1));
+}
+
 void TestQTextConsole::dropOldLinesByHeight()
 {
-    // A large font reaches the height bound long before MaxLines: the view drops a share
-    // of its paragraphs at a time and stays below MaxDocumentHeight.
+    // A huge font reaches the height bound long before LiveLines: the view drops a share of
+    // its paragraphs at a time and stays below MaxDocumentHeight.
     QTextConsole console;
     console.resize(400, 300);
     QFont font = console.font();
-    font.setPixelSize(1000);
+    font.setPixelSize(5000);
     console.setFont(font);
-    console.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&console));
     QSignalSpy dropped(&console, &QTextConsole::linesDropped);
     int line = 0;
     for (int chunk = 0; chunk < 30; ++chunk) {
@@ -1201,43 +1221,55 @@ void TestQTextConsole::shapingOnlyWhereNeeded()
     QFont f = console.font();
     f.setStyleStrategy(QFont::PreferNoShaping);
     console.setFont(f);
-    console.insertAnsiText(QString::fromUtf8("Grüße\ne\u0301\n"));
+    const QString arabic = QString::fromUtf8("\u0645\u0631\u062d\u0628\u0627");
+    console.insertAnsiText(QString::fromUtf8("Grüße Привет\ne\u0301\n") + arabic + QStringLiteral("\n"));
     const QTextBlock block = console.document()->firstBlock();
-    QTextCharFormat plain, marked;
+    QTextCharFormat plain, marked, joined;
     for (QTextBlock b = block; b.isValid(); b = b.next()) {
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
             if (it.fragment().text().contains(QChar(0x0301)))
                 marked = it.fragment().charFormat();
             else if (it.fragment().text().contains(QStringLiteral("Grüße")))
                 plain = it.fragment().charFormat();
+            else if (it.fragment().text() == arabic)
+                joined = it.fragment().charFormat();
         }
     }
     QVERIFY(!plain.hasProperty(QTextFormat::FontStyleStrategy));
     QVERIFY(marked.hasProperty(QTextFormat::FontStyleStrategy));
     QCOMPARE(marked.fontStyleStrategy(), QFont::PreferDefault);
+    // Arabic letters join: they are shaped too.
+    QVERIFY(joined.hasProperty(QTextFormat::FontStyleStrategy));
+    QCOMPARE(joined.fontStyleStrategy(), QFont::PreferDefault);
 }
 
-// Every line starts at the left margin, as on a terminal, whichever script the paragraph
-// it shares starts with; a right-to-left line is still ordered within itself.
-void TestQTextConsole::linesRunLeftToRight()
+// Every line is a paragraph of its own and takes its direction from its own text: a Hebrew
+// line runs from the right margin, the Latin line after it from the left, and a right-to-left
+// override left open at the end of a line mirrors nothing after it.
+void TestQTextConsole::directionPerParagraph()
 {
     QTextConsole console;
     console.resize(800, 200);
     console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
     const QString hebrew = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
-    console.insertAnsiText(hebrew + QStringLiteral("\nHallo Welt\n"));
-    const QTextBlock block = console.document()->firstBlock();
-    QTextLayout *layout = block.layout();
-    QVERIFY(layout && layout->lineCount() >= 2);
-    QCOMPARE(block.text().section(QChar(QChar::LineSeparator), 1, 1), QStringLiteral("Hallo Welt"));
-    for (int i = 0; i < 2; ++i)
-        QVERIFY2(layout->lineAt(i).naturalTextRect().left() < 5,
-                 qPrintable(QStringLiteral("line %1 starts at %2")
-                                .arg(i)
-                                .arg(layout->lineAt(i).naturalTextRect().left())));
+    console.insertAnsiText(hebrew + QStringLiteral("\nHallo Welt\nabc") + QChar(0x202e) +
+                           QStringLiteral("def\nHallo Welt\n"));
+    const QTextBlock first = console.document()->firstBlock();
+    QCOMPARE(first.text(), hebrew);
+    QCOMPARE(first.textDirection(), Qt::RightToLeft);
+    const QTextBlock second = first.next();
+    QCOMPARE(second.text(), QStringLiteral("Hallo Welt"));
+    QCOMPARE(second.textDirection(), Qt::LeftToRight);
+    QVERIFY(second.layout()->lineAt(0).naturalTextRect().left() < 5);
+    QVERIFY(first.layout()->lineAt(0).naturalTextRect().left() > 100);
     // The Hebrew words keep their own order: the first word is drawn right of the second.
-    const QTextLine first = layout->lineAt(0);
-    QVERIFY(first.cursorToX(0) > first.cursorToX(6));
+    const QTextLine hebrewLine = first.layout()->lineAt(0);
+    QVERIFY(hebrewLine.cursorToX(0) > hebrewLine.cursorToX(6));
+    // After the override, the next line reads from the left as usual.
+    const QTextBlock after = second.next().next();
+    QCOMPARE(after.text(), QStringLiteral("Hallo Welt"));
+    QVERIFY(after.layout()->lineAt(0).cursorToX(0) < after.layout()->lineAt(0).cursorToX(5));
 }
 
 // The console's font asks for no shaping; text drawn that way looks exactly as shaped text
@@ -1263,20 +1295,40 @@ void TestQTextConsole::lookUnchangedWithoutShaping()
     QCOMPARE(images[1], images[0]);
 }
 
-// Text that streams in is drawn at most once per paint interval: the first insertion after a
-// quiet spell at once, the ones soon after it together when the interval is over.
-void TestQTextConsole::drawingPaced()
+// A flood: the first lines of an interval enter the document at once, then it waits for the
+// interval's end and takes only the newest lines, the ones in between never enter it. The view
+// is never kept from drawing (it would show blank where it scrolls), and it shows the newest
+// line once the flood is over; the store has every line.
+void TestQTextConsole::floodTakesTheNewestLines()
 {
     QTextConsole console;
+    console.resize(500, 300);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
-    console.insertAnsiText(QStringLiteral("eins\n"));
-    QVERIFY(console.viewport()->updatesEnabled());
-    console.insertAnsiText(QStringLiteral("zwei\n"));
-    console.insertAnsiText(QStringLiteral("drei\n"));
-    QVERIFY(!console.viewport()->updatesEnabled());
-    QTRY_VERIFY(console.viewport()->updatesEnabled());
-    QCOMPARE(console.toPlainText(), QStringLiteral("eins\nzwei\ndrei\n"));
+    int blocksChanged = 0;
+    connect(console.document(), &QTextDocument::blockCountChanged, &console, [&] { ++blocksChanged; });
+    int line = 0;
+    for (int chunk = 0; chunk < 50; ++chunk) {
+        QString text;
+        for (int i = 0; i < 100; ++i, ++line)
+            text += QStringLiteral("Zeile %1\n").arg(line);
+        console.insertAnsiText(text);
+        QVERIFY(console.viewport()->updatesEnabled());
+    }
+    // Within one interval only the first few chunks entered the document.
+    QVERIFY2(console.lineCount() <= QTextConsole::FloodLinesPerInterval + 101,
+             qPrintable(QString::number(console.lineCount())));
+    QVERIFY(!console.toPlainText().contains(QStringLiteral("Zeile %1").arg(line - 1)));
+    QCOMPARE(console.scrollback()->lineCount(), qint64(line));
+    // At the interval's end the newest lines come, the flood's middle never did.
+    QTRY_VERIFY(console.toPlainText().endsWith(QStringLiteral("Zeile %1\n").arg(line - 1)));
+    QVERIFY(!console.toPlainText().contains(QStringLiteral("Zeile 2500\n")));
+    QVERIFY(console.lineCount() < 1000);
+    QVERIFY(blocksChanged < 10);
+    // A line after a quiet spell shows at once.
+    QTest::qWait(2 * QTextConsole::PaintIntervalMs);
+    console.insertAnsiText(QStringLiteral("Ruhe\n"));
+    QVERIFY(console.toPlainText().endsWith(QStringLiteral("Ruhe\n")));
 }
 
 QTEST_MAIN(TestQTextConsole)

@@ -1,10 +1,10 @@
-// The reading pane and the find bar on their own: a console, a pane on its document and a
+// The reading pane and the find bar on their own: a console, a pane over its scrollback and a
 // find bar in one column, as the main window places them.
 
-#include "console/ConsoleText.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
+#include "scrollback/ScrollbackStore.h"
 #include "tests/common/ConsoleView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -31,30 +31,12 @@ namespace
 
 constexpr int ScrollToBottom = 268435455;
 
-QString lineText(int i)
+QString lineText(qint64 i)
 {
     return QStringLiteral("Zeile %1").arg(i);
 }
 
 using consoleview::lineAt;
-
-// Where line n of the stream (0-based) starts in the document.
-int positionOfLine(const QTextDocument *doc, int n)
-{
-    int line = 0;
-    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
-        if (b != doc->firstBlock() && b.userState() != QTextConsole::ContinuationState && ++line == n)
-            return b.position();
-        if (n == 0)
-            return 0;
-        const QString text = b.text();
-        for (int i = 0; i < text.size(); ++i) {
-            if (text.at(i) == QChar::LineSeparator && ++line == n)
-                return b.position() + i + 1;
-        }
-    }
-    return -1;
-}
 
 // A window with the console area of the main window: find bar, pane, console.
 struct Area {
@@ -108,22 +90,41 @@ struct Area {
         return lineAt(view->document(),
                       view->cursorForPosition(QPoint(4, view->viewport()->height() - 3)).position());
     }
+    // The pixel position in the console's document of a stored line it holds.
     int yOf(int line) const
     {
-        const int position = positionOfLine(console->document(), line);
-        const QTextBlock block = console->document()->findBlock(position);
-        const QTextLine shown = block.layout()->lineForTextPosition(position - block.position());
-        return int(console->document()->documentLayout()->blockBoundingRect(block).top() + shown.y());
+        for (QTextBlock b = console->document()->firstBlock(); b.isValid(); b = b.next()) {
+            qint64 at = -1;
+            int column = 0;
+            if (console->placeOf(b.position(), &at, &column) && at == line)
+                return int(console->document()->documentLayout()->blockBoundingRect(b).top());
+        }
+        return -1;
     }
     bool consoleAtBottom() const
     {
         return console->verticalScrollBar()->value() == console->verticalScrollBar()->maximum();
+    }
+    // Selects [from, to) of stored lines in the pane.
+    void selectInPane(qint64 fromLine, int fromColumn, qint64 toLine, int toColumn)
+    {
+        QTextCursor selection(pane->document());
+        selection.setPosition(pane->positionOf(fromLine, fromColumn));
+        selection.setPosition(pane->positionOf(toLine, toColumn), QTextCursor::KeepAnchor);
+        pane->setTextCursor(selection);
     }
 };
 
 int lineNumber(const QString &text)
 {
     return text.mid(6).section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+void wheel(QWidget *viewport, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent event(QPointF(20, 20), viewport->mapToGlobal(QPoint(20, 20)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
 }
 
 } // namespace
@@ -133,41 +134,61 @@ class TestReadingPane : public QObject
     Q_OBJECT
 
 private slots:
-    void sharesTheConsoleDocument();
+    void viewOverTheStore();
     void fontFollowsTheConsole();
     void fontChangeKeepsThePlace_data();
     void fontChangeKeepsThePlace();
     void scrollingTheConsoleUpOpensThePane_data();
     void scrollingTheConsoleUpOpensThePane();
     void scrollingDownAtTheBottomKeepsItClosed();
+    void wheelInThePane();
     void topLineStaysWhileTextArrives();
     void topLineStaysWhenOldLinesAreDropped_data();
     void topLineStaysWhenOldLinesAreDropped();
-    void topLineStaysWhenTheConsoleDropsItsOldestLines();
+    void topLineStaysWhenTheConsoleLetsLinesGo();
     void scrollingThePaneToItsEndClosesIt();
     void pageKeys();
     void copyGivesPlainText_data();
     void copyGivesPlainText();
+    void selectAllCopiesEveryLine();
     void contextMenuCopies();
     void find_data();
     void find();
     void findAcrossContinuation_data();
     void findAcrossContinuation();
+    void findAtLineOneOfAMillion();
     void findBarKeys_data();
     void findBarKeys();
     void escapeInTheFindBarDoesNotQuit();
 };
 
-void TestReadingPane::sharesTheConsoleDocument()
+void TestReadingPane::viewOverTheStore()
 {
     Area a;
-    a.add(50, QStringLiteral(" \x1b[31mrot\x1b[0m"));
-    QCOMPARE(a.pane->document(), a.console->document());
+    a.add(5000, QStringLiteral(" \x1b[31mrot\x1b[0m"));
     QVERIFY(!a.pane->isOpen());
     QVERIFY(!a.pane->isVisible());
-    // Colours live in the one document: the pane shows the console's red.
+    // The console's document holds only the newest lines; the pane reaches the oldest.
+    qint64 consoleFirst = -1;
+    int column = 0;
+    QVERIFY(a.console->placeOf(0, &consoleFirst, &column));
+    QVERIFY2(consoleFirst > 0, qPrintable(QStringLiteral("%1 lines from %2, text %3")
+                                              .arg(a.console->lineCount())
+                                              .arg(consoleFirst)
+                                              .arg(a.console->document()->firstBlock().text())));
+    a.pane->openAtLine(0);
+    QVERIFY(a.pane->isOpen());
+    QVERIFY(a.pane->document() != a.console->document());
+    QCOMPARE(Area::top(a.pane), lineText(0) + QStringLiteral(" rot"));
+    // Its scroll bar spans every stored line: at the top now, a page short of the end at most.
+    QScrollBar *bar = a.pane->scrollbackBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 5000 - a.pane->pageLines());
+    QCOMPARE(bar->pageStep(), a.pane->pageLines());
+    // The colours come from the store.
     QTextCursor c(a.pane->document());
-    c.setPosition(positionOfLine(a.pane->document(), 11) - 1);
+    c.setPosition(a.pane->positionOf(11, 10));
     QCOMPARE(c.charFormat().foreground().color(), QColor(187, 0, 0));
     // The console still ignores clicks: its cursor stays at the end.
     const int before = a.console->textCursor().position();
@@ -183,15 +204,12 @@ void TestReadingPane::fontFollowsTheConsole()
     big.setPointSize(big.pointSize() + 6);
     a.console->setFont(big);
     QCOMPARE(a.pane->font(), big);
-    QCOMPARE(a.console->document()->defaultFont().pointSize(), big.pointSize());
-    // Ctrl + wheel over the pane changes the console's font (the one the document uses).
-    a.pane->openAt(0);
-    QWheelEvent wheel(QPointF(20, 20), a.pane->viewport()->mapToGlobal(QPoint(20, 20)), QPoint(),
-                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(a.pane->viewport(), &wheel);
+    // Ctrl + wheel over the pane changes the console's font, and the pane's with it.
+    a.pane->openAtLine(0);
+    wheel(a.pane->viewport(), 120, Qt::ControlModifier);
     QVERIFY(a.console->font().pointSize() > big.pointSize());
     QCOMPARE(a.pane->font(), a.console->font());
-    QCOMPARE(a.console->document()->defaultFont().pointSize(), a.console->font().pointSize());
+    QCOMPARE(a.pane->document()->defaultFont().pointSize(), a.console->font().pointSize());
 }
 
 void TestReadingPane::fontChangeKeepsThePlace_data()
@@ -201,18 +219,16 @@ void TestReadingPane::fontChangeKeepsThePlace_data()
     QTest::newRow("smaller") << -120;
 }
 
-// Ctrl + wheel lays the shared document out in the new size: the pane keeps the line the
-// player was reading at its top, the console keeps the newest line in view.
+// Ctrl + wheel lays out the console's live lines and the pane's window anew in the new size:
+// the pane keeps the line the player was reading at its top, the console the newest in view.
 void TestReadingPane::fontChangeKeepsThePlace()
 {
     QFETCH(int, delta);
     Area a;
     a.add(6000);
-    a.pane->openAt(a.yOf(2500));
+    a.pane->openAtLine(2500);
     QCOMPARE(Area::top(a.pane), lineText(2500));
-    QWheelEvent wheel(QPointF(20, 20), a.console->viewport()->mapToGlobal(QPoint(20, 20)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(a.console->viewport(), &wheel);
+    wheel(a.console->viewport(), delta, Qt::ControlModifier);
     QCOMPARE(a.pane->font(), a.console->font());
     QTRY_COMPARE(Area::top(a.pane), lineText(2500));
     QTRY_COMPARE(Area::bottom(a.console), lineText(5999));
@@ -244,9 +260,7 @@ void TestReadingPane::scrollingTheConsoleUpOpensThePane()
     QSignalSpy opened(a.pane, &QReadingPane::openChanged);
 
     if (how == QLatin1String("wheel")) {
-        QWheelEvent wheel(QPointF(20, 20), a.console->viewport()->mapToGlobal(QPoint(20, 20)), QPoint(),
-                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(a.console->viewport(), &wheel);
+        wheel(a.console->viewport(), 120);
     } else if (how == QLatin1String("step")) {
         bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
     } else if (how == QLatin1String("page")) {
@@ -264,6 +278,7 @@ void TestReadingPane::scrollingTheConsoleUpOpensThePane()
     QCOMPARE(Area::bottom(a.console), lineText(399));
     QVERIFY(a.console->height() < a.pane->height());
     const int paneTop = lineNumber(Area::top(a.pane));
+    QCOMPARE(a.pane->topLine(), qint64(paneTop));
     if (how == QLatin1String("drag")) {
         QCOMPARE(paneTop, 100);
         // Dragging on moves the pane, not the console.
@@ -275,9 +290,11 @@ void TestReadingPane::scrollingTheConsoleUpOpensThePane()
         // Scrolled up from where the console was, by at most a page.
         QVERIFY2(paneTop < topBefore, qPrintable(QStringLiteral("%1 %2").arg(paneTop).arg(topBefore)));
         QVERIFY(paneTop > topBefore - 60);
-        // The top line shows whole, not cut in the middle.
-        QCOMPARE(a.pane->verticalScrollBar()->value(), a.yOf(paneTop));
     }
+    // The top line shows whole, not cut in the middle.
+    QTextCursor topLine(a.pane->document());
+    topLine.setPosition(a.pane->positionOf(a.pane->topLine(), 0));
+    QVERIFY(qAbs(a.pane->cursorRect(topLine).top()) <= 1);
 }
 
 void TestReadingPane::scrollingDownAtTheBottomKeepsItClosed()
@@ -292,22 +309,44 @@ void TestReadingPane::scrollingDownAtTheBottomKeepsItClosed()
     QVERIFY(!a.pane->isOpen());
 }
 
+void TestReadingPane::wheelInThePane()
+{
+    // The wheel scrolls the pane a few lines at a time; down at the end it closes.
+    Area a;
+    a.add(3000);
+    a.pane->openAtLine(1000);
+    wheel(a.pane->viewport(), 120);
+    const qint64 up = a.pane->topLine();
+    QVERIFY(up < 1000 && up >= 990);
+    QCOMPARE(Area::top(a.pane), lineText(up));
+    QCOMPARE(a.pane->scrollbackBar()->value(), int(up));
+    wheel(a.pane->viewport(), -240);
+    QVERIFY(a.pane->topLine() > 1000);
+    for (int i = 0; i < 2000 && a.pane->isOpen(); ++i)
+        wheel(a.pane->viewport(), -120);
+    QVERIFY(!a.pane->isOpen());
+    QVERIFY(a.consoleAtBottom());
+}
+
 void TestReadingPane::topLineStaysWhileTextArrives()
 {
     Area a;
     a.add(300);
-    a.pane->openAt(a.yOf(120));
+    a.pane->openAtLine(120);
     QCOMPARE(Area::top(a.pane), lineText(120));
-    const int value = a.pane->verticalScrollBar()->value();
+    const int value = a.pane->scrollbackBar()->value();
+    const int maximum = a.pane->scrollbackBar()->maximum();
     for (int chunk = 0; chunk < 20; ++chunk) {
         a.add(50, QStringLiteral(" \x1b[32mgrün\x1b[0m"));
         QCoreApplication::processEvents();
         QCOMPARE(Area::top(a.pane), lineText(120));
     }
-    QCOMPARE(a.pane->verticalScrollBar()->value(), value);
+    // The bar grew below the pane's place and stayed where it was.
+    QCOMPARE(a.pane->scrollbackBar()->value(), value);
+    QCOMPARE(a.pane->scrollbackBar()->maximum(), maximum + 1000);
     QVERIFY(a.pane->isOpen());
     QVERIFY(a.consoleAtBottom());
-    QCOMPARE(Area::bottom(a.console), lineText(1299) + QStringLiteral(" grün"));
+    QTRY_COMPARE(Area::bottom(a.console), lineText(1299) + QStringLiteral(" grün"));
 }
 
 void TestReadingPane::topLineStaysWhenOldLinesAreDropped_data()
@@ -320,63 +359,62 @@ void TestReadingPane::topLineStaysWhenOldLinesAreDropped_data()
     QTest::newRow("the top line itself") << 600 << 600;
 }
 
-// The console drops its oldest lines at the start of the document; the pane shows the same
-// text as before (or the oldest that is left).
+// The store lets its oldest lines go (it keeps at most as many as the setting says); the pane
+// shows the same line as before, or the oldest that is left.
 void TestReadingPane::topLineStaysWhenOldLinesAreDropped()
 {
     QFETCH(int, dropped);
     QFETCH(int, expectedTop);
     Area a;
     a.add(2000);
-    a.pane->openAt(a.yOf(500));
+    a.pane->openAtLine(500);
     QCOMPARE(Area::top(a.pane), lineText(500));
 
-    QTextCursor cut(a.console->document());
-    cut.movePosition(QTextCursor::Start);
-    cut.setPosition(positionOfLine(a.console->document(), dropped), QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
+    // 2,100 lines, the newest open: the bound lets exactly `dropped` go.
+    a.console->scrollback()->setMaxLines(2099 - dropped);
     a.add(100);
+    QCOMPARE(a.console->scrollback()->firstLine(), qint64(dropped));
 
     QTRY_COMPARE(Area::top(a.pane), lineText(expectedTop));
+    QCOMPARE(a.pane->topLine(), qint64(expectedTop));
     // And it stays there while more text arrives.
+    a.console->scrollback()->setMaxLines(ScrollbackStore::DefaultMaxLines);
     a.add(100);
     QCoreApplication::processEvents();
     QCOMPARE(Area::top(a.pane), lineText(expectedTop));
     QVERIFY(a.pane->isOpen());
 }
 
-// The console's own bound: past MaxLines paragraphs it drops a batch at the start.
-void TestReadingPane::topLineStaysWhenTheConsoleDropsItsOldestLines()
+// The console's document keeps only the newest lines; the pane, over the store, is not
+// moved when the console lets its oldest go.
+void TestReadingPane::topLineStaysWhenTheConsoleLetsLinesGo()
 {
-    // A line that survives the batch: the drop takes LineDropBatch lines and the few
-    // beyond MaxLines.
-    const int kept = QTextConsole::LineDropBatch + 20000;
     Area a;
-    a.add(QTextConsole::MaxLines - 20000);
-    a.pane->openAt(a.yOf(kept));
-    QCOMPARE(Area::top(a.pane), lineText(kept));
-    QSignalSpy dropped(a.console, &QTextConsole::linesDropped);
-    for (int i = 0; i < 6 && dropped.isEmpty(); ++i) {
+    a.add(3000);
+    a.pane->openAtLine(100);
+    QCOMPARE(Area::top(a.pane), lineText(100));
+    for (int i = 0; i < 6; ++i) {
         a.add(5000);
         QCoreApplication::processEvents();
     }
-    QVERIFY(!dropped.isEmpty());
-    QVERIFY(lineAt(a.console->document(), 0) != lineText(0));
-    QTRY_COMPARE(Area::top(a.pane), lineText(kept));
+    // The console catches up within a paint interval; its document starts far below line 100.
+    QTRY_VERIFY(a.console->document()->firstBlock().text().mid(6).toInt() > 20000);
+    QCOMPARE(Area::top(a.pane), lineText(100));
     QVERIFY(a.pane->isOpen());
-    QCOMPARE(Area::bottom(a.console), lineText(a.lines - 1));
+    QTRY_COMPARE(Area::bottom(a.console), lineText(a.lines - 1));
 }
 
 void TestReadingPane::scrollingThePaneToItsEndClosesIt()
 {
     Area a;
     a.add(400);
-    a.pane->openAt(a.yOf(100));
+    a.pane->openAtLine(100);
     // Scrolling within the pane leaves it open.
-    a.pane->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    a.pane->scrollbackBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCoreApplication::processEvents();
     QVERIFY(a.pane->isOpen());
-    a.pane->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QTRY_COMPARE(a.pane->topLine(), qint64(103));
+    a.pane->scrollbackBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     QTRY_VERIFY(!a.pane->isOpen());
     QVERIFY(!a.pane->isVisible());
     QVERIFY(a.consoleAtBottom());
@@ -387,7 +425,7 @@ void TestReadingPane::pageKeys()
 {
     Area a;
     a.add(400);
-    QScrollBar *paneBar = a.pane->verticalScrollBar();
+    QScrollBar *paneBar = a.pane->scrollbackBar();
     // Page down with the pane closed does nothing.
     a.pane->pageDown();
     QVERIFY(!a.pane->isOpen());
@@ -398,6 +436,7 @@ void TestReadingPane::pageKeys()
     a.pane->pageUp();
     QCOMPARE(paneBar->value(), paneBar->maximum() - 2 * paneBar->pageStep());
     QVERIFY(a.consoleAtBottom());
+    QCOMPARE(Area::top(a.pane), lineText(a.pane->topLine()));
 
     a.pane->pageDown();
     QVERIFY(a.pane->isOpen());
@@ -437,16 +476,15 @@ void TestReadingPane::copyGivesPlainText()
     Area a;
     a.add(100);
     a.console->insertAnsiText(QStringLiteral("\n"));
-    const int start = a.console->document()->characterCount() - 1;
+    const qint64 first = a.console->scrollback()->endLine();
     a.console->insertAnsiText(shown);
-    const int stop = a.console->document()->characterCount() - 1;
+    const ScrollbackStore *store = a.console->scrollback();
+    const qint64 last = store->endLine();
+    const int lastColumn = int(store->openLine().text.size());
     a.add(100);
 
-    a.pane->openAt(a.yOf(95));
-    QTextCursor selection(a.pane->document());
-    selection.setPosition(start);
-    selection.setPosition(stop, QTextCursor::KeepAnchor);
-    a.pane->setTextCursor(selection);
+    a.pane->openAtLine(95);
+    a.selectInPane(first, 0, last, lastColumn);
 
     QApplication::clipboard()->clear();
     a.pane->setFocus();
@@ -457,15 +495,37 @@ void TestReadingPane::copyGivesPlainText()
     QVERIFY(!data->hasHtml());
 }
 
+// Select All reaches every stored line, also those far outside the pane's window and the
+// console's document.
+void TestReadingPane::selectAllCopiesEveryLine()
+{
+    Area a;
+    a.add(8000);
+    a.pane->openAtLine(4000);
+    a.pane->setFocus();
+    QTest::keyClick(a.pane, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(a.pane, Qt::Key_C, Qt::ControlModifier);
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(copied.size(), 8000);
+    QCOMPARE(copied.first(), lineText(0));
+    QCOMPARE(copied.at(4321), lineText(4321));
+    QCOMPARE(copied.last(), lineText(7999));
+
+    // The console's Select All from its menu the same.
+    consoleview::ContextMenu menu;
+    menu.use(a.console->viewport(), QStringLiteral("Alles auswählen"));
+    QApplication::clipboard()->clear();
+    menu.use(a.console->viewport(), QStringLiteral("Kopieren"));
+    QCOMPARE(QApplication::clipboard()->text().split(QLatin1Char('\n')).size(), 8000);
+}
+
 // The context menu's "Kopieren" copies like Ctrl+C; without a selection it is disabled.
 void TestReadingPane::contextMenuCopies()
 {
     Area a;
     a.add(100, QStringLiteral(" \x1b[35mlila\x1b[0m"));
-    a.pane->openAt(a.yOf(40));
-    QTextCursor selection(a.pane->document());
-    selection.setPosition(positionOfLine(a.pane->document(), 42));
-    selection.setPosition(positionOfLine(a.pane->document(), 43) - 1, QTextCursor::KeepAnchor);
+    a.pane->openAtLine(40);
 
     consoleview::ContextMenu menu;
     auto useMenu = [&](bool trigger) {
@@ -476,7 +536,7 @@ void TestReadingPane::contextMenuCopies()
     QCOMPARE(menu.texts, (QStringList{QStringLiteral("Kopieren"), QStringLiteral("Alles auswählen")}));
     QVERIFY(!menu.copyEnabled);
 
-    a.pane->setTextCursor(selection);
+    a.selectInPane(42, 0, 42, 13);
     QApplication::clipboard()->clear();
     useMenu(true);
     QVERIFY(menu.copyEnabled);
@@ -548,7 +608,11 @@ void TestReadingPane::find()
         QVERIFY(a.pane->isOpen());
         const QTextCursor match = a.pane->textCursor();
         QCOMPARE(match.selectedText().toLower(), text.toLower());
-        QCOMPARE(lineNumber(lineAt(a.pane->document(), match.selectionStart())), shown);
+        qint64 line = -1;
+        int column = 0;
+        QVERIFY(a.pane->placeOf(match.selectionStart(), &line, &column));
+        QCOMPARE(line, qint64(shown));
+        QCOMPARE(a.pane->finder()->match().line, qint64(shown));
         const QRect where = a.pane->cursorRect(match);
         QVERIFY(a.pane->viewport()->rect().contains(where));
         QVERIFY(a.consoleAtBottom());
@@ -571,24 +635,58 @@ void TestReadingPane::findAcrossContinuation()
     Area a;
     a.add(50);
     const QString word = QStringLiteral("Drachenhort");
-    // The line starts inside a paragraph that holds lines before it; the break comes where
-    // that paragraph reaches MaxParagraphLength.
     a.console->insertAnsiText(QStringLiteral("\n"));
-    const QTextBlock paragraph = a.console->document()->lastBlock();
-    const int used = a.console->document()->characterCount() - 1 - paragraph.position();
-    QString line(QTextConsole::MaxParagraphLength - used - cut, QLatin1Char('x'));
+    const qint64 longLine = a.console->scrollback()->endLine();
+    QString line(QTextConsole::MaxParagraphLength - cut, QLatin1Char('x'));
     line += word + QStringLiteral(" und mehr");
     a.console->insertAnsiText(line);
     a.add(50);
-    QVERIFY(paragraph.next().userState() == QTextConsole::ContinuationState);
 
     QSignalSpy done(a.pane, &QReadingPane::findDone);
     a.pane->find(QStringLiteral("drachenhort"), QReadingPane::Older, false);
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).value<QReadingPane::FindOutcome>(), QReadingPane::Found);
+    QCOMPARE(a.pane->finder()->match().line, longLine);
+    QCOMPARE(a.pane->finder()->match().start, QTextConsole::MaxParagraphLength - cut);
     const QTextCursor match = a.pane->textCursor();
+    const QTextBlock paragraph = a.pane->document()->findBlock(match.selectionStart());
+    QCOMPARE(paragraph.next().userState(), int(QTextConsole::ContinuationState));
     QCOMPARE(match.selectionStart(), paragraph.position() + QTextConsole::MaxParagraphLength - cut);
-    QCOMPARE(ConsoleText::joined(a.console->document(), match.selectionStart(), match.selectionEnd()), word);
+    // The selection copies as the word, the paragraph break left out.
+    a.pane->copy();
+    QCOMPARE(QApplication::clipboard()->text(), word);
+}
+
+// The pane scrolled to line 1 of a million, and a word that only line 1 holds: found there.
+void TestReadingPane::findAtLineOneOfAMillion()
+{
+    Area a;
+    ScrollbackWriter *writer = a.console->writer();
+    writer->writeStream(QStringLiteral("Zeile 0\nZeile 1 mit dem Drachenhort\n"));
+    QString chunk;
+    for (int n = 2; n < 1000000; ++n) {
+        chunk += QStringLiteral("Zeile %1 im \x1b[32mWald\x1b[0m\n").arg(n);
+        if (chunk.size() > 60000) {
+            writer->writeStream(chunk);
+            chunk.clear();
+        }
+    }
+    writer->writeStream(chunk);
+    QCOMPARE(a.console->scrollback()->lineCount(), qint64(1000000));
+
+    a.pane->openAtLine(1);
+    QCOMPARE(Area::top(a.pane), QStringLiteral("Zeile 1 mit dem Drachenhort"));
+    QCOMPARE(a.pane->scrollbackBar()->value(), 1);
+    QCOMPARE(a.pane->scrollbackBar()->maximum(), 1000000 - a.pane->pageLines());
+
+    QSignalSpy done(a.pane, &QReadingPane::findDone);
+    a.pane->find(QStringLiteral("drachenhort"), QReadingPane::Older, false);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<QReadingPane::FindOutcome>(), QReadingPane::Found);
+    QCOMPARE(a.pane->finder()->match().line, qint64(1));
+    QCOMPARE(a.pane->textCursor().selectedText(), QStringLiteral("Drachenhort"));
+    QVERIFY(a.pane->topLine() <= 1);
+    QVERIFY(a.pane->viewport()->rect().contains(a.pane->cursorRect(a.pane->textCursor())));
 }
 
 void TestReadingPane::findBarKeys_data()

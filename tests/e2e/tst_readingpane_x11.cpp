@@ -6,6 +6,7 @@
 
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
+#include "scrollback/ScrollbackStore.h"
 #include "tests/common/ConsoleView.h"
 #include "tests/mainwindow/KelvorFixture.h"
 #include "theme/Themes.h"
@@ -208,21 +209,23 @@ void TestReadingPaneX11::dragSelectAndCopyGivePlainText()
                                lines(100, 200, " \x1b[1;33mSchatz\x1b[0m liegt \x1b[4mhier\x1b[0m") +
                                lines(200, 400),
                            QStringLiteral("Zeile 399")));
-    QTextDocument *doc = view->document();
-    // The connection messages come first; the lines are found by their text.
-    const int first = doc->find(QStringLiteral("Zeile 150 ")).selectionStart();
-    const int last = doc->find(QStringLiteral("Zeile 153 ")).selectionStart() - 1;
-    QCOMPARE(lineAt(doc, first), QStringLiteral("Zeile 150 Schatz liegt hier"));
-    const int above = doc->find(QStringLiteral("Zeile 145")).selectionStart();
-    const QTextBlock block = doc->findBlock(above);
-    pane->openAt(int(doc->documentLayout()->blockBoundingRect(block).top() +
-                     block.layout()->lineForTextPosition(above - block.position()).y()));
+    // The connection messages come first; the lines are found by their text in the scrollback,
+    // and the pane opens a few lines above them.
+    const ScrollbackStore *store = view->scrollback();
+    qint64 first = -1;
+    for (qint64 n = store->firstLine(); n < store->endLine() && first < 0; ++n) {
+        if (store->text(n).startsWith(QLatin1String("Zeile 150 ")))
+            first = n;
+    }
+    QVERIFY(first >= 0);
+    QCOMPARE(store->text(first), QStringLiteral("Zeile 150 Schatz liegt hier"));
+    pane->openAtLine(first - 5);
     QVERIFY(pane->isVisible());
 
-    QTextCursor at(doc);
-    at.setPosition(first);
+    QTextCursor at(pane->document());
+    at.setPosition(pane->positionOf(first, 0));
     const QRect from = pane->cursorRect(at);
-    at.setPosition(last);
+    at.setPosition(pane->positionOf(first + 2, int(store->text(first + 2).size())));
     const QRect to = pane->cursorRect(at);
     QVERIFY(pane->viewport()->rect().contains(from) && pane->viewport()->rect().contains(to));
 

@@ -21,6 +21,8 @@
 #include "crypto/Crypto.h"
 #include "rules/Rule.h"
 #include "rules/RuleSet.h"
+#include "scrollback/ScrollbackStore.h"
+#include "scrollback/ScrollbackText.h"
 #include "session/GameSession.h"
 #include "session/LineAssembler.h"
 #include "session/OutputQueue.h"
@@ -162,16 +164,20 @@ Outcome run(const QByteArray &text, int chunk, bool login)
             checkVerdict(line);
             out.lines << line;
         });
-        QObject::connect(&session, &GameSession::gameText,
-                         [&](const QString &shown, const ColourSpans &spans) {
-                             int end = 0;
-                             for (const ColourSpan &s : spans) {
-                                 require(s.start >= 0 && s.length > 0, "empty or negative colour span");
-                                 require(s.start >= end, "colour spans unsorted or overlapping");
-                                 end = s.start + s.length;
-                             }
-                             out.shown += shown;
-                         });
+        // What is shown: the session's scrollback, every stored line's runs in order.
+        QObject::connect(&session, &GameSession::gameShown, [&] {
+            const ScrollbackStore *store = session.store();
+            for (qint64 n = store->firstLine(); n <= store->endLine(); ++n) {
+                const StyledLine line = store->line(n);
+                int previous = -1;
+                for (int i = 0; i < line.runs.size(); ++i) {
+                    require(line.runs[i].start > previous, "colour runs unsorted or overlapping");
+                    require(line.runEnd(i) > line.runs[i].start, "empty colour run");
+                    previous = line.runs[i].start;
+                }
+            }
+            out.shown = ScrollbackText::all(*store);
+        });
         QObject::connect(&session, &GameSession::attention, [&](bool) { ++out.alerts; });
         for (int at = 0; at < text.size(); at += chunk) {
             const int len = std::min(chunk, int(text.size()) - at);

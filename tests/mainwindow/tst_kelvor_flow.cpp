@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "input/QCmdWidget.h"
+#include "scrollback/ScrollbackText.h"
 #include "telnet/QTelnet.h"
 #include "tests/common/SilentPort.h"
 #include <QClipboard>
@@ -45,7 +46,8 @@ QByteArray flood(int lines)
 // inserts for a typed command may split a line, so the breaks are ignored.
 QList<int> shownLines(Kelvor *w)
 {
-    const QString text = consoleText(w).remove(QLatin1Char('\n'));
+    // Every line the console was given: the scrollback (its document holds the newest only).
+    const QString text = ScrollbackText::all(*console(w)->scrollback()).remove(QLatin1Char('\n'));
     QList<int> numbers;
     QRegularExpressionMatchIterator it =
         QRegularExpression(QStringLiteral("Zeile (\\d+) der Flut")).globalMatch(text);

@@ -1,10 +1,10 @@
 // The game session on its own: the automatic login, the session log and the echo state,
 // driven step by step as the server and the player would, with a recorder for a link.
 
-#include "ansi/LayoutCost.h"
 #include "config/Config.h"
 #include "crypto/Crypto.h"
 #include "rules/Rule.h"
+#include "scrollback/ScrollbackStore.h"
 #include "session/GameSession.h"
 #include "session/LoginState.h"
 #include "session/OutputQueue.h"
@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -52,13 +53,113 @@ using Script = QStringList;
 // What one read of the socket holds at most.
 constexpr int ReadSize = 1500;
 
-// Characters from U+0300 on that fill the held display by themselves.
-constexpr int HeldDisplayLimitInDearChars = GameSession::HeldDisplayLimit / LayoutCost::Complex;
-
 QByteArray bytesOf(const QString &text)
 {
     return QByteArray::fromPercentEncoding(text.toUtf8());
 }
+
+// What the console gets, read off the session's scrollback, in order: the text each report of
+// received text added (lines ended by "\n"; the stretches a rule highlighted as {start+length}
+// after it, counted in that text), [status], <command> (<> when the command itself is not
+// shown), (note). A report that added nothing is left out. Also, if asked: the texts alone, and
+// the highlighted stretches with their colours ("start+length:fg/bg", table indices, -1 for
+// the view's own).
+class Shown : public QObject
+{
+public:
+    Shown(GameSession *session, QStringList *events, QStringList *texts = nullptr,
+          QStringList *colours = nullptr)
+        : m_store(session->store()), m_events(events), m_texts(texts), m_colours(colours)
+    {
+        m_line = m_store->endLine();
+        m_column = int(m_store->openLine().text.size());
+        connect(session, &GameSession::gameShown, this, [this] { own(QString(), QString()); });
+        connect(session, &GameSession::statusText, this,
+                [this](const QString &t) { own(t, QLatin1Char('[') + t + QLatin1Char(']')); });
+        connect(session, &GameSession::noteText, this,
+                [this](const QString &t) { own(t, QLatin1Char('(') + t + QLatin1Char(')')); });
+        connect(session, &GameSession::commandSent, this, [this](const QString &cmd, bool shown) {
+            own(shown ? cmd + QLatin1Char('\n') : QStringLiteral("\n"),
+                QLatin1Char('<') + (shown ? cmd : QString()) + QLatin1Char('>'));
+        });
+    }
+
+private:
+    struct Mark {
+        int start, length;
+        Rendition rendition;
+    };
+
+    // The text added since the last look, with its highlighted stretches.
+    QString take(QVector<Mark> *marks)
+    {
+        QString out;
+        for (qint64 n = m_line; n <= m_store->endLine(); ++n) {
+            const StyledLine line = m_store->line(n);
+            const int from = n == m_line ? m_column : 0;
+            for (int i = 0; i < line.runs.size(); ++i) {
+                const int a = qMax(from, line.runs[i].start);
+                const int b = line.runEnd(i);
+                const Rendition &r = line.runs[i].rendition;
+                if (a < b && r.isHighlight()) {
+                    const int at = out.size() + a - from;
+                    if (!marks->isEmpty() && marks->last().start + marks->last().length == at &&
+                        marks->last().rendition.foreground == r.foreground &&
+                        marks->last().rendition.background == r.background)
+                        marks->last().length += b - a;
+                    else
+                        marks->append({at, b - a, r});
+                }
+            }
+            out += line.text.mid(from);
+            if (n < m_store->endLine())
+                out += QLatin1Char('\n');
+        }
+        m_line = m_store->endLine();
+        m_column = int(m_store->openLine().text.size());
+        return out;
+    }
+
+    // Our own text (`added`, as the store shows it) ends what was added; the received text
+    // before it is a report of its own.
+    void own(const QString &added, const QString &event)
+    {
+        QVector<Mark> marks;
+        QString text = take(&marks);
+        QString ownShown = added;
+        ownShown.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+        if (!event.isEmpty() && text.endsWith(ownShown))
+            text.chop(ownShown.size());
+        if (!text.isEmpty()) {
+            QStringList spans;
+            for (const Mark &m : marks) {
+                if (m.start >= text.size())
+                    continue;
+                spans << QStringLiteral("%1+%2").arg(m.start).arg(m.length);
+                if (m_colours)
+                    *m_colours << QStringLiteral("%1+%2:%3/%4")
+                                      .arg(m.start)
+                                      .arg(m.length)
+                                      .arg(Rendition::tableIndex(m.rendition.foreground))
+                                      .arg(Rendition::tableIndex(m.rendition.background));
+            }
+            *m_events << (spans.isEmpty()
+                              ? text
+                              : text + QLatin1Char('{') + spans.join(QLatin1Char(' ')) + QLatin1Char('}'));
+            if (m_texts)
+                *m_texts << text;
+        }
+        if (!event.isEmpty())
+            *m_events << event;
+    }
+
+    const ScrollbackStore *m_store;
+    QStringList *m_events;
+    QStringList *m_texts;
+    QStringList *m_colours;
+    qint64 m_line = 0;
+    int m_column = 0;
+};
 
 } // namespace
 
@@ -71,6 +172,7 @@ class TestGameSession : public QObject
     std::unique_ptr<Crypto::Crypto> vault;
     RecordingLink link;
     std::unique_ptr<GameSession> session;
+    std::unique_ptr<Shown> m_shown;
 
     static void store(const QString &autologin, const QString &login, const QString &password)
     {
@@ -141,26 +243,8 @@ class TestGameSession : public QObject
         }
     }
 
-    // What reaches the console, in order: text{spans}, [status], <command> (<> when the
-    // command itself is not shown), (note).
-    void record(QStringList *seen)
-    {
-        connect(session.get(), &GameSession::gameText, this, [seen](const QString &t, const ColourSpans &s) {
-            QStringList marks;
-            for (const ColourSpan &span : s)
-                marks << QStringLiteral("%1+%2").arg(span.start).arg(span.length);
-            *seen << (marks.isEmpty()
-                          ? t
-                          : t + QLatin1Char('{') + marks.join(QLatin1Char(' ')) + QLatin1Char('}'));
-        });
-        connect(session.get(), &GameSession::statusText, this,
-                [seen](const QString &t) { *seen << QLatin1Char('[') + t + QLatin1Char(']'); });
-        connect(session.get(), &GameSession::noteText, this,
-                [seen](const QString &t) { *seen << QLatin1Char('(') + t + QLatin1Char(')'); });
-        connect(session.get(), &GameSession::commandSent, this, [seen](const QString &cmd, bool shown) {
-            *seen << QLatin1Char('<') + (shown ? cmd : QString()) + QLatin1Char('>');
-        });
-    }
+    // What reaches the console, in order (Shown).
+    void record(QStringList *seen) { m_shown.reset(new Shown(session.get(), seen)); }
 
     QString onlyLog() const
     {
@@ -189,6 +273,7 @@ private slots:
     void cleanup()
     {
         OutputQueue::setJudgeBudget(-1);
+        m_shown.reset();
         session.reset();
         vault.reset();
         config.reset();
@@ -364,15 +449,17 @@ private slots:
     {
         store(QStringLiteral("1"), QStringLiteral("Thorin"), QStringLiteral("geheim"));
         QStringList events;
-        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { events << t; });
-        connect(session.get(), &GameSession::statusText, this, [&](const QString &t) { events << t; });
+        record(&events);
         play({"V:", "S:(Spieler) ? ", "S:Password: ", "S:Falsches Password! Password: "});
         QCOMPARE(link.sent, QByteArray("Thorin\n"));
         const QString told =
             QStringLiteral("\n<Kelvor> Gespeichertes Passwort nicht lesbar (Schlüssel geändert?): "
                            "nicht gesendet. Bitte in den Einstellungen neu eingeben.\n");
-        QCOMPARE(events, (QStringList{QStringLiteral("(Spieler) ? "), QStringLiteral("Password: "), told,
-                                      QStringLiteral("Falsches Password! Password: ")}));
+        // The name goes out (not shown), the password does not.
+        QCOMPARE(events,
+                 (QStringList{QStringLiteral("(Spieler) ? "), QStringLiteral("<>"),
+                              QStringLiteral("Password: "), QLatin1Char('[') + told + QLatin1Char(']'),
+                              QStringLiteral("Falsches Password! Password: ")}));
         QCOMPARE(session->loginPhase(), LoginState::Phase::Done);
     }
 
@@ -558,9 +645,10 @@ private slots:
     // out whole after a status text in between.
     void statusTextLeavesStreamAlone()
     {
+        QStringList events;
         QStringList game;
         QStringList status;
-        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { game << t; });
+        Shown shown(session.get(), &events, &game);
         connect(session.get(), &GameSession::statusText, this, [&](const QString &t) { status << t; });
         session->setLogging(true);
         play({"S:Gr%C3"});
@@ -592,21 +680,19 @@ private slots:
     }
 
     // A line received while the server hid the typing comes marked secret, whether the rules
-    // judge the stream or not, so that no listener keeps what belongs to a password prompt.
-    // Judged, a line is secret when any of its text came so; unjudged, the open end of a read
-    // goes out by itself and its rest is marked by how it came.
+    // judge the stream or not, so that no listener keeps what belongs to a password prompt: a
+    // line is secret when any of its text came so. A line that begins after the echo ended is
+    // not, also right after a secret line.
     void secretLinesMarked_data()
     {
         QTest::addColumn<bool>("judged");
-        QTest::addColumn<QString>("rest");
-        QTest::newRow("no rules") << false << QStringLiteral(" weiter");
-        QTest::newRow("rules judge the stream") << true << QStringLiteral("* weiter");
+        QTest::newRow("no rules") << false;
+        QTest::newRow("rules judge the stream") << true;
     }
 
     void secretLinesMarked()
     {
         QFETCH(bool, judged);
-        QFETCH(QString, rest);
         if (judged) {
             Rule never;
             never.pattern = QStringLiteral("passt nie");
@@ -617,11 +703,12 @@ private slots:
         connect(session.get(), &GameSession::lineReceived, this, [&](const QString &l, bool secret) {
             lines << (secret ? QStringLiteral("*") : QString()) + l;
         });
-        play({"S:Passwort: ", "E:1", "S:Geheimnis\n", "S:Noch geheim\nUnd offen", "E:0",
-              "S: weiter\nOffen\n"});
+        play({"S:Passwort: ", "E:1", "S:Geheimnis\n", "S:Noch geheim\nUnd offen", "E:0", "S: weiter\nOffen\n",
+              "E:1", "S:Zweites Geheimnis\n", "E:0", "S:Wieder offen\n"});
         QCOMPARE(lines, (QStringList{QStringLiteral("Passwort: "), QStringLiteral("*Geheimnis"),
-                                     QStringLiteral("*Noch geheim"), QStringLiteral("*Und offen"), rest,
-                                     QStringLiteral("Offen")}));
+                                     QStringLiteral("*Noch geheim"), QStringLiteral("*Und offen"),
+                                     QStringLiteral("* weiter"), QStringLiteral("Offen"),
+                                     QStringLiteral("*Zweites Geheimnis"), QStringLiteral("Wieder offen")}));
     }
 
     void rules_data()
@@ -629,7 +716,7 @@ private slots:
         QTest::addColumn<QVector<Rule>>("rules");
         QTest::addColumn<bool>("secret");
         QTest::addColumn<Script>("script");
-        QTest::addColumn<QString>("shown"); // what gameText gave, chunks joined by "|"
+        QTest::addColumn<QString>("shown"); // what each report added, joined by "|"
         QTest::addColumn<QString>("spans"); // start+length:fg/bg, in order
         QTest::addColumn<int>("alerts");
 
@@ -658,15 +745,14 @@ private slots:
             << QStringLiteral("Hallo\n") << QString() << 0;
         QTest::newRow("colour codes inside a match")
             << QVector<Rule>{rule("Ork kommt", 9, -1, false, false)} << false
-            << Script{"S:Ein %1B[31mOrk%1B[0m kommt.\n"}
-            << QStringLiteral("Ein ") + esc + QStringLiteral("[31mOrk") + esc + QStringLiteral("[0m kommt.\n")
+            << Script{"S:Ein %1B[31mOrk%1B[0m kommt.\n"} << QStringLiteral("Ein Ork kommt.\n")
             << QStringLiteral("4+9:9/-1") << 0;
         QTest::newRow("spans of later lines are counted from the chunk's start")
             << QVector<Rule>{rule("Ork", 1, 4, false, false)} << false << Script{"S:aa\nbb Ork\n"}
             << QStringLiteral("aa\nbb Ork\n") << QStringLiteral("6+3:1/4") << 0;
         QTest::newRow("a gagged line keeps its colour codes")
             << QVector<Rule>{rule("Spam", -1, -1, true, false)} << false << Script{"S:%1B[32mSpam\nText\n"}
-            << esc + QStringLiteral("[32mText\n") << QString() << 0;
+            << QStringLiteral("Text\n") << QString() << 0;
         QTest::newRow("an alert") << QVector<Rule>{rule("teilt Dir mit", -1, -1, false, true)} << false
                                   << Script{"S:Mira teilt Dir mit: Hallo!\nNichts\n"}
                                   << QStringLiteral("Mira teilt Dir mit: Hallo!\nNichts\n") << QString() << 1;
@@ -686,17 +772,9 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, spans);
         QFETCH(int, alerts);
-        QStringList texts, marks;
+        QStringList events, texts, marks;
         int alerted = 0;
-        connect(session.get(), &GameSession::gameText, this, [&](const QString &t, const ColourSpans &s) {
-            texts << t;
-            for (const ColourSpan &span : s)
-                marks << QStringLiteral("%1+%2:%3/%4")
-                             .arg(span.start)
-                             .arg(span.length)
-                             .arg(span.foreground)
-                             .arg(span.background);
-        });
+        Shown seen(session.get(), &events, &texts, &marks);
         connect(session.get(), &GameSession::attention, this, [&] { ++alerted; });
         session->setRules(rules);
         session->setServerEcho(secret);
@@ -722,7 +800,6 @@ private slots:
 
         const QString as(4000, QLatin1Char('a'));
         const QString more(200, QLatin1Char('a'));
-        const QString dear(HeldDisplayLimitInDearChars, QChar(0x0436));
         QTest::newRow("without a hold every chunk by itself")
             << false << Script{"S:eins\n", "S:zwei\n"} << QStringLiteral("eins\n|zwei\n");
         QTest::newRow("the chunks of one hold together")
@@ -731,13 +808,10 @@ private slots:
             << false << Script{"H:1", "S:eins\n", "U:Trenne", "S:zwei\n", "H:0"}
             << QStringLiteral("eins\n|[Trenne]|zwei\n");
         QTest::newRow("a command after what came before it")
-            << false << Script{"H:1", "S:> ", "T:schau", "S:ok\n", "H:0"}
-            << QStringLiteral("> |<schau>|ok\n");
-        QTest::newRow("a long text is handed on while held")
+            << false << Script{"H:1", "S:> ", "T:schau", "S:ok\n", "H:0"} << QStringLiteral("> |<>|ok\n");
+        QTest::newRow("a long text is reported once, at the end of the hold")
             << false << Script{"H:1", "S:" + as, "S:" + more + "\n", "S:b\n", "H:0"}
-            << as + more + QStringLiteral("\n|b\n");
-        QTest::newRow("dear characters count more")
-            << false << Script{"H:1", "S:" + dear, "S:b", "H:0"} << dear + QStringLiteral("|b");
+            << as + more + QStringLiteral("\nb\n");
         QTest::newRow("highlights counted from the start of what is handed on")
             << true << Script{"H:1", "S:aa\n", "S:bb Ork\n", "S:Ork\n", "H:0"}
             << QStringLiteral("aa\nbb Ork\nOrk\n{6+3 10+3}");
@@ -745,8 +819,8 @@ private slots:
             << true << Script{"H:1", "S:Ork\n", "H:0", "S:x\n"} << QStringLiteral("Ork\n{0+3}|x\n");
     }
 
-    // What the socket reads in one turn reaches the console as one text, and in its place
-    // among our own texts and the commands that go out.
+    // What the socket reads in one turn reaches the console as one report of the store, and
+    // in its place among our own texts and the commands that go out.
     void heldDisplay()
     {
         QFETCH(bool, highlight);
@@ -759,18 +833,7 @@ private slots:
             session->setRules({ork});
         }
         QStringList seen;
-        connect(session.get(), &GameSession::gameText, this, [&](const QString &t, const ColourSpans &s) {
-            QStringList marks;
-            for (const ColourSpan &span : s)
-                marks << QStringLiteral("%1+%2").arg(span.start).arg(span.length);
-            seen << (marks.isEmpty()
-                         ? t
-                         : t + QLatin1Char('{') + marks.join(QLatin1Char(' ')) + QLatin1Char('}'));
-        });
-        connect(session.get(), &GameSession::statusText, this,
-                [&](const QString &t) { seen << QLatin1Char('[') + t + QLatin1Char(']'); });
-        connect(session.get(), &GameSession::commandSent, this,
-                [&](const QString &cmd) { seen << QLatin1Char('<') + cmd + QLatin1Char('>'); });
+        record(&seen);
         play(script);
         QCOMPARE(seen.join(QLatin1Char('|')), events);
     }
@@ -782,8 +845,8 @@ private slots:
         gag.pattern = QStringLiteral("Spam");
         gag.gag = true;
         session->setRules({gag});
-        QStringList texts;
-        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { texts << t; });
+        QStringList events, texts;
+        Shown shown(session.get(), &events, &texts);
         OutputQueue::setJudgeBudget(0);
         play({"S:eins\nSpam\nzwei\nhalbe Zei"});
         OutputQueue::setJudgeBudget(-1);
@@ -875,18 +938,19 @@ private slots:
         ork.pattern = QStringLiteral("Ork");
         ork.foreground = 1;
         session->setRules({ork});
-        QString shown;
-        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { shown += t; });
+        QStringList events, texts;
+        Shown recorder(session.get(), &events, &texts);
+        auto shownText = [&texts] { return texts.join(QString()); };
         OutputQueue::setJudgeBudget(0);
         QString flood;
         for (int i = 0; flood.size() < 2 * OutputQueue::BacklogLimit; ++i)
             flood += QStringLiteral("Zeile %1 mit einem Ork darin\n").arg(i, 6, 10, QLatin1Char('0'));
         const QByteArray bytes = flood.toUtf8();
         session->receive(bytes.constData(), bytes.size());
-        QVERIFY(shown.size() >= flood.size() - OutputQueue::BacklogLimit);
-        QVERIFY(shown.size() < flood.size());
-        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), flood.size(), 30000);
-        QCOMPARE(shown, flood);
+        QVERIFY(shownText().size() >= flood.size() - OutputQueue::BacklogLimit);
+        QVERIFY(shownText().size() < flood.size());
+        QTRY_COMPARE_WITH_TIMEOUT(shownText().size(), flood.size(), 30000);
+        QCOMPARE(shownText(), flood);
     }
 
     // A rule whose searches keep giving up at the step limit is switched off, with one German
@@ -911,6 +975,76 @@ private slots:
                                     QLatin1Char('[') + told + QLatin1Char(']'), bad}));
         QVERIFY(!session->ruleSet().rules().at(0).enabled);
         QVERIFY(session->ruleSet().rules().at(1).enabled);
+    }
+
+    // The scrollback takes the lines once interpreted: a gagged line is left out but its colour
+    // codes go on, a highlight lies over the stream's colours, our own texts and the commands
+    // shown come in order with their kinds, and a line past the judging bound stays one line.
+    void scrollbackTakesTheLines()
+    {
+        Rule gag;
+        gag.pattern = QStringLiteral("Spam");
+        gag.gag = true;
+        Rule ork;
+        ork.pattern = QStringLiteral("Ork");
+        ork.foreground = 9;
+        session->setRules({gag, ork});
+        session->setEchoCommands(true);
+        const QString longLine(OutputQueue::MaxLineLength * 2 + 100, QLatin1Char('w'));
+        play({"S:%1B[32mSpam\nEin Ork\n> ", "T:schau", "U:\n<Kelvor> Getrennt\n", "I:Hilfe",
+              "W:" + longLine + "\nEnde\n"});
+        const ScrollbackStore *store = session->store();
+        QStringList lines;
+        QList<StyledLine::Kind> kinds;
+        for (qint64 n = store->firstLine(); n < store->endLine(); ++n) {
+            lines << store->text(n);
+            kinds << store->line(n).kind;
+        }
+        QCOMPARE(lines, (QStringList{QStringLiteral("Ein Ork"), QStringLiteral("> schau"), QString(),
+                                     QStringLiteral("<Kelvor> Getrennt"), QStringLiteral("Hilfe") + longLine,
+                                     QStringLiteral("Ende")}));
+        QCOMPARE(kinds, (QList<StyledLine::Kind>{StyledLine::Kind::Game, StyledLine::Kind::Game,
+                                                 StyledLine::Kind::Status, StyledLine::Kind::Status,
+                                                 StyledLine::Kind::Plain, StyledLine::Kind::Game}));
+        const StyledLine orkLine = store->line(0);
+        // Green from the gagged line's code, bright red where the rule marks "Ork".
+        QCOMPARE(Rendition::tableIndex(orkLine.renditionAt(0).foreground), 2);
+        QCOMPARE(Rendition::tableIndex(orkLine.renditionAt(4).foreground), 9);
+        QVERIFY(orkLine.renditionAt(4).isHighlight());
+        // The command in the colour of own commands.
+        QCOMPARE(Rendition::tableIndex(store->line(1).renditionAt(3).foreground),
+                 ScrollbackWriter::OwnCommandColour);
+    }
+
+    // A line without end is judged in parts of exactly MaxLineLength characters; in the
+    // scrollback it stays one line. A line of exactly that length is one part.
+    void longLineJudgedInParts_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QList<int>>("parts");
+        const int max = OutputQueue::MaxLineLength;
+        QTest::newRow("exactly the bound") << max << QList<int>{max};
+        QTest::newRow("one past") << max + 1 << QList<int>{max, 1};
+        QTest::newRow("two and a half") << 2 * max + max / 2 << QList<int>{max, max, max / 2};
+    }
+
+    void longLineJudgedInParts()
+    {
+        QFETCH(int, length);
+        QFETCH(QList<int>, parts);
+        Rule ork;
+        ork.pattern = QStringLiteral("Ork");
+        ork.foreground = 1;
+        session->setRules({ork});
+        QList<int> heard;
+        connect(session.get(), &GameSession::lineReceived, this,
+                [&](const QString &l) { heard << l.size(); });
+        const QString line(length, QLatin1Char('w'));
+        play({"S:" + line + "\nEnde\n"});
+        QCOMPARE(heard, parts + QList<int>{4});
+        const ScrollbackStore *store = session->store();
+        QCOMPARE(store->text(store->endLine() - 2), line);
+        QCOMPARE(store->text(store->endLine() - 1), QStringLiteral("Ende"));
     }
 
     void ownCommandsShown_data()

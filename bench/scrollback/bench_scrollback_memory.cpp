@@ -1,0 +1,205 @@
+// Resident memory of the real client over an evening: the built kelvor under an X server,
+// connected through its window to a loopback server that sends the benchmarks' game stream,
+// read off /proc once the client has taken each portion in (its CPU time has stopped growing):
+// after 100,000 lines and after 2,000,000 (and past them, where the scrollback lets its oldest
+// lines go), flooded, and after 100,000 lines sent one line per write. Baseline of the same
+// run: the client connected and idle, before the first line.
+//
+//   tools/x11-run.sh --screen 1366x768 -- env QT_QPA_PLATFORM=xcb
+//       build/bench/scrollback/bench_scrollback_memory [flood lines] [paced lines] [paced rate]
+//
+// Defaults: 2,500,000 flooded lines, 100,000 paced at 2,000 lines a second.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+// Xlib (through these) defines Bool, which Qt's headers must come before.
+#include "bench/common/MudStream.h"
+#include "bench/e2e/ClientLaunch.h"
+#include "bench/e2e/Flood.h"
+
+#include <cstdio>
+#include <functional>
+
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace flood;
+
+namespace
+{
+
+qint64 nowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double cpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A field of /proc/<pid>/status in MB (VmRSS, RssAnon).
+double statusMegabytes(qint64 pid, const char *field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Waits until the client's CPU time has not grown for a while.
+void waitUntilIdle(qint64 pid)
+{
+    double last = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    QElapsedTimer total;
+    total.start();
+    while (quiet.elapsed() < 500 && total.elapsed() < 600000) {
+        QThread::msleep(20);
+        const double cpu = cpuSeconds(pid);
+        if (cpu > last + 0.005) {
+            last = cpu;
+            quiet.restart();
+        }
+    }
+}
+
+bool sendAll(int fd, const char *p, qint64 left)
+{
+    while (left > 0) {
+        const ssize_t n = ::send(fd, p, size_t(left), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+struct Client {
+    QTemporaryDir binDir, workDir;
+    QProcess process;
+    int fd = -1;
+    qint64 pid = 0;
+};
+
+bool start(Client &c, XWindowWatch &watch)
+{
+    Listener listener;
+    if (!listener.open())
+        return false;
+    const QString binary = privateClient(c.binDir.path(), QStringLiteral(KELVOR_BINARY), listener.port);
+    if (!launchClient(c.process, binary, c.workDir.path(), watch))
+        return false;
+    c.fd = connectThroughWindow(watch.display(), listener);
+    c.pid = c.process.processId();
+    return c.fd >= 0;
+}
+
+void stop(Client &c)
+{
+    ::close(c.fd);
+    c.process.terminate();
+    if (!c.process.waitForFinished(10000))
+        c.process.kill();
+    c.process.waitForFinished();
+}
+
+void row(const char *what, qint64 lines, qint64 pid, double idleMb)
+{
+    const double rss = statusMegabytes(pid, "VmRSS:");
+    std::printf("  %-18s %9lld lines: %6.1f MB resident (%5.1f anonymous), %5.1f bytes per line over idle; "
+                "client CPU %.2f s so far\n",
+                what, static_cast<long long>(lines), rss, statusMegabytes(pid, "RssAnon:"),
+                (rss - idleMb) * 1048576.0 / double(lines), cpuSeconds(pid));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const qint64 floodLines = argc > 1 ? std::max(100000LL, atoll(argv[1])) : 2500000;
+    const qint64 pacedLines = argc > 2 ? std::max(1000LL, atoll(argv[2])) : 100000;
+    const int pacedRate = argc > 3 ? std::max(10, atoi(argv[3])) : 2000;
+    XWindowWatch watch;
+    if (!watch.display()) {
+        std::fprintf(stderr, "bench_scrollback_memory: no X display (run under tools/x11-run.sh)\n");
+        return 1;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    std::printf("bench_scrollback_memory: %d cores usable (nproc %ld)\n", CPU_COUNT(&set),
+                sysconf(_SC_NPROCESSORS_ONLN));
+
+    QByteArray block = MudStream::lines(100000);
+    block.replace("\n", "\r\n");
+
+    {
+        Client c;
+        if (!start(c, watch))
+            return 1;
+        waitUntilIdle(c.pid);
+        const double idle = statusMegabytes(c.pid, "VmRSS:");
+        std::printf("flood (reads of up to 1,500 bytes), baseline connected and idle: %.1f MB resident\n",
+                    idle);
+        qint64 sent = 0;
+        for (const qint64 mark : {qint64(100000), qint64(1000000), qint64(2000000), floodLines}) {
+            if (mark > floodLines || mark <= sent)
+                continue;
+            while (sent < mark) {
+                if (!sendAll(c.fd, block.constData(), block.size()))
+                    return 1;
+                sent += 100000;
+            }
+            waitUntilIdle(c.pid);
+            row("flood", sent, c.pid, idle);
+        }
+        stop(c);
+    }
+    {
+        Client c;
+        if (!start(c, watch))
+            return 1;
+        waitUntilIdle(c.pid);
+        const double idle = statusMegabytes(c.pid, "VmRSS:");
+        std::printf(
+            "one line per write at %d lines a second, baseline connected and idle: %.1f MB resident\n",
+            pacedRate, idle);
+        const QList<QByteArray> lines = block.split('\n');
+        const qint64 t0 = nowNs();
+        qint64 sent = 0;
+        while (sent < pacedLines) {
+            const QByteArray &line = lines.at(int(sent % (lines.size() - 1)));
+            while (nowNs() - t0 < sent * 1000000000 / pacedRate)
+                QThread::usleep(50);
+            if (!sendAll(c.fd, line.constData(), line.size()) || !sendAll(c.fd, "\n", 1))
+                return 1;
+            ++sent;
+        }
+        waitUntilIdle(c.pid);
+        row("one line per read", sent, c.pid, idle);
+        stop(c);
+    }
+    return 0;
+}

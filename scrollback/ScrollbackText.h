@@ -1,0 +1,29 @@
+#pragma once
+
+// Plain text out of the scrollback, for copying and reading back.
+
+#include <QString>
+
+class ScrollbackStore;
+
+namespace ScrollbackText
+{
+
+// A place in the scrollback: a line and a column of its text.
+struct Place {
+    qint64 line = 0;
+    int column = 0;
+};
+
+// The text from `from` up to `to` as it was received: lines ended by "\n", no escape codes.
+// Places outside what the store keeps are moved to its oldest line and the end of its open
+// line.
+QString between(const ScrollbackStore &store, Place from, Place to);
+
+// Every kept line and the open line.
+QString all(const ScrollbackStore &store);
+
+// The end of the open line.
+Place end(const ScrollbackStore &store);
+
+} // namespace ScrollbackText
