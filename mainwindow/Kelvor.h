@@ -39,6 +39,9 @@ class WordMemory;
 class CommandLineKeys;
 class OtherClientsInput;
 class ReconnectControl;
+class MenuSwitch;
+class TimeMargin;
+class HistorySaver;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -150,6 +153,11 @@ private:
     void connectToGame();
     // "Neu verbinden": ends a connection that stands and connects again.
     void reconnectByPlayer();
+    // The arrival times beside the lines of the console and the reading pane, and in copies.
+    void showTimes(bool on);
+    // The console's colours for the stored theme, lifted where they lack contrast while the
+    // switch is on; again after every change of theme.
+    void applyReadableColours();
 
     // rules and the own-command switch (KelvorRules.cpp)
     void setupRules();
@@ -206,4 +214,11 @@ private:
     OtherClientsInput *m_otherInput = nullptr;
     // "Neu verbinden" and the automatic reconnect.
     ReconnectControl *m_reconnect = nullptr;
+    // The switches of the menu "Ansicht": arrival times, readable colours.
+    MenuSwitch *m_timestamps = nullptr;
+    MenuSwitch *m_readable = nullptr;
+    TimeMargin *m_consoleTimes = nullptr;
+    TimeMargin *m_paneTimes = nullptr;
+    // "Verlauf speichern…".
+    HistorySaver *m_saver = nullptr;
 };

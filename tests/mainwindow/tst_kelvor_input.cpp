@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
@@ -91,23 +92,39 @@ private slots:
         QStringList names;
         for (const QAction *a : entries)
             names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-        QCOMPARE(names, (QStringList{"actionEinstellungen", "actionRegeln", "-", "actionNeuVerbinden",
-                                     "actionAutomatischNeuVerbinden", "actionWieAndereClients", "-",
-                                     "actionBeenden"}));
-        QCOMPARE(entries.at(3)->text(), QStringLiteral("Neu verbinden"));
-        QCOMPARE(entries.at(3)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-        QCOMPARE(entries.at(4)->text(), QStringLiteral("Automatisch neu verbinden"));
-        QCOMPARE(entries.at(5)->text(), QStringLiteral("Eingabe wie in anderen Clients"));
-        for (int i : {4, 5}) {
+        QCOMPARE(names, (QStringList{"actionEinstellungen", "actionRegeln", "actionVerlaufSpeichern", "-",
+                                     "actionNeuVerbinden", "actionAutomatischNeuVerbinden",
+                                     "actionWieAndereClients", "-", "actionBeenden"}));
+        QCOMPARE(entries.at(2)->text(), QStringLiteral("Verlauf speichern…"));
+        QCOMPARE(entries.at(2)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        QCOMPARE(entries.at(4)->text(), QStringLiteral("Neu verbinden"));
+        QCOMPARE(entries.at(4)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(entries.at(5)->text(), QStringLiteral("Automatisch neu verbinden"));
+        QCOMPARE(entries.at(6)->text(), QStringLiteral("Eingabe wie in anderen Clients"));
+        for (int i : {5, 6}) {
             QVERIFY(entries.at(i)->isCheckable());
             QVERIFY(!entries.at(i)->isChecked());
         }
-        int ctrlN = 0;
-        for (const QAction *a : w->findChildren<QAction *>())
-            ctrlN += a->shortcuts().contains(QKeySequence(Qt::CTRL + Qt::Key_N)) ? 1 : 0;
-        for (const QShortcut *s : w->findChildren<QShortcut *>())
-            ctrlN += s->key() == QKeySequence(Qt::CTRL + Qt::Key_N) ? 1 : 0;
-        QCOMPARE(ctrlN, 1);
+        // The menu "Ansicht" after "Datei", its two switches off.
+        const QList<QAction *> bar = child<QMenuBar>(w.get(), "menuBar")->actions();
+        QCOMPARE(bar.at(1)->menu(), child<QMenu>(w.get(), "menuAnsicht"));
+        QCOMPARE(bar.at(1)->text(), QStringLiteral("Ansicht"));
+        QStringList view;
+        for (const QAction *a : child<QMenu>(w.get(), "menuAnsicht")->actions()) {
+            view << a->text();
+            QVERIFY(a->isCheckable() && !a->isChecked());
+        }
+        QCOMPARE(view, (QStringList{"Zeitstempel", "Lesbare Farben"}));
+        // The new keys are no other key of the window's.
+        for (const QKeySequence &keys :
+             {QKeySequence(Qt::CTRL + Qt::Key_N), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S)}) {
+            int uses = 0;
+            for (const QAction *a : w->findChildren<QAction *>())
+                uses += a->shortcuts().contains(keys) ? 1 : 0;
+            for (const QShortcut *s : w->findChildren<QShortcut *>())
+                uses += s->key() == keys ? 1 : 0;
+            QCOMPARE(uses, 1);
+        }
     }
 
     // Ctrl+Space completes from the game's text and the player's own commands; the line sends

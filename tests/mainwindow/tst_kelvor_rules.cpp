@@ -85,7 +85,6 @@ private slots:
         QVERIFY(entries.size() >= 4);
         QCOMPARE(entries.at(0)->objectName(), QStringLiteral("actionEinstellungen"));
         QCOMPARE(entries.at(1)->objectName(), QStringLiteral("actionRegeln"));
-        QVERIFY(entries.at(2)->isSeparator());
         QVERIFY(entries.at(entries.size() - 2)->isSeparator());
         QCOMPARE(entries.last()->objectName(), QStringLiteral("actionBeenden"));
         QCOMPARE(entries.at(1)->text(), QStringLiteral("Regeln…"));
