@@ -174,6 +174,7 @@ void TestTranscriptWriter::pageFrame()
     QVERIFY(page.startsWith(
         QLatin1String("<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">")));
     QVERIFY(page.contains(QLatin1String("body { background: #ebebeb; color: #000000;")));
+    QVERIFY(page.contains(QStringLiteral("<title>Kelvor – Verlauf</title>")));
     // The times in the colour half way between the theme's two.
     QVERIFY(page.contains(QLatin1String(".zeit { color: #757575; }")));
     QVERIFY(page.endsWith(QLatin1String("</pre>\n</body>\n</html>\n")));
