@@ -97,8 +97,9 @@ bool HistorySaver::mayReplace(const QString &path)
                     tr("Die Datei „%1“ gibt es schon. Ersetzen?").arg(QDir::toNativeSeparators(path)),
                     QMessageBox::NoButton, m_window);
     box.setObjectName(QStringLiteral("replaceQuestion"));
-    QPushButton *replace = box.addButton(tr("Ersetzen"), QMessageBox::AcceptRole);
+    QPushButton *replace = box.addButton(tr("&Ersetzen"), QMessageBox::AcceptRole);
     QPushButton *keep = box.addButton(tr("Abbrechen"), QMessageBox::RejectRole);
+    // Return keeps the file: replacing takes "Ersetzen" (Alt+E).
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.exec();
