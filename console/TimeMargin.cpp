@@ -19,6 +19,8 @@ TimeMargin::TimeMargin(QTextEdit *view, const ScrollbackStore *store, LineAt lin
 {
     setObjectName(QStringLiteral("timeMargin"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Reachable for a screen reader only as what it is; the times themselves are in copies.
+    setAccessibleName(tr("Zeitstempel"));
     hide();
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
