@@ -139,7 +139,7 @@ void LineRenderer::adopt(qint64 line, int shown)
         const QTextBlock next = block.next();
         if (!next.isValid())
             break;
-        if (next.userState() == ContinuationState) {
+        if (next.userState() == ConsoleText::ContinuationState) {
             ++breaks;
         } else if (endLine() < line) {
             m_lengths.push_back(length);
@@ -181,7 +181,7 @@ void LineRenderer::extend(QTextCursor &cursor, const StyledLine &line, bool ends
         int pieceStop = pieceEnd(text, m_openPieceStart);
         if (at >= pieceStop) {
             cursor.insertBlock();
-            cursor.block().setUserState(ContinuationState);
+            cursor.block().setUserState(ConsoleText::ContinuationState);
             ++m_openBreaks;
             m_openPieceStart = at;
             pieceStop = pieceEnd(text, at);
@@ -223,7 +223,7 @@ int LineRenderer::paragraphsOf(int lines) const
         do {
             ++paragraphs;
             block = block.next();
-        } while (block.isValid() && block.userState() == ContinuationState);
+        } while (block.isValid() && block.userState() == ConsoleText::ContinuationState);
     }
     return paragraphs;
 }
@@ -261,7 +261,7 @@ int LineRenderer::positionOf(qint64 line, int column) const
     while (block.isValid()) {
         const int length = block.length() - 1;
         const QTextBlock next = block.next();
-        if (left <= length || !next.isValid() || next.userState() != ContinuationState)
+        if (left <= length || !next.isValid() || next.userState() != ConsoleText::ContinuationState)
             return block.position() + qMin(left, length);
         left -= length;
         block = next;
@@ -277,7 +277,7 @@ bool LineRenderer::placeOf(int position, qint64 *line, int *column) const
     // The line's first paragraph, and how far in the line the block starts.
     int within = position - block.position();
     QTextBlock first = block;
-    while (first.userState() == ContinuationState && first.previous().isValid()) {
+    while (first.userState() == ConsoleText::ContinuationState && first.previous().isValid()) {
         first = first.previous();
         within += first.length() - 1;
     }

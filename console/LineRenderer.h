@@ -29,7 +29,6 @@ class LineRenderer
 {
 public:
     static constexpr int MaxParagraphLength = 4096;
-    static constexpr int ContinuationState = ConsoleText::ContinuationState;
 
     explicit LineRenderer(QTextDocument *document);
 

@@ -76,7 +76,6 @@ public:
     // Appends a command the player sent, in the colour of the player's own commands, and
     // ends its line. The stream's rendition is not changed.
     void appendOwnCommand(const QString &command);
-    static constexpr int OwnCommandColour = ScrollbackWriter::OwnCommandColour;
 
     // Shows the end of the output, whatever the player had scrolled to.
     void scrollToBottom();
@@ -105,15 +104,6 @@ public:
 
     // Mirrors the stream interpreter's bright state after every write.
     bool bright;
-
-    // A tail longer than this is not held back but shown as text, so a stream of endless
-    // parameters cannot make the console hoard memory.
-    static constexpr int MaxHeldTail = AnsiScanner::MaxHeldTail;
-
-    // Longest paragraph the view lays out; a longer line goes on in a new paragraph.
-    static constexpr int MaxParagraphLength = LineRenderer::MaxParagraphLength;
-    // Block user state of a paragraph that continues the line of the paragraph before it.
-    static constexpr int ContinuationState = LineRenderer::ContinuationState;
 
     // Lines the document keeps; past LiveLines + LiveDropBatch the oldest go, LiveDropBatch
     // or more at a time.

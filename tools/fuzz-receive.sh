@@ -1,5 +1,5 @@
 #!/bin/sh
-# Fuzzes the receive path behind the telnet socket (the game session with its line assembler
+# Fuzzes the receive path behind the telnet socket (the game session with its stream interpreter
 # and a few rules, tests/fuzz/fuzz_receive.cpp) with libFuzzer for the given number of seconds.
 #   tools/fuzz-receive.sh 180
 # Builds with clang into build-fuzz/ (KELVOR_FUZZ: the libraries it needs instrumented for

@@ -1,4 +1,7 @@
 #include "ansi/AnsiColours.h"
+#include "ansi/AnsiScanner.h"
+#include "console/ConsoleText.h"
+#include "console/LineRenderer.h"
 #include "console/QTextConsole.h"
 #include "scrollback/ScrollbackStore.h"
 #include "tests/common/ConsoleView.h"
@@ -523,8 +526,8 @@ void TestQTextConsole::heldTailBound_data()
     QTest::addColumn<bool>("held");
 
     QTest::newRow("short tail held") << 5 << true;
-    QTest::newRow("tail at the bound held") << int(QTextConsole::MaxHeldTail) << true;
-    QTest::newRow("tail past the bound shown") << int(QTextConsole::MaxHeldTail) + 1 << false;
+    QTest::newRow("tail at the bound held") << int(AnsiScanner::MaxHeldTail) << true;
+    QTest::newRow("tail past the bound shown") << int(AnsiScanner::MaxHeldTail) + 1 << false;
     QTest::newRow("huge tail shown") << 100000 << false;
 }
 
@@ -772,8 +775,8 @@ void TestQTextConsole::longLineInParagraphs_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("chunkSize");
 
-    QTest::newRow("just fits") << "x" << int(QTextConsole::MaxParagraphLength) << 1500;
-    QTest::newRow("one more") << "x" << int(QTextConsole::MaxParagraphLength) + 1 << 1500;
+    QTest::newRow("just fits") << "x" << int(LineRenderer::MaxParagraphLength) << 1500;
+    QTest::newRow("one more") << "x" << int(LineRenderer::MaxParagraphLength) + 1 << 1500;
     QTest::newRow("100 KB in reads") << "abcdefg" << 100000 << 1500;
     QTest::newRow("100 KB at once") << "abcdefg" << 100000 << 100000;
     QTest::newRow("coloured") << "ESC[31mab ESC[0m" << 60000 << 1500;
@@ -808,15 +811,15 @@ void TestQTextConsole::longLineInParagraphs()
 
     int continued = 0;
     for (QTextBlock b = console.document()->firstBlock(); b.isValid(); b = b.next()) {
-        QVERIFY(b.length() - 1 <= QTextConsole::MaxParagraphLength);
+        QVERIFY(b.length() - 1 <= LineRenderer::MaxParagraphLength);
         QVERIFY(!b.text().isEmpty() && !b.text().at(0).isLowSurrogate());
-        if (b.userState() == QTextConsole::ContinuationState)
+        if (b.userState() == ConsoleText::ContinuationState)
             ++continued;
     }
     // "vorher" and "nachher" are paragraphs of their own; the line takes as many paragraphs
     // as MaxParagraphLength makes of it, and no more.
     const int shownLength = expected.size() - 15;
-    QCOMPARE(continued, (shownLength - 1) / QTextConsole::MaxParagraphLength);
+    QCOMPARE(continued, (shownLength - 1) / LineRenderer::MaxParagraphLength);
     QCOMPARE(console.document()->firstBlock().text(), QStringLiteral("vorher"));
     QCOMPARE(console.document()->lastBlock().text(), QStringLiteral("nachher"));
     const QStringList shownLines = console.toPlainText().split(QLatin1Char('\n'));
@@ -853,7 +856,7 @@ void TestQTextConsole::denseLinesWhole()
     QTextBlock block = console.document()->firstBlock();
     for (int r = 0; r < rows; ++r, block = block.next()) {
         QCOMPARE(block.text().size(), cells);
-        QVERIFY(block.userState() != QTextConsole::ContinuationState);
+        QVERIFY(block.userState() != ConsoleText::ContinuationState);
         int fragments = 0;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it, ++fragments) {
             const QColor expected(QRgb(AnsiColours::rgb((r + fragments) % 8)));
@@ -867,7 +870,7 @@ void TestQTextConsole::longLineCopiedWhole()
 {
     // Copying shows the line as it was received, without the breaks of the view.
     QTextConsole console;
-    const QString line(3 * QTextConsole::MaxParagraphLength + 10, QLatin1Char('w'));
+    const QString line(3 * LineRenderer::MaxParagraphLength + 10, QLatin1Char('w'));
     console.insertAnsiText(QStringLiteral("kurz\n") + line + QStringLiteral("\nEnde"));
     console.selectAll();
     console.copy();
@@ -914,7 +917,7 @@ void TestQTextConsole::selectionKept()
     console.setTextCursor(all);
 
     const QString more =
-        how == 2 ? QString(2 * QTextConsole::MaxParagraphLength, QLatin1Char('z')) : QStringLiteral("\nmehr");
+        how == 2 ? QString(2 * LineRenderer::MaxParagraphLength, QLatin1Char('z')) : QStringLiteral("\nmehr");
     if (how == 1)
         console.appendPlainText(more);
     else

@@ -1,6 +1,8 @@
 // The reading pane and the find bar on their own: a console, a pane over its scrollback and a
 // find bar in one column, as the main window places them.
 
+#include "console/ConsoleText.h"
+#include "console/LineRenderer.h"
 #include "console/QFindBar.h"
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
@@ -462,7 +464,7 @@ void TestReadingPane::copyGivesPlainText_data()
     QTest::newRow("sequences shown as text")
         << QStringLiteral("a\x1b[2Jb\x1b[mc\x1b[1;2Hd") << QStringLiteral("abcd");
     QTest::newRow("bell") << QStringLiteral("ding\a dong") << QStringLiteral("ding dong");
-    const QString longLine = QStringLiteral("lang ").repeated(QTextConsole::MaxParagraphLength / 2);
+    const QString longLine = QStringLiteral("lang ").repeated(LineRenderer::MaxParagraphLength / 2);
     QTest::newRow("a long line in several paragraphs is one line")
         << longLine + QStringLiteral("\nkurz") << longLine + QStringLiteral("\nkurz");
     QTest::newRow("tabs and umlauts stay")
@@ -637,7 +639,7 @@ void TestReadingPane::findAcrossContinuation()
     const QString word = QStringLiteral("Drachenhort");
     a.console->insertAnsiText(QStringLiteral("\n"));
     const qint64 longLine = a.console->scrollback()->endLine();
-    QString line(QTextConsole::MaxParagraphLength - cut, QLatin1Char('x'));
+    QString line(LineRenderer::MaxParagraphLength - cut, QLatin1Char('x'));
     line += word + QStringLiteral(" und mehr");
     a.console->insertAnsiText(line);
     a.add(50);
@@ -647,11 +649,11 @@ void TestReadingPane::findAcrossContinuation()
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).value<QReadingPane::FindOutcome>(), QReadingPane::Found);
     QCOMPARE(a.pane->finder()->match().line, longLine);
-    QCOMPARE(a.pane->finder()->match().start, QTextConsole::MaxParagraphLength - cut);
+    QCOMPARE(a.pane->finder()->match().start, LineRenderer::MaxParagraphLength - cut);
     const QTextCursor match = a.pane->textCursor();
     const QTextBlock paragraph = a.pane->document()->findBlock(match.selectionStart());
-    QCOMPARE(paragraph.next().userState(), int(QTextConsole::ContinuationState));
-    QCOMPARE(match.selectionStart(), paragraph.position() + QTextConsole::MaxParagraphLength - cut);
+    QCOMPARE(paragraph.next().userState(), int(ConsoleText::ContinuationState));
+    QCOMPARE(match.selectionStart(), paragraph.position() + LineRenderer::MaxParagraphLength - cut);
     // The selection copies as the word, the paragraph break left out.
     a.pane->copy();
     QCOMPARE(QApplication::clipboard()->text(), word);

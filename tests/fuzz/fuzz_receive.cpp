@@ -1,6 +1,6 @@
 // libFuzzer target for the receive path behind the telnet socket: GameSession::receive with a
-// few rules of every kind the rule set screens differently, its line assembler, and the
-// rules judging each line.
+// few rules of every kind the rule set screens differently, its stream interpreter and line
+// builder, and the rules judging each line.
 //
 // The first input byte picks a read size, the second whether the automatic login is on; the
 // rest is the game text (protocol bytes already removed, so anything at all). The session
@@ -9,10 +9,11 @@
 //   - how the text is cut into reads changes neither the lines received, nor the text shown,
 //     nor the alerts (the login is off for this; it answers prompts at the end of a read by
 //     design);
-//   - no received line holds a line feed or is longer than the assembler's bound;
+//   - no received line holds a line feed or is longer than the session's line bound;
 //   - the rules' verdict on every line has spans inside the line, sorted, apart, not empty;
 //     the session's colour spans are not empty and do not overlap;
-//   - the line assembler gives the same lines for the decoded text whole and in pieces;
+//   - the stream interpreter and line builder give the same styled lines for the decoded
+//     text whole and in pieces;
 //   - received text never makes the session send anything but the login: nothing, the
 //     name, or the name and then the password, each once;
 //   - afterwards a typed command still goes out.
@@ -21,10 +22,11 @@
 #include "crypto/Crypto.h"
 #include "rules/Rule.h"
 #include "rules/RuleSet.h"
+#include "scrollback/LineBuilder.h"
 #include "scrollback/ScrollbackStore.h"
 #include "scrollback/ScrollbackText.h"
+#include "scrollback/StreamInterpreter.h"
 #include "session/GameSession.h"
-#include "session/LineAssembler.h"
 #include "session/OutputQueue.h"
 #include "session/SessionLink.h"
 
@@ -160,7 +162,7 @@ Outcome run(const QByteArray &text, int chunk, bool login)
         session.setRules(world->rules);
         QObject::connect(&session, &GameSession::lineReceived, [&](const QString &line) {
             require(!line.contains(QLatin1Char('\n')), "a received line holds a line feed");
-            require(line.size() <= LineAssembler::MaxLineLength, "a received line past the bound");
+            require(line.size() <= OutputQueue::MaxLineLength, "a received line past the bound");
             checkVerdict(line);
             out.lines << line;
         });
@@ -201,32 +203,41 @@ Outcome run(const QByteArray &text, int chunk, bool login)
     return out;
 }
 
-// The line assembler on the decoded text, whole and in pieces of about `chunk` characters
-// (never between the halves of a surrogate pair: the decoder hands on whole characters).
-void checkAssembler(const QByteArray &bytes, int chunk)
+// The stream's interpreter and line builder on the decoded text, whole and in pieces of about
+// `chunk` characters (never between the halves of a surrogate pair: the decoder hands on whole
+// characters): the same styled lines and the same open line, however the text is cut.
+void checkLines(const QByteArray &bytes, int chunk)
 {
     const QString text = QString::fromUtf8(bytes);
-    auto collect = [](QStringList &into) {
-        return [&into](const QString &, const QString &plain) { into << plain; };
+    struct Reader {
+        StreamInterpreter interpreter;
+        LineBuilder builder;
+        QVector<StyledLine> lines;
+        void feed(const QString &piece)
+        {
+            interpreter.feed(piece, [this](QStringView stretch, const Rendition &rendition) {
+                builder.write(stretch, rendition, StyledLine::Kind::Game, 0,
+                              [this](const StyledLine &line) { lines.append(line); });
+            });
+        }
     };
-    QStringList whole, pieces;
-    LineAssembler a;
-    a.feed(text, collect(whole));
-    const QString wholeRest = a.takePartial();
-    LineAssembler b;
+    Reader whole, pieces;
+    whole.feed(text);
     for (int at = 0; at < text.size();) {
         int len = std::min(chunk, int(text.size()) - at);
         if (at + len < text.size() && text.at(at + len - 1).isHighSurrogate())
             ++len;
-        b.feed(text.mid(at, len), collect(pieces));
+        pieces.feed(text.mid(at, len));
         at += len;
     }
-    require(whole == pieces, "the assembler's lines depend on how the text is cut");
-    require(b.takePartial() == wholeRest, "the assembler's open line depends on how the text is cut");
-    for (const QString &line : whole) {
-        require(!line.contains(QLatin1Char('\n')), "an assembled line holds a line feed");
-        require(line.size() <= LineAssembler::MaxLineLength, "an assembled line past the bound");
-    }
+    require(whole.lines == pieces.lines, "the styled lines depend on how the text is cut");
+    require(whole.builder.openLine() == pieces.builder.openLine() &&
+                whole.builder.hasOpenLine() == pieces.builder.hasOpenLine(),
+            "the open line depends on how the text is cut");
+    require(whole.interpreter.heldTail() == pieces.interpreter.heldTail(),
+            "the held colour code depends on how the text is cut");
+    for (const StyledLine &line : whole.lines)
+        require(!line.text.contains(QLatin1Char('\n')), "a styled line holds a line feed");
 }
 
 } // namespace
@@ -286,6 +297,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(sent.isEmpty() || sent == name || sent == name + kPassword.toUtf8() + '\n',
                 "the login sent something else than the name and then the password, once each");
     }
-    checkAssembler(text, chunk);
+    checkLines(text, chunk);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The console as the main window uses it: everything written into it goes to the end and
 // leaves the player's selection alone, and long lines reach log and view unchanged.
 
+#include "console/LineRenderer.h"
 #include "tests/common/ScratchFixture.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
@@ -60,7 +61,7 @@ private slots:
         QTest::newRow("a status message") << 3 << "<Kelvor> Getrennt" << true;
         QTest::newRow("incoming text") << 4 << "neue Zeile vom Server" << true;
         QTest::newRow("an incoming long line")
-            << 5 << QString(3 * QTextConsole::MaxParagraphLength, QLatin1Char('w')) << true;
+            << 5 << QString(3 * LineRenderer::MaxParagraphLength, QLatin1Char('w')) << true;
         QTest::newRow("the version line") << 6 << "<Kelvor> Skarvenn Kelvor Version" << false;
     }
 
@@ -166,7 +167,7 @@ private slots:
         shown.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
         QCOMPARE(con()->streamText(), shown);
         for (QTextBlock b = con()->document()->firstBlock(); b.isValid(); b = b.next())
-            QVERIFY(b.length() - 1 <= QTextConsole::MaxParagraphLength);
+            QVERIFY(b.length() - 1 <= LineRenderer::MaxParagraphLength);
 
         const QStringList logs = QDir(QStringLiteral("logs")).entryList(QDir::Files);
         QCOMPARE(logs.size(), 1);
