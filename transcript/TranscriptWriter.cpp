@@ -83,8 +83,8 @@ bool TranscriptWriter::write(QIODevice *out, const ScrollbackStore &store, Scrol
         const QString fg = cssColour(m_look.foreground);
         const QString bg = cssColour(m_look.background);
         stream << "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
-               << QStringLiteral("<title>Kelvor – Verlauf</title>\n<style>\n")
-               << "body { background: " << bg << "; color: " << fg << "; margin: 1em; }\n"
+               << QStringLiteral("<title>Kelvor – Verlauf</title>\n<style>\n") << "body { background: " << bg
+               << "; color: " << fg << "; margin: 1em; }\n"
                << "pre { font-family: Consolas, \"DejaVu Sans Mono\", monospace; white-space: pre-wrap; "
                   "margin: 0; }\n"
                << ".zeit { color: " << cssColour(between(m_look.foreground, m_look.background)) << "; }\n"
