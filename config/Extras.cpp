@@ -32,8 +32,8 @@ namespace
 
 QStringList groups()
 {
-    return {QString::fromLatin1(GroupView), QString::fromLatin1(GroupRules),
-            QString::fromLatin1(GroupSpeech)};
+    return {QString::fromLatin1(GroupView), QString::fromLatin1(GroupRules), QString::fromLatin1(GroupSpeech),
+            QString::fromLatin1(GroupInput), QString::fromLatin1(GroupConnection)};
 }
 
 QString &failure()

@@ -26,14 +26,24 @@ namespace Extras
 {
 
 // Groups
-inline constexpr char GroupView[] = "Anzeige";   // how the window shows things
-inline constexpr char GroupRules[] = "Regeln";   // the player's rules (an INI array)
-inline constexpr char GroupSpeech[] = "Sprache"; // speech and screen-reader settings
+inline constexpr char GroupView[] = "Anzeige";          // how the window shows things
+inline constexpr char GroupRules[] = "Regeln";          // the player's rules (an INI array)
+inline constexpr char GroupSpeech[] = "Sprache";        // speech and screen-reader settings
+inline constexpr char GroupInput[] = "Eingabe";         // how the command line behaves
+inline constexpr char GroupConnection[] = "Verbindung"; // what happens to the connection
 
 // Keys of group "Anzeige"
 inline constexpr char EchoCommands[] = "echo";      // "1": own commands appear in the console
 inline constexpr char FoldedButtons[] = "folded";   // "1": the two macro rows are folded away
 inline constexpr char ScrollbackLines[] = "zeilen"; // lines the scrollback keeps (default 2,000,000)
+inline constexpr char ReadableColours[] = "lesbar"; // "1": colours lacking contrast are lifted
+inline constexpr char Timestamps[] = "zeiten";      // "1": each line shows its arrival time
+
+// Keys of group "Eingabe"
+inline constexpr char LikeOtherClients[] = "wie_andere"; // "1": input as in other clients
+
+// Keys of group "Verbindung"
+inline constexpr char AutoReconnect[] = "automatisch"; // "1": reconnect after a drop
 
 // Keys of group "Sprache"
 inline constexpr char AnnounceText[] = "ansage";  // "0": new game text is not announced (default on)

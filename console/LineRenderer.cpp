@@ -81,8 +81,15 @@ const QTextCharFormat &LineRenderer::format(const Rendition &r, bool shaped)
     if (it != m_formats.end())
         return it.value();
     QTextCharFormat f;
-    if (r.foreground)
-        f.setForeground(QBrush(QColor(QRgb(r.foreground))));
+    if (r.foreground) {
+        // A colour code's own background is not the view's: text on it keeps its colour.
+        const quint32 shown = m_colourMap && !r.background
+                                  ? Rendition::colour(m_colourMap(r.foreground & 0xffffffu))
+                                  : r.foreground;
+        f.setForeground(QBrush(QColor(QRgb(shown))));
+        if (shown != r.foreground)
+            f.setProperty(StoredForeground, r.foreground);
+    }
     if (r.background)
         f.setBackground(QBrush(QColor(QRgb(r.background))));
     if (r.underline())
@@ -92,6 +99,12 @@ const QTextCharFormat &LineRenderer::format(const Rendition &r, bool shaped)
     if (shaped)
         f.setFontStyleStrategy(QFont::PreferDefault);
     return m_formats.insert(key, f).value();
+}
+
+void LineRenderer::setColourMap(std::function<quint32(quint32)> map)
+{
+    m_colourMap = std::move(map);
+    m_formats.clear();
 }
 
 void LineRenderer::reset(qint64 first)

@@ -7,6 +7,7 @@
 #include <QTextCharFormat>
 
 #include <deque>
+#include <functional>
 
 class QTextCursor;
 class QTextDocument;
@@ -69,6 +70,14 @@ public:
     // The character format of a rendition; `shaped` for text that needs OpenType shaping.
     const QTextCharFormat &format(const Rendition &rendition, bool shaped);
 
+    // The colour a stored text colour (0xRRGGBB) is shown in where the text stands on the
+    // view's own background (readable colours); none shows every colour as stored. Formats
+    // made from now on follow it; the caller lays out again what is shown.
+    void setColourMap(std::function<quint32(quint32)> map);
+    // A format whose text colour the map changed keeps the stored colour (0xAARRGGBB) here, so
+    // that reading a rendition back from a format gives what the stream said.
+    static constexpr int StoredForeground = QTextFormat::UserProperty + 0x4b46;
+
     // Characters a monospaced face cannot draw right without OpenType shaping: combining
     // marks, joiners and variation selectors, the scripts whose letters join or combine
     // (Arabic, Syriac, the Indic scripts and their neighbours), and what lies beyond the basic
@@ -89,4 +98,5 @@ private:
     int m_openPieceStart = 0; // where the open line's last paragraph starts in its text
     int m_openBreaks = 0;     // paragraph breaks inside the open line so far
     QHash<quint64, QTextCharFormat> m_formats;
+    std::function<quint32(quint32)> m_colourMap;
 };

@@ -399,15 +399,30 @@ QMimeData *QReadingPane::createMimeDataFromSelection() const
     // From the store: a long line as it was received, and with Select All every stored line.
     auto *data = new QMimeData;
     if (m_allSelected) {
-        data->setText(plainCopy(ScrollbackText::all(*m_store)));
+        data->setText(
+            plainCopy(ScrollbackText::between(*m_store, ScrollbackText::Place{m_store->firstLine(), 0},
+                                              ScrollbackText::end(*m_store), m_copyTimes)));
         return data;
     }
     const QTextCursor selection = textCursor();
     ScrollbackText::Place from, to;
     m_renderer.placeOf(selection.selectionStart(), &from.line, &from.column);
     m_renderer.placeOf(selection.selectionEnd(), &to.line, &to.column);
-    data->setText(plainCopy(ScrollbackText::between(*m_store, from, to)));
+    data->setText(plainCopy(ScrollbackText::between(*m_store, from, to, m_copyTimes)));
     return data;
+}
+
+void QReadingPane::setColourMap(std::function<quint32(quint32)> map)
+{
+    m_renderer.setColourMap(std::move(map));
+    // The lines shown are laid out again in the new colours; closed, the pane lays them out
+    // when it opens.
+    if (m_open) {
+        window(m_top);
+        showTop(m_top, m_offset);
+    } else {
+        m_renderer.reset(m_store->endLine());
+    }
 }
 
 void QReadingPane::contextMenuEvent(QContextMenuEvent *event)

@@ -75,6 +75,11 @@ public:
     // Selects every stored line (Select All).
     void selectEverything();
 
+    // Readable colours (LineRenderer::setColourMap), or none; the pane is laid out again in them.
+    void setColourMap(std::function<quint32(quint32)> map);
+    // Copies begin every line whose start they hold with its arrival time (the times are shown).
+    void setCopyTimes(bool on) { m_copyTimes = on; }
+
     // The plain text a copy of the selection gives: no formats, no escape sequences.
     static QString plainCopy(const QString &selected);
 
@@ -118,4 +123,5 @@ private:
     int m_offset = 0;      // pixels of it scrolled out at the top (a wrapped line)
     bool m_moving = false; // the pane is placing its view itself
     bool m_allSelected = false;
+    bool m_copyTimes = false;
 };

@@ -28,7 +28,9 @@ constexpr int FloodLines = 100;
 Rendition renditionOf(const QTextCharFormat &f)
 {
     Rendition r;
-    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+    if (f.hasProperty(LineRenderer::StoredForeground))
+        r.foreground = f.property(LineRenderer::StoredForeground).toUInt();
+    else if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         r.foreground = Rendition::colour(f.foreground().color().rgb() & 0xffffffu);
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
         r.background = Rendition::colour(f.background().color().rgb() & 0xffffffu);
@@ -117,6 +119,7 @@ void QTextConsole::applyAnsiCodes(QTextCursor &cursor, const QStringList &codes)
     QTextCharFormat f = cursor.charFormat();
     f.clearForeground();
     f.clearBackground();
+    f.clearProperty(LineRenderer::StoredForeground);
     f.merge(m_renderer.format(r, false));
     f.setFontUnderline(r.underline());
     cursor.setCharFormat(f);
@@ -455,14 +458,22 @@ QMimeData *QTextConsole::createMimeDataFromSelection() const
         m_renderer.placeOf(view.selectionStart(), &from.line, &from.column);
     m_renderer.placeOf(view.selectionEnd(), &to.line, &to.column);
     auto *data = new QMimeData;
-    if (!beyond) {
+    // The formatted copy shows no times; while they are shown, the plain text alone is copied.
+    if (!beyond && !m_copyTimes) {
         // The formats as the base view gives them, for what the document shows.
         std::unique_ptr<QMimeData> formatted(QTextBrowser::createMimeDataFromSelection());
         if (formatted && formatted->hasHtml())
             data->setHtml(formatted->html());
     }
-    data->setText(ScrollbackText::between(*scrollback(), from, to));
+    data->setText(ScrollbackText::between(*scrollback(), from, to, m_copyTimes));
     return data;
+}
+
+void QTextConsole::setColourMap(std::function<quint32(quint32)> map)
+{
+    m_renderer.setColourMap(std::move(map));
+    m_needsReset = true;
+    render();
 }
 
 void QTextConsole::dropSelection()

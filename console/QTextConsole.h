@@ -80,6 +80,12 @@ public:
     // Shows the end of the output, whatever the player had scrolled to.
     void scrollToBottom();
 
+    // Readable colours: the colour a stored text colour is shown in (LineRenderer::setColourMap),
+    // or none; what the console shows is laid out again in it.
+    void setColourMap(std::function<quint32(quint32)> map);
+    // Copies begin every line whose start they hold with its arrival time (the times are shown).
+    void setCopyTimes(bool on) { m_copyTimes = on; }
+
     // Forgets a sequence held back at the end of the previous chunk (a new connection
     // starts a new stream).
     void resetAnsiStream();
@@ -162,4 +168,5 @@ private:
     bool m_editing = false;     // the document is being changed by the console itself
     bool m_atEnd = true;        // the view shows the end of the output
     bool m_allSelected = false; // Select All: a copy takes every stored line
+    bool m_copyTimes = false;
 };

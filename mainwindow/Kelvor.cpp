@@ -7,6 +7,7 @@
 #include "access/BusFilter.h"
 #include "access/WindowAccess.h"
 #include "automation/Automation.h"
+#include "completion/WordMemory.h"
 #include "config/Config.h"
 #include "console/LiveEndKey.h"
 #include "console/QFindBar.h"
@@ -17,6 +18,7 @@
 #include "dialogs/Rules.h"
 #include "dialogs/Settings.h"
 #include "mainwindow/MacroRowFold.h"
+#include "mainwindow/ReconnectControl.h"
 #include "mainwindow/WindowAlert.h"
 #include "resources/Logo.h"
 #include "session/AutomationLink.h"
@@ -100,6 +102,7 @@ Kelvor::Kelvor(QWidget *parent)
             [this](const QString &message) { setStatusText(message, true); });
     m_alert = new WindowAlert(this);
     connect(session, &GameSession::attention, m_alert, &WindowAlert::alert, Qt::DirectConnection);
+    setUpComfort();
     // A settings file that could not be used as it stands is explained once.
     tellSettingsNotices();
     GetNews();
@@ -107,6 +110,9 @@ Kelvor::Kelvor(QWidget *parent)
 
 Kelvor::~Kelvor()
 {
+    // Whatever the socket does now, it is our own doing: nothing is to be reconnected.
+    if (m_reconnect)
+        m_reconnect->policy()->playerDisconnects();
     // The socket goes first: its last state change is still shown and logged while the
     // configuration, the vault and the log file exist. A close that would have to wait for
     // unsent data is cut short here, so that change arrives while the socket is whole.

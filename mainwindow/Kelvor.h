@@ -35,6 +35,13 @@ class MacroRowFold;
 class WindowAlert;
 class Automation;
 class AutomationLink;
+class WordMemory;
+class CommandLineKeys;
+class OtherClientsInput;
+class ReconnectControl;
+class MenuSwitch;
+class TimeMargin;
+class HistorySaver;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -140,6 +147,18 @@ private:
     void GetNews();
     void requestNews();
 
+    // word completion, input as in other clients, reconnecting (KelvorComfort.cpp)
+    void setUpComfort();
+    // Connects to the address and port the fields show (TLS as ticked).
+    void connectToGame();
+    // "Neu verbinden": ends a connection that stands and connects again.
+    void reconnectByPlayer();
+    // The arrival times beside the lines of the console and the reading pane, and in copies.
+    void showTimes(bool on);
+    // The console's colours for the stored theme, lifted where they lack contrast while the
+    // switch is on; again after every change of theme.
+    void applyReadableColours();
+
     // rules and the own-command switch (KelvorRules.cpp)
     void setupRules();
     void openRules();
@@ -186,4 +205,20 @@ private:
     // The player's automation behind the session's hook, and its way back to the session.
     std::unique_ptr<AutomationLink> m_automationLink;
     Automation *m_automation = nullptr;
+
+    // The words the command line completes, learned from the game's lines and typed commands.
+    std::unique_ptr<WordMemory> m_words;
+    // The command line's keys beyond the classic ones (Ctrl+Space, the switch's keys).
+    CommandLineKeys *m_lineKeys = nullptr;
+    // The switch "Eingabe wie in anderen Clients" and its question before Escape quits.
+    OtherClientsInput *m_otherInput = nullptr;
+    // "Neu verbinden" and the automatic reconnect.
+    ReconnectControl *m_reconnect = nullptr;
+    // The switches of the menu "Ansicht": arrival times, readable colours.
+    MenuSwitch *m_timestamps = nullptr;
+    MenuSwitch *m_readable = nullptr;
+    TimeMargin *m_consoleTimes = nullptr;
+    TimeMargin *m_paneTimes = nullptr;
+    // "Verlauf speichern…".
+    HistorySaver *m_saver = nullptr;
 };

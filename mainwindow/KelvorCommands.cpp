@@ -5,9 +5,11 @@
 #include "ui_Kelvor.h"
 
 #include "automation/Automation.h"
+#include "completion/WordMemory.h"
 #include "config/Config.h"
 #include "console/QReadingPane.h"
 #include "input/QCmdWidget.h"
+#include "mainwindow/OtherClientsInput.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -51,8 +53,11 @@ void Kelvor::onCommand(QString cmd)
 {
     // A typed line is one command, ';' and all, unless an alias of the player's takes it.
     // Typed under the mask (the server hides the typing, or did while it was typed), it is a
-    // secret line, which no alias ever sees. Not connected, it goes the usual way and says so.
+    // secret line, which no alias ever sees and no word of which is kept. Not connected, it
+    // goes the usual way and says so.
     const bool secret = ui->cbCmd->isSecret() || session->serverEchoes();
+    if (!secret)
+        m_words->learnCommand(cmd);
     if (session->isEstablished() && m_automation && m_automation->lineTyped(cmd, secret))
         return;
     TelnetCommand(cmd, ui->cbCmd->isSecret() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
@@ -125,9 +130,10 @@ void Kelvor::keyPressEvent(QKeyEvent *event)
     // Stage 1: the key code alone decides, whatever modifiers are held.
     if (event->type() == QEvent::KeyPress) {
         const int key = event->key();
-        if (key == Qt::Key_Escape)
-            close();
-        else if (key == Qt::Key_Up)
+        if (key == Qt::Key_Escape) {
+            if (m_otherInput->mayQuitOnEscape())
+                close();
+        } else if (key == Qt::Key_Up)
             CursorUp();
         else if (key == Qt::Key_Down)
             CursorDown();

@@ -7,6 +7,7 @@
 #include "config/Config.h"
 #include "console/QTextConsole.h"
 #include "input/QCmdWidget.h"
+#include "mainwindow/ReconnectControl.h"
 #include "telnet/QTelnet.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,20 @@ const QString &messagePrefix()
 
 void Kelvor::on_btConnect_clicked()
 {
+    // While an automatic reconnect waits, the button reads "Abbrechen" and ends the wait.
+    if (m_reconnect->policy()->cancel())
+        return;
     if (telnet->isEstablished()) {
+        m_reconnect->policy()->playerDisconnects();
         telnet->disconnectFromHost();
         return;
     }
+    m_reconnect->policy()->playerConnects();
+    connectToGame();
+}
 
+void Kelvor::connectToGame()
+{
     // Unconnected, or a lookup, attempt, TLS handshake or close still running: connecting
     // abandons that and starts afresh with what the fields say now.
     const QString host = ui->txtAddr->text();
@@ -44,6 +54,7 @@ void Kelvor::on_btConnect_clicked()
 
 void Kelvor::btnClose()
 {
+    m_reconnect->policy()->playerDisconnects();
     QCoreApplication::exit(0);
 }
 
@@ -114,6 +125,8 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
         session->connectionEnded();
         setStatusText(tr("\n<Kelvor> Getrennt"), true);
         ui->btConnect->setText(tr("Verbinde"));
+        // A drop the player did not ask for may be followed by a new attempt.
+        m_reconnect->policy()->connectionEnded();
         break;
     case QAbstractSocket::HostLookupState: {
         const QString name = telnet->peerName();
@@ -148,6 +161,7 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
 void Kelvor::onConnected()
 {
     session->connectionStarted();
+    m_reconnect->policy()->connected();
     setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
     ui->btConnect->setText(tr("Trennen"));
     // What the player types next is for the game, not for the address field. Where the

@@ -17,6 +17,9 @@
 void Kelvor::SetMode()
 {
     Theme::applyStored(config, this, &Kelvor::SetColors);
+    // Readable colours are worked out for the theme's background.
+    if (m_readable)
+        applyReadableColours();
 }
 
 void Kelvor::SetColors(QString foreground, QString background)

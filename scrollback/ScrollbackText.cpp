@@ -2,6 +2,8 @@
 
 #include "scrollback/ScrollbackStore.h"
 
+#include <QDateTime>
+
 namespace ScrollbackText
 {
 
@@ -10,7 +12,12 @@ Place end(const ScrollbackStore &store)
     return Place{store.endLine(), int(store.openLine().text.size())};
 }
 
-QString between(const ScrollbackStore &store, Place from, Place to)
+QString timeOf(qint64 msSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString between(const ScrollbackStore &store, Place from, Place to, bool times)
 {
     const Place last = end(store);
     auto clamp = [&](Place p) {
@@ -25,10 +32,22 @@ QString between(const ScrollbackStore &store, Place from, Place to)
     if (to.line < from.line || (to.line == from.line && to.column <= from.column))
         return QString();
     QString out;
+    StyledLine line;
     for (qint64 n = from.line; n <= to.line; ++n) {
-        const QString text = store.text(n);
+        QString text;
+        qint64 time = 0;
+        if (times) {
+            store.readLine(n, line);
+            text = line.text;
+            time = line.time;
+        } else {
+            text = store.text(n);
+        }
         const int a = n == from.line ? qBound(0, from.column, int(text.size())) : 0;
         const int b = n == to.line ? qBound(a, to.column, int(text.size())) : int(text.size());
+        // A line's time stands in front of it where the stretch holds its start.
+        if (times && a == 0 && (a < b || n < to.line))
+            out += timeOf(time) + QLatin1Char(' ');
         out.append(text.constData() + a, b - a);
         if (n < to.line)
             out += QLatin1Char('\n');

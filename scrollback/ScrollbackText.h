@@ -17,8 +17,12 @@ struct Place {
 
 // The text from `from` up to `to` as it was received: lines ended by "\n", no escape codes.
 // Places outside what the store keeps are moved to its oldest line and the end of its open
-// line.
-QString between(const ScrollbackStore &store, Place from, Place to);
+// line. With `times`, every line whose start lies in the stretch begins with its arrival time,
+// "hh:mm:ss " (timeOf and a blank).
+QString between(const ScrollbackStore &store, Place from, Place to, bool times = false);
+
+// A line's arrival time as the console shows it, "hh:mm:ss" in local time.
+QString timeOf(qint64 msSinceEpoch);
 
 // Every kept line and the open line.
 QString all(const ScrollbackStore &store);

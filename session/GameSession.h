@@ -141,7 +141,8 @@ signals:
     void attention(bool bell);
     // Each received line once, in order, as plain text (no colour codes, no line feed); the
     // open end of the stream once its read is done (the rest of that line comes by itself).
-    void lineReceived(const QString &line);
+    // Secret when it came while the server hid the typing (a password prompt's answer).
+    void lineReceived(const QString &line, bool secret);
     void serverEchoChanged(bool on);
     // The log could not be written (once per failure episode), as a status message.
     void logFailed(const QString &message);

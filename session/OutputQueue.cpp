@@ -103,7 +103,8 @@ void OutputQueue::addReceived(const QString &text, bool secret)
             }
         }
     });
-    lastSecret = secret || (carried && lines.hasOpenLine());
+    // A chunk that ends at a line end leaves nothing to carry: the next line begins afresh.
+    lastSecret = lines.hasOpenLine() && (secret || carried);
     process(false);
     if (!reading)
         tellShown();
@@ -119,7 +120,7 @@ void OutputQueue::received(const StyledLine &line, bool part, bool secret)
             writer->writeStreamLine(line);
         shownAny = true;
         if (linesWanted && (!part || !line.text.isEmpty()))
-            emit lineReceived(line.text);
+            emit lineReceived(line.text, secret);
         return;
     }
     push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), secret});
@@ -277,7 +278,7 @@ void OutputQueue::store(StyledLine &line, bool part, bool secret)
         shownAny = true;
     }
     if (linesWanted && says)
-        emit lineReceived(line.text);
+        emit lineReceived(line.text, secret);
     if (limited)
         switchOffRunaways();
 }

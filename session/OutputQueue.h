@@ -97,7 +97,8 @@ signals:
     void commandSent(const QString &cmd, bool shown);
     void noteText(const QString &text);
     // Each received line once, in order, as plain text; a gagged one too.
-    void lineReceived(const QString &line);
+    // Secret when any of its text came while the server hid the typing.
+    void lineReceived(const QString &line, bool secret);
     void attention(bool bell);
     // A rule was switched off: the German line that says so, for the status path.
     void ruleSwitchedOff(const QString &message);

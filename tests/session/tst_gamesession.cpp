@@ -679,6 +679,38 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("Noch eine Frage? "));
     }
 
+    // A line received while the server hid the typing comes marked secret, whether the rules
+    // judge the stream or not, so that no listener keeps what belongs to a password prompt: a
+    // line is secret when any of its text came so. A line that begins after the echo ended is
+    // not, also right after a secret line.
+    void secretLinesMarked_data()
+    {
+        QTest::addColumn<bool>("judged");
+        QTest::newRow("no rules") << false;
+        QTest::newRow("rules judge the stream") << true;
+    }
+
+    void secretLinesMarked()
+    {
+        QFETCH(bool, judged);
+        if (judged) {
+            Rule never;
+            never.pattern = QStringLiteral("passt nie");
+            never.gag = true;
+            session->setRules({never});
+        }
+        QStringList lines;
+        connect(session.get(), &GameSession::lineReceived, this, [&](const QString &l, bool secret) {
+            lines << (secret ? QStringLiteral("*") : QString()) + l;
+        });
+        play({"S:Passwort: ", "E:1", "S:Geheimnis\n", "S:Noch geheim\nUnd offen", "E:0", "S: weiter\nOffen\n",
+              "E:1", "S:Zweites Geheimnis\n", "E:0", "S:Wieder offen\n"});
+        QCOMPARE(lines, (QStringList{QStringLiteral("Passwort: "), QStringLiteral("*Geheimnis"),
+                                     QStringLiteral("*Noch geheim"), QStringLiteral("*Und offen"),
+                                     QStringLiteral("* weiter"), QStringLiteral("Offen"),
+                                     QStringLiteral("*Zweites Geheimnis"), QStringLiteral("Wieder offen")}));
+    }
+
     void rules_data()
     {
         QTest::addColumn<QVector<Rule>>("rules");
