@@ -11,87 +11,25 @@
 #include "console/ConsoleText.h"
 #include "console/QReadingPane.h"
 #include "speech/Announcer.h"
+#include "tests/access/AtspiProbe.h"
 #include "tests/common/ScratchFixture.h"
 #include "tests/common/XTool.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTextBlock>
 #include <QTimer>
 
 using namespace fixture;
+using namespace atspi;
 
 namespace
 {
-
-// The listener process: one JSON request per line, one JSON answer per line.
-class Probe
-{
-public:
-    bool start()
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_PROBE)});
-        return process.waitForStarted(20000) && read(60000).value(QStringLiteral("ready")).toBool();
-    }
-
-    QJsonObject ask(const QJsonObject &request, int timeoutMs = 60000)
-    {
-        process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        return read(timeoutMs);
-    }
-
-    QJsonObject ask(const char *cmd) { return ask(QJsonObject{{QStringLiteral("cmd"), QLatin1String(cmd)}}); }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        ask("quit");
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-
-private:
-    // Waits in an event loop of its own, which answers at once: the listener asks this very
-    // process over the bus, object by object, while it walks the tree.
-    QJsonObject read(int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!buffer.contains('\n') && !readMore()) {
-            const qint64 left = timeoutMs - clock.elapsed();
-            if (left <= 0 || process.state() == QProcess::NotRunning)
-                return {};
-            QEventLoop loop;
-            QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-            QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                             &QEventLoop::quit);
-            QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        const int at = buffer.indexOf('\n');
-        const QByteArray line = buffer.left(at);
-        buffer.remove(0, at + 1);
-        return QJsonDocument::fromJson(line).object();
-    }
-    bool readMore()
-    {
-        buffer += process.readAllStandardOutput();
-        return buffer.contains('\n');
-    }
-
-    QProcess process;
-    QByteArray buffer;
-};
 
 bool key(const QString &keys)
 {
@@ -101,51 +39,6 @@ bool key(const QString &keys)
 bool type(const QString &text)
 {
     return XTool::type(text);
-}
-
-QJsonArray events(Probe &probe)
-{
-    return probe.ask("events").value(QStringLiteral("events")).toArray();
-}
-
-// Everything a screen reader could speak of an event: its source's name and its text.
-bool mentions(const QJsonArray &list, const QString &secret, QString *where)
-{
-    for (const QJsonValue &v : list) {
-        const QJsonObject e = v.toObject();
-        for (const char *field : {"name", "data"}) {
-            if (e.value(QLatin1String(field)).toString().contains(secret)) {
-                *where = QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// The focused control: the first focused object in tree order. Its parts that pass their
-// focus on to it (a scroll area's viewport, a combo box's field) come after it.
-QJsonObject focused(Probe &probe)
-{
-    const QJsonArray list = probe.ask("focused").value(QStringLiteral("focused")).toArray();
-    return list.isEmpty() ? QJsonObject() : list.first().toObject();
-}
-
-// Every text change of a field that hides its input carries stars only.
-bool onlyStars(const QJsonArray &list, const QString &field, QString *where)
-{
-    for (const QJsonValue &v : list) {
-        const QJsonObject e = v.toObject();
-        if (!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:text-changed")) ||
-            e.value(QStringLiteral("name")).toString() != field)
-            continue;
-        const QString data = e.value(QStringLiteral("data")).toString();
-        if (data.count(QLatin1Char('*')) != data.size()) {
-            *where = QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
-            return false;
-        }
-    }
-    return true;
 }
 
 QDialog *dialog(const char *name)
@@ -177,7 +70,7 @@ private slots:
     void reviewKeyMovesIntoTheOutputAndBack();
 
 private:
-    Probe probe;
+    AtspiProbe probe;
     ScratchFixture m_scratch;
     std::unique_ptr<GameServer> server;
     std::unique_ptr<Kelvor> window;
@@ -200,14 +93,10 @@ void TestAccessAtspi::init()
     window = makeWindow(true);
     static bool attached = false;
     if (!attached) {
-        QVERIFY(probe
-                    .ask(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("attach")},
-                                     {QStringLiteral("pid"), QCoreApplication::applicationPid()}})
-                    .value(QStringLiteral("ok"))
-                    .toBool());
+        QVERIFY(probe.attach());
         attached = true;
     }
-    events(probe);
+    probe.events();
 }
 
 void TestAccessAtspi::cleanup()
@@ -254,7 +143,7 @@ void TestAccessAtspi::everyControlIsNamed()
         }
     }
 
-    const QJsonArray objects = probe.ask("objects").value(QStringLiteral("objects")).toArray();
+    const QJsonArray objects = probe.objects();
     int focusable = 0;
     bool sawWindow = false;
     for (const QJsonValue &v : objects) {
@@ -287,7 +176,7 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QVERIFY(connectWindow(window.get(), *server));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    events(probe);
+    probe.events();
 
     // 200 lines as a game sends them: in bursts, coloured, with blank lines between them that
     // nobody should hear.
@@ -317,7 +206,7 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QJsonArray all;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (const QJsonValue &v : events(probe)) {
+            for (const QJsonValue &v : probe.events()) {
                 all.append(v);
                 const QJsonObject e = v.toObject();
                 if (e.value(QStringLiteral("type")).toString() ==
@@ -335,11 +224,11 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
 
     // The focus never left the command line, and the output views stayed off the bus.
     QVERIFY(cmd->hasFocus());
-    QCOMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
     for (const QJsonValue &v : qAsConst(all)) {
         const QJsonObject e = v.toObject();
         QVERIFY2(!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:text-changed")),
-                 qPrintable(QJsonDocument(e).toJson(QJsonDocument::Compact)));
+                 qPrintable(compact(e)));
         QVERIFY(!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:focus")));
     }
 }
@@ -353,14 +242,14 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
     QTRY_COMPARE(cmd->currentText(), QStringLiteral("schau"));
     QVERIFY(key(QStringLiteral("Return")));
     QTRY_VERIFY(server->received.contains("schau"));
-    events(probe);
+    probe.events();
 
     // The game's password prompt: WILL ECHO, then the question.
     server->send(QByteArray("\xff\xfb\x01", 3) + "Password: ");
     QTRY_VERIFY(cmd->lineEdit()->echoMode() != QLineEdit::Normal);
     // The field the screen reader has in focus is now a password field.
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
-    QCOMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
 
     QVERIFY(type(QStringLiteral("geheim42")));
     QTRY_COMPARE(cmd->lineEdit()->text(), QStringLiteral("geheim42"));
@@ -375,7 +264,7 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
     server->send(QByteArray("\xff\xfc\x01", 3) + "Willkommen!\r\n");
     QTRY_COMPARE(cmd->lineEdit()->echoMode(), QLineEdit::Normal);
 
-    const QJsonArray seen = events(probe);
+    const QJsonArray seen = probe.events();
     QString where;
     for (const QString &piece :
          {QStringLiteral("geh"), QStringLiteral("eim"), QStringLiteral("im4"), QStringLiteral("m42")})
@@ -390,8 +279,7 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
             masked += e.value(QStringLiteral("data")).toString() == QLatin1String("*");
     }
     QVERIFY2(masked >= 8, qPrintable(QString::number(masked)));
-    QVERIFY(!mentions(probe.ask("objects").value(QStringLiteral("objects")).toArray(),
-                      QStringLiteral("geheim"), &where));
+    QVERIFY(!mentions(probe.objects(), QStringLiteral("geheim"), &where));
 }
 
 void TestAccessAtspi::settingsPasswordIsNeverExposed()
@@ -403,8 +291,8 @@ void TestAccessAtspi::settingsPasswordIsNeverExposed()
     QLineEdit *pw = child<QLineEdit>(settings, "lePW");
     pw->setFocus();
     QTRY_VERIFY(pw->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
-    events(probe);
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
+    probe.events();
     QVERIFY(type(QStringLiteral("Drache77")));
     QTRY_COMPARE(pw->text(), QStringLiteral("Drache77"));
     QVERIFY(key(QStringLiteral("BackSpace Left Delete")));
@@ -412,15 +300,14 @@ void TestAccessAtspi::settingsPasswordIsNeverExposed()
     QVERIFY(key(QStringLiteral("shift+Tab Tab")));
     QTRY_VERIFY(pw->hasFocus());
 
-    const QJsonArray seen = events(probe);
+    const QJsonArray seen = probe.events();
     QVERIFY(!seen.isEmpty());
     QString where;
     for (const QString &piece :
          {QStringLiteral("Dra"), QStringLiteral("rac"), QStringLiteral("che"), QStringLiteral("e77")})
         QVERIFY2(!mentions(seen, piece, &where), qPrintable(piece + QStringLiteral(" in ") + where));
     QVERIFY2(onlyStars(seen, QStringLiteral("Passwort"), &where), qPrintable(where));
-    QVERIFY(!mentions(probe.ask("objects").value(QStringLiteral("objects")).toArray(),
-                      QStringLiteral("Drache"), &where));
+    QVERIFY(!mentions(probe.objects(), QStringLiteral("Drache"), &where));
     settings->close();
 }
 
@@ -434,11 +321,11 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     QTRY_VERIFY(consoleText(window.get()).contains(QStringLiteral("Chronik Jahr 299")));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    events(probe);
+    probe.events();
 
     QVERIFY(key(QStringLiteral("ctrl+l")));
     QTRY_VERIFY(console(window.get())->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Ausgabe"));
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Ausgabe"));
 
     // Line by line upwards; far enough up, the reading pane takes over the caret.
     QVERIFY(key(QStringLiteral("Up Up")));
@@ -448,8 +335,8 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     QVERIFY(key(QStringLiteral("Prior Prior Prior")));
     auto *pane = window->findChild<QReadingPane *>();
     QTRY_VERIFY(pane->isOpen() && pane->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Lesebereich"));
-    const QJsonArray seen = events(probe);
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Lesebereich"));
+    const QJsonArray seen = probe.events();
     int carets = 0;
     for (const QJsonValue &v : seen) {
         const QJsonObject e = v.toObject();
@@ -469,7 +356,7 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
              QStringLiteral("Chronik Jahr 299"));
     QVERIFY(key(QStringLiteral("ctrl+l")));
     QTRY_VERIFY(cmd->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
 }
 
 QTEST_MAIN(TestAccessAtspi)
