@@ -4,6 +4,7 @@
 #include "input/QCmdWidget.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
@@ -73,6 +74,56 @@ bool hidesInput(QObject *object)
     return edit && edit->echoMode() != QLineEdit::Normal;
 }
 
+// Holds on to an accessible id for good, so that the cache passes on to the next one.
+class Placeholder : public QAccessibleObject
+{
+public:
+    explicit Placeholder(QObject *object) : QAccessibleObject(object) {}
+    QAccessibleInterface *parent() const override { return nullptr; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text) const override { return QString(); }
+    QAccessible::Role role() const override { return QAccessible::NoRole; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = true;
+        return s;
+    }
+};
+
+const char *const SecretIdentity = "kelvorBusSecret";
+
+// A screen reader keeps what it learnt of an object (its role above all) by the object's path on
+// the bus, and no event tells it of a new role. So when the command line turns into a password
+// field or back, it is given a new accessible interface, with a new path: the screen reader meets
+// a new object, and learns its role afresh, before the first key. The old path is retired and
+// given to nothing else (Qt's cache hands the id it freed last to the next interface it makes;
+// where that is the line's own, a placeholder takes the next id first).
+void renewIdentityOnRoleChange(QCmdWidget *line)
+{
+    if (line->property(SecretIdentity).toBool() == line->isSecret())
+        return;
+    line->setProperty(SecretIdentity, line->isSecret());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(line);
+    if (!iface)
+        return;
+    const QAccessible::Id old = QAccessible::uniqueId(iface);
+    QAccessible::deleteAccessibleInterface(old);
+    iface = QAccessible::queryAccessibleInterface(line);
+    if (iface && QAccessible::uniqueId(iface) == old) {
+        static QObject holder;
+        static const QAccessible::Id held =
+            QAccessible::registerAccessibleInterface(new Placeholder(&holder));
+        Q_UNUSED(held)
+        QAccessible::deleteAccessibleInterface(old);
+        iface = QAccessible::queryAccessibleInterface(line);
+        // The placeholder's id came after the retired one; should it be retired already, the
+        // line keeps this id, as it would have without the placeholder.
+    }
+}
+
 } // namespace
 
 void BusFilter::install()
@@ -105,6 +156,9 @@ void BusFilter::handle(QAccessibleEvent *event)
         return;
 
     QObject *object = eventObject(event);
+
+    if (auto *line = qobject_cast<QCmdWidget *>(event->object()))
+        renewIdentityOnRoleChange(line);
 
     if (QWidget *view = quietViewOf(object)) {
         if (isTextChange(type))

@@ -250,6 +250,27 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
     // The field the screen reader has in focus is now a password field.
     QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
     QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    // And so it learnt from the bus before the first key: the last focus it was told of is a
+    // password field it had not met as anything else (it would go on saying what it
+    // remembers of that object).
+    QJsonArray beforeKeys;
+    QTRY_VERIFY([&] {
+        for (const QJsonValue &v : probe.events())
+            beforeKeys.append(v);
+        for (const QJsonValue &v : qAsConst(beforeKeys)) {
+            if (v.toObject().value(QStringLiteral("role")).toString() == QLatin1String("notification"))
+                return true;
+        }
+        return false;
+    }());
+    QJsonObject lastFocus;
+    for (const QJsonValue &v : qAsConst(beforeKeys)) {
+        if (isFocusGained(v.toObject()))
+            lastFocus = v.toObject();
+    }
+    QVERIFY2(!lastFocus.isEmpty(), "no focus event at the no-echo prompt");
+    QCOMPARE(lastFocus.value(QStringLiteral("known_role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(lastFocus.value(QStringLiteral("known_name")).toString(), QStringLiteral("Befehlszeile"));
 
     QVERIFY(type(QStringLiteral("geheim42")));
     QTRY_COMPARE(cmd->lineEdit()->text(), QStringLiteral("geheim42"));
@@ -264,7 +285,26 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
     server->send(QByteArray("\xff\xfc\x01", 3) + "Willkommen!\r\n");
     QTRY_COMPARE(cmd->lineEdit()->echoMode(), QLineEdit::Normal);
 
-    const QJsonArray seen = probe.events();
+    // Echo on again: the focus is met as the combo box it is once more.
+    QJsonArray seen;
+    QTRY_VERIFY([&] {
+        for (const QJsonValue &v : probe.events())
+            seen.append(v);
+        for (const QJsonValue &v : qAsConst(seen)) {
+            if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("Willkommen!"))
+                return true;
+        }
+        return false;
+    }());
+    lastFocus = QJsonObject();
+    for (const QJsonValue &v : qAsConst(seen)) {
+        if (isFocusGained(v.toObject()))
+            lastFocus = v.toObject();
+    }
+    QCOMPARE(lastFocus.value(QStringLiteral("known_role")).toString(), QStringLiteral("combo box"));
+    QCOMPARE(lastFocus.value(QStringLiteral("role")).toString(), QStringLiteral("combo box"));
+    for (const QJsonValue &v : qAsConst(beforeKeys))
+        seen.append(v);
     QString where;
     for (const QString &piece :
          {QStringLiteral("geh"), QStringLiteral("eim"), QStringLiteral("im4"), QStringLiteral("m42")})
@@ -292,7 +332,17 @@ void TestAccessAtspi::settingsPasswordIsNeverExposed()
     pw->setFocus();
     QTRY_VERIFY(pw->hasFocus());
     QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
-    probe.events();
+    // The screen reader was told of the focus on a password field, before the first key.
+    QJsonObject lastFocus;
+    QTRY_VERIFY([&] {
+        for (const QJsonValue &v : probe.events()) {
+            if (isFocusGained(v.toObject()))
+                lastFocus = v.toObject();
+        }
+        return !lastFocus.isEmpty();
+    }());
+    QCOMPARE(lastFocus.value(QStringLiteral("known_role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(lastFocus.value(QStringLiteral("known_name")).toString(), QStringLiteral("Passwort"));
     QVERIFY(type(QStringLiteral("Drache77")));
     QTRY_COMPARE(pw->text(), QStringLiteral("Drache77"));
     QVERIFY(key(QStringLiteral("BackSpace Left Delete")));
