@@ -68,6 +68,7 @@ private slots:
     void secretAtNoEchoPromptIsNeverExposed();
     void settingsPasswordIsNeverExposed();
     void reviewKeyMovesIntoTheOutputAndBack();
+    void findBarTakesTheFocusBeforeItSelects();
 
 private:
     AtspiProbe probe;
@@ -407,6 +408,57 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     QVERIFY(key(QStringLiteral("ctrl+l")));
     QTRY_VERIFY(cmd->hasFocus());
     QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+}
+
+void TestAccessAtspi::findBarTakesTheFocusBeforeItSelects()
+{
+    QVERIFY(connectWindow(window.get(), *server));
+    server->send("Chronik Jahr 1\r\nChronik Jahr 2\r\n");
+    QTRY_VERIFY(consoleText(window.get()).contains(QStringLiteral("Chronik Jahr 2")));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    QTRY_VERIFY(cmd->hasFocus());
+    auto *field = child<QLineEdit>(window.get(), "leFind");
+
+    // Opened the first time, and again with the earlier text, which is selected for retyping.
+    for (int round = 0; round < 2; ++round) {
+        probe.events();
+        QVERIFY(key(QStringLiteral("ctrl+f")));
+        QTRY_VERIFY(field->hasFocus());
+        if (round == 1)
+            QTRY_COMPARE(field->selectedText(), QStringLiteral("Jahr"));
+        QJsonArray seen;
+        QTRY_VERIFY([&] {
+            for (const QJsonValue &v : probe.events())
+                seen.append(v);
+            for (const QJsonValue &v : qAsConst(seen)) {
+                if (isFocusGained(v.toObject()) &&
+                    v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("Suchen"))
+                    return true;
+            }
+            return false;
+        }());
+        // A screen reader follows caret and selection only of the object it knows has the
+        // focus: the field's first word on the bus is that it has it.
+        QJsonObject first;
+        for (const QJsonValue &v : qAsConst(seen)) {
+            const QJsonObject e = v.toObject();
+            if (e.value(QStringLiteral("name")).toString() == QLatin1String("Suchen") &&
+                !isType(e, "object:state-changed:showing") && !isType(e, "object:children-changed:add")) {
+                first = e;
+                break;
+            }
+        }
+        QVERIFY2(isFocusGained(first), qPrintable(compact(first)));
+        QCOMPARE(first.value(QStringLiteral("role")).toString(), QStringLiteral("text"));
+        if (round == 0) {
+            QVERIFY(type(QStringLiteral("Jahr")));
+            QTRY_COMPARE(field->text(), QStringLiteral("Jahr"));
+            QVERIFY(key(QStringLiteral("Escape")));
+            QTRY_VERIFY(!field->isVisible());
+        }
+    }
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!field->isVisible());
 }
 
 QTEST_MAIN(TestAccessAtspi)
