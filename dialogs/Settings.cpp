@@ -60,8 +60,13 @@ void Settings::LoadSettings()
     ui->cmbTheme->setCurrentIndex(Config::number(config, Config::userKey(Config::Mode)));
     ui->leChar->setText(Config::text(config, Config::userKey(Config::Login)));
     const QString stored = Config::text(config, Config::userKey(Config::Pass));
-    if (!stored.isEmpty())
-        ui->lePW->setText(crypto->DecryptBase64(stored));
+    // A password stored under another key (the key was made anew) cannot be read: the field
+    // stays empty rather than showing what the wrong key makes of it, and the stored value
+    // stays until the player types a new one.
+    bool readable = false;
+    const QString password = stored.isEmpty() ? QString() : crypto->DecryptBase64(stored, &readable);
+    if (readable)
+        ui->lePW->setText(password);
 
     const std::array<QLineEdit *, 10> texts = {
         ui->leButtonText1, ui->leButtonText2, ui->leButtonText3, ui->leButtonText4, ui->leButtonText5,

@@ -12,6 +12,7 @@ QCmdWidget::QCmdWidget(QWidget *parent) : QComboBox(parent)
     installEventFilter(this);
     // A name of its own: Qt would name an editable combo box by the text typed into it.
     setAccessibleName(QStringLiteral("Befehlszeile"));
+    connect(this, &QComboBox::editTextChanged, this, &QCmdWidget::onTextChanged);
 }
 
 void QCmdWidget::setHistorial(const QStringList &entries)
@@ -28,26 +29,26 @@ QStringList QCmdWidget::getHistorial() const
     return entries;
 }
 
-void QCmdWidget::setSecret(bool on)
+void QCmdWidget::setSecret(bool serverEchoes)
 {
-    // A password typed but not sent (the server switched its echo back on, or the line
-    // dropped) must not become readable when the line shows its text again.
-    if (secret && !on && lineEdit())
-        clearEditText();
-    const bool changed = secret != on;
-    secret = on;
+    secret = serverEchoes;
     syncLineEdit();
-    // The field turns into a password field (or back) under the player's hands: a screen
-    // reader learns it from a new focus event, before the first character is typed.
-    if (changed && hasFocus() && QAccessible::isActive()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
 }
 
 bool QCmdWidget::isSecret() const
 {
-    return secret;
+    return secret || m_typedMasked;
+}
+
+void QCmdWidget::onTextChanged(const QString &text)
+{
+    // Whatever the field holds once something was typed under the mask stays masked until
+    // the field is empty again (sent, cleared or deleted by the player).
+    if (text.isEmpty())
+        m_typedMasked = false;
+    else if (isSecret())
+        m_typedMasked = true;
+    syncLineEdit();
 }
 
 bool QCmdWidget::eventFilter(QObject *watched, QEvent *event)
@@ -79,8 +80,8 @@ void QCmdWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const QString line = currentText();
-        // A line typed while the server echoes is a password: it is sent but never kept.
-        if (!line.isEmpty() && !secret)
+        // A line typed under the mask is a password: it is sent but never kept.
+        if (!line.isEmpty() && !isSecret())
             addItem(line);
         emit command(line);
         clearEditText();
@@ -97,7 +98,8 @@ void QCmdWidget::syncLineEdit()
         return;
     if (edit->accessibleName().isEmpty())
         edit->setAccessibleName(accessibleName());
-    if (secret) {
+    const bool masked = isSecret();
+    if (masked) {
         if (edit->echoMode() != QLineEdit::Password)
             edit->setEchoMode(QLineEdit::Password);
         // Inline completion would write a history entry into the masked field.
@@ -125,5 +127,14 @@ void QCmdWidget::syncLineEdit()
         }
         parkedCompleter.clear();
         parkedParent.clear();
+    }
+    // The field turns into a password field (or back) under the player's hands: a screen
+    // reader learns it from a new focus event, before the first character is typed.
+    if (masked != m_shownMasked) {
+        m_shownMasked = masked;
+        if (hasFocus() && QAccessible::isActive()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
     }
 }

@@ -21,7 +21,13 @@ public:
 
     // While the server echoes (it has taken over echoing, e.g. for a password), the line
     // masks what is typed, offers no completion, and a line sent is not kept in the history.
-    void setSecret(bool secret);
+    // An echo switch changes only the mask, never what is typed: text typed under the mask
+    // stays masked after the server's echo has ended, until the line is sent or emptied, so
+    // that it never becomes readable.
+    void setSecret(bool serverEchoes);
+    // The line is a password field now: the server echoes, or the line holds text typed
+    // under the mask. A line sent while secret is kept out of the history, the log and the
+    // console, and the accessibility bus hears of it as of a password field.
     bool isSecret() const;
 
 signals:
@@ -34,8 +40,13 @@ protected:
 
 private:
     void syncLineEdit();
+    void onTextChanged(const QString &text);
 
-    bool secret = false;
+    bool secret = false; // the server echoes
+    // The field holds text typed (or changed) while it was masked.
+    bool m_typedMasked = false;
+    // The mask as the line edit last showed it, so a change can be announced.
+    bool m_shownMasked = false;
     // The combo box's own inline completer, parked while the line is secret.
     QPointer<QCompleter> parkedCompleter;
     QPointer<QObject> parkedParent;

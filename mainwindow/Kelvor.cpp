@@ -44,6 +44,7 @@ public:
     explicit TelnetLink(QTelnet *telnet) : telnet(telnet) {}
     bool isConnected() const override { return telnet->isConnected(); }
     void send(const QByteArray &bytes) override { telnet->sendData(bytes); }
+    bool moreToRead() const override { return telnet->bytesAvailable() > 0; }
 
 private:
     QTelnet *telnet;
@@ -355,6 +356,8 @@ void Kelvor::Connects()
     // log failure for the status path, and the secret input while the server echoes.
     connect(session, &GameSession::gameText, this, &Kelvor::showGameText, Qt::DirectConnection);
     connect(session, &GameSession::statusText, this, &Kelvor::showStatusText, Qt::DirectConnection);
+    connect(session, &GameSession::noteText, ui->txtConsole, &QTextConsole::appendPlainText,
+            Qt::DirectConnection);
     connect(session, &GameSession::commandSent, this, &Kelvor::showCommandSent, Qt::DirectConnection);
     connect(
         session, &GameSession::logFailed, this,

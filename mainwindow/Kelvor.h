@@ -103,8 +103,6 @@ private:
 
     // incoming text (KelvorIncoming.cpp): the session's output in the console
     void moveCursorToEnd();
-    void WriteLog(QString text);
-    void autoLogin(const QString &text);
     void showGameText(const QString &text, const ColourSpans &spans);
     void showStatusText(const QString &text);
     void showCommandSent(const QString &cmd, bool shown);

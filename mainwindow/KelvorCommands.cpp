@@ -48,8 +48,9 @@ void Kelvor::TelnetCommand(QString cmd, GameSession::Source source)
 
 void Kelvor::onCommand(QString cmd)
 {
-    // A typed line is one command, ';' and all.
-    TelnetCommand(cmd, GameSession::Source::Typed);
+    // A typed line is one command, ';' and all. Typed under the mask (the server hides the
+    // typing, or did while it was typed), it is a secret line.
+    TelnetCommand(cmd, ui->cbCmd->isSecret() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
 }
 
 void Kelvor::runButton(int n)

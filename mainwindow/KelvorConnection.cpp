@@ -27,7 +27,6 @@ const QString &messagePrefix()
 void Kelvor::on_btConnect_clicked()
 {
     if (telnet->isEstablished()) {
-        session->userDisconnects();
         telnet->disconnectFromHost();
         return;
     }
@@ -126,9 +125,9 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
         break;
     case QAbstractSocket::ConnectedState:
         // The message and the caption follow in onConnected(), once the connection can carry
-        // the game (for TLS: after the handshake and the certificate check).
-        session->connectionStarted();
-        // No half escape sequence from an earlier connection either.
+        // the game (for TLS: after the handshake and the certificate check); so does the
+        // session's new stream: nothing typed before then is sent. No half escape sequence
+        // from an earlier connection either.
         ui->txtConsole->resetAnsiStream();
         break;
     case QAbstractSocket::BoundState:
@@ -148,6 +147,7 @@ void Kelvor::onStateChanged(QAbstractSocket::SocketState s)
 
 void Kelvor::onConnected()
 {
+    session->connectionStarted();
     setStatusText(tr("\n<Kelvor> Verbunden zu %1").arg(telnet->peerInfo()), true);
     ui->btConnect->setText(tr("Trennen"));
     // What the player types next is for the game, not for the address field. Where the

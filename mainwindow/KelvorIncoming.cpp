@@ -13,16 +13,6 @@ void Kelvor::addText(const char *msg, int count)
     session->receive(msg, count);
 }
 
-void Kelvor::WriteLog(QString text)
-{
-    session->writeLog(text);
-}
-
-void Kelvor::autoLogin(const QString &text)
-{
-    session->autoLogin(text);
-}
-
 void Kelvor::showGameText(const QString &text, const ColourSpans &spans)
 {
     ui->txtConsole->insertAnsiText(text, spans);

@@ -97,21 +97,21 @@ void Kelvor::openInfo()
     const QString line = QStringLiteral("\n<Kelvor> Skarvenn Kelvor Version %1 %2\n\n")
                              .arg(QString::fromUtf8(BuildInfo::Version))
                              .arg(QString::fromUtf8(BuildInfo::Description));
-    ui->txtConsole->appendPlainText(line);
+    session->showNote(line);
     moveCursorToEnd();
     info->exec();
 }
 
 void Kelvor::openFunktionen()
 {
-    ui->txtConsole->appendPlainText(funktionenLines().join(QLatin1Char('\n')));
+    session->showNote(funktionenLines().join(QLatin1Char('\n')));
     ui->txtConsole->scrollToBottom();
     moveCursorToEnd();
 }
 
 void Kelvor::openNavigation()
 {
-    ui->txtConsole->appendPlainText(navigationLines().join(QLatin1Char('\n')));
+    session->showNote(navigationLines().join(QLatin1Char('\n')));
     ui->txtConsole->scrollToBottom();
     moveCursorToEnd();
 }

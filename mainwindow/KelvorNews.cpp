@@ -55,14 +55,14 @@ void Kelvor::requestNews()
 
     connect(manager, &QNetworkAccessManager::finished, this, [this, manager](QNetworkReply *reply) {
         if (reply->error() != QNetworkReply::NoError) {
-            ui->txtConsole->appendPlainText(QStringLiteral("<Kelvor> News nicht erreichbar!"));
+            session->showNote(QStringLiteral("<Kelvor> News nicht erreichbar!"));
         } else {
             QByteArray body = reply->readAll();
             const int nul = body.indexOf('\0');
             if (nul >= 0)
                 body.truncate(nul);
             // Shown raw: neither ANSI-rendered nor logged, and the view is left where it is.
-            ui->txtConsole->appendPlainText(QString::fromUtf8(body));
+            session->showNote(QString::fromUtf8(body));
         }
         reply->deleteLater();
         manager->deleteLater();

@@ -11,17 +11,13 @@
 namespace
 {
 
-// Bounds a single search. A pattern that backtracks without end on some line stops after
-// this many steps; a plain search over a line of megabytes stays far below it.
-constexpr uint32_t MatchLimit = 5000000;
-
 // The limits, and a larger stack for the compiled code than its 32 KiB default, shared by
 // every pattern (the program matches on one thread).
 pcre2_match_context *matchContext()
 {
     static pcre2_match_context *context = [] {
         pcre2_match_context *c = pcre2_match_context_create(nullptr);
-        pcre2_set_match_limit(c, MatchLimit);
+        pcre2_set_match_limit(c, CompiledPattern::MatchLimit);
         pcre2_jit_stack *stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
         if (stack)
             pcre2_jit_stack_assign(c, nullptr, stack);

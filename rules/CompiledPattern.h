@@ -19,6 +19,11 @@ class CompiledPattern
 public:
     enum class Result { NoMatch, Match, Failed };
 
+    // The most backtracking steps one search may take: about 0.1 ms of a runaway search on
+    // an ordinary machine. Searches of sound patterns over the longest line (4,096
+    // characters) stay far below it.
+    static constexpr unsigned MatchLimit = 50000;
+
     CompiledPattern() = default;
     CompiledPattern(const QString &regex, bool caseSensitive);
     ~CompiledPattern();

@@ -1,5 +1,7 @@
 #include "rules/RuleSet.h"
 
+#include <QHash>
+#include <QPair>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -71,6 +73,7 @@ void RuleSet::setRules(const QVector<Rule> &rules)
 {
     list = rules;
     active.clear();
+    anyRunaway = false;
     anyPairs = false;
     alternation = CompiledPattern();
 
@@ -141,9 +144,39 @@ void RuleSet::judge(QStringView line, Verdict *verdict, Line kind) const
     judgeWellFormed(QStringView(repaired), verdict, kind);
 }
 
+QVector<int> RuleSet::takeRunaways()
+{
+    QVector<int> off;
+    if (!anyRunaway)
+        return off;
+    // The other rules keep their counts across the rebuild.
+    QHash<int, QPair<int, qint64>> counts;
+    for (const Active &a : active) {
+        if (a.limitHits >= RunawayHits)
+            off.append(a.rule);
+        else if (a.limitHits > 0)
+            counts.insert(a.rule, qMakePair(a.limitHits, a.lastLimitHit));
+    }
+    QVector<Rule> next = list;
+    for (int index : off)
+        next[index].enabled = false;
+    const qint64 judged = linesJudged;
+    setRules(next);
+    linesJudged = judged;
+    for (Active &a : active) {
+        const auto kept = counts.constFind(a.rule);
+        if (kept != counts.constEnd()) {
+            a.limitHits = kept->first;
+            a.lastLimitHit = kept->second;
+        }
+    }
+    return off;
+}
+
 void RuleSet::judgeWellFormed(QStringView line, Verdict *verdict, Line kind) const
 {
     raw.clear();
+    ++linesJudged;
     const BigramMask pairs = anyPairs ? BigramMask::ofLine(line) : BigramMask();
     bool alternationPasses = true;
     if (alternation.isValid()) {
@@ -169,7 +202,10 @@ void RuleSet::apply(const Active &a, QStringView line, Verdict *verdict) const
 {
     const Rule &rule = list.at(a.rule);
     int start = 0, end = 0;
-    if (a.pattern.find(line, 0, &start, &end) != CompiledPattern::Result::Match)
+    const CompiledPattern::Result result = a.pattern.find(line, 0, &start, &end);
+    if (result == CompiledPattern::Result::Failed)
+        noteLimitHit(a, verdict);
+    if (result != CompiledPattern::Result::Match)
         return;
     verdict->matched = true;
     verdict->gag = verdict->gag || rule.gag;
@@ -194,9 +230,28 @@ void RuleSet::apply(const Active &a, QStringView line, Verdict *verdict) const
                 break;
             from += (line.at(from).isHighSurrogate() && from + 1 < length) ? 2 : 1;
         }
-        if (from > length || a.pattern.find(line, from, &start, &end) != CompiledPattern::Result::Match)
+        if (from > length)
+            break;
+        const CompiledPattern::Result next = a.pattern.find(line, from, &start, &end);
+        if (next == CompiledPattern::Result::Failed)
+            noteLimitHit(a, verdict);
+        if (next != CompiledPattern::Result::Match)
             break;
     }
+}
+
+void RuleSet::noteLimitHit(const Active &a, Verdict *verdict) const
+{
+    verdict->limited = true;
+    // One count per line, however many searches on it gave up; a hit long ago is forgotten.
+    if (a.limitHits > 0 && a.lastLimitHit == linesJudged)
+        return;
+    if (a.limitHits > 0 && linesJudged - a.lastLimitHit > RunawayWindow)
+        a.limitHits = 0;
+    ++a.limitHits;
+    a.lastLimitHit = linesJudged;
+    if (a.limitHits >= RunawayHits)
+        anyRunaway = true;
 }
 
 void RuleSet::resolveSpans(int length, Verdict *verdict) const

@@ -11,6 +11,11 @@
 // in it (it refers to its own groups, or sets options that would reach past its end) is
 // searched on every line. Judging allocates nothing unless a line gets many highlights.
 //
+// A search that gives up at the engine's step limit (CompiledPattern::MatchLimit) counts as
+// no match, and the verdict says so (Verdict::limited). A rule that keeps giving up
+// (RunawayHits times, each within RunawayWindow lines of the one before) is a runaway:
+// takeRunaways() switches it off, so that it stops costing every line its limit.
+//
 // Overlapping highlights: rules further down the list win. Where two highlights cover the
 // same characters, the later rule's colours are shown; a side (foreground or background) the
 // later rule leaves unset keeps the earlier rule's colour.
@@ -43,6 +48,14 @@ public:
     // Whether any rule can match at all.
     bool isActive() const { return !active.empty(); }
 
+    // Searches given up at the step limit before a rule counts as a runaway, and how many
+    // lines judged may lie between two of them.
+    static constexpr int RunawayHits = 3;
+    static constexpr int RunawayWindow = 1000;
+    // Switches the runaways off (their Rule::enabled becomes false in rules()) and returns
+    // their positions in rules(); the other rules go on as before.
+    QVector<int> takeRunaways();
+
     void judge(QStringView line, Verdict *verdict, Line kind = Line::Plain) const;
     Verdict judge(QStringView line, Line kind = Line::Plain) const;
 
@@ -59,6 +72,9 @@ private:
         BigramMask pairs;
         Screen screen = Screen::None;
         bool shows = false; // Rule::shows(), for secret lines
+        // Searches given up at the step limit, and the line of the last one.
+        mutable int limitHits = 0;
+        mutable qint64 lastLimitHit = 0;
     };
     struct Raw {
         int start;
@@ -69,10 +85,13 @@ private:
 
     void judgeWellFormed(QStringView line, Verdict *verdict, Line kind) const;
     void apply(const Active &a, QStringView line, Verdict *verdict) const;
+    void noteLimitHit(const Active &a, Verdict *verdict) const;
     void resolveSpans(int length, Verdict *verdict) const;
 
     QVector<Rule> list;
     std::vector<Active> active;
+    mutable qint64 linesJudged = 0;
+    mutable bool anyRunaway = false;
     bool anyPairs = false;
     CompiledPattern alternation; // of the rules screened by it
 

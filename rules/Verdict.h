@@ -23,6 +23,7 @@ struct Verdict {
     bool gag = false;     // not shown in the console or the reading pane
     bool alert = false;   // ask for the player's attention
     bool bell = false;    // and ring the bell
+    bool limited = false; // a rule's search gave up at the step limit (RuleSet::takeRunaways)
 
     // Sorted by start, never overlapping, never empty. Room for a few is inside the verdict,
     // so judging a line allocates nothing unless it gets many.
@@ -30,7 +31,7 @@ struct Verdict {
 
     void clear()
     {
-        matched = gag = alert = bell = false;
+        matched = gag = alert = bell = limited = false;
         spans.clear();
     }
 };

@@ -1,6 +1,5 @@
 #include "session/GameSession.h"
 
-#include "ansi/LayoutCost.h"
 #include "config/Config.h"
 #include "crypto/Crypto.h"
 #include "session/SessionLink.h"
@@ -11,8 +10,6 @@
 #include <QSettings>
 #include <QTextCodec>
 #include <QTextDecoder>
-
-#include <vector>
 
 namespace
 {
@@ -39,9 +36,13 @@ QTextDecoder *newDecoder()
 GameSession::GameSession(QSettings *config, Crypto::Crypto *vault, SessionLink *link, QObject *parent)
     : QObject(parent), config(config), vault(vault), link(link), decoder(newDecoder())
 {
-    promptTimer.setSingleShot(true);
-    promptTimer.setInterval(PromptPauseMs);
-    connect(&promptTimer, &QTimer::timeout, this, &GameSession::flushPrompt);
+    connect(&queue, &OutputQueue::gameText, this, &GameSession::gameText);
+    connect(&queue, &OutputQueue::statusText, this, &GameSession::statusText);
+    connect(&queue, &OutputQueue::noteText, this, &GameSession::noteText);
+    connect(&queue, &OutputQueue::commandSent, this, &GameSession::commandSent);
+    connect(&queue, &OutputQueue::attention, this, &GameSession::attention);
+    connect(&queue, &OutputQueue::lineReceived, this, &GameSession::lineReceived);
+    connect(&queue, &OutputQueue::ruleSwitchedOff, this, &GameSession::showStatus);
 }
 
 GameSession::~GameSession()
@@ -58,184 +59,89 @@ void GameSession::receive(const char *bytes, int count)
     text.remove(QChar(0));
 
     if (log.isOn())
-        writeLog(text);
+        WriteLog(text);
 
+    // Outside a turn of reading, each chunk is a read of its own.
+    const bool ownRead = !reading;
+    if (ownRead)
+        queue.beginRead();
+    static const QMetaMethod lineSignal = QMetaMethod::fromSignal(&GameSession::lineReceived);
+    queue.setLinesWanted(isSignalConnected(lineSignal));
+    queue.addReceived(text, serverEcho);
+
+    // The login's answer goes out now; what it shows (the name, a message) comes after the
+    // text that asked.
     autoLogin(text);
 
-    static const QMetaMethod lineSignal = QMetaMethod::fromSignal(&GameSession::lineReceived);
-    const bool wantLines = isSignalConnected(lineSignal);
-    if (!lines.keepsRaw()) {
-        showGameText(text, ColourSpans(), 0);
-        // Lines cost a pass over the text; they are cut only while somebody listens.
-        if (!wantLines)
-            return;
-    }
-
-    // Whole lines: judged by the rules (when there are any), given to the listeners.
-    QString out;
-    ColourSpans spans;
-    int shown = 0;
-    std::vector<QString> completed;
-    lines.feed(text, [&](const QString &raw, const QString &plain) {
-        if (lines.keepsRaw())
-            judgeLine(raw, plain, out, spans, &shown);
-        if (wantLines)
-            completed.push_back(plain);
-    });
-    if (!out.isEmpty())
-        showGameText(out, spans, shown);
-    for (const QString &line : completed)
-        emit lineReceived(line);
-    if (lines.hasPartial())
-        promptTimer.start();
-    else
-        promptTimer.stop();
-}
-
-void GameSession::judgeLine(const QString &raw, const QString &plain, QString &out, ColourSpans &spans,
-                            int *shown)
-{
-    rules.judge(plain, &verdict, serverEcho ? RuleSet::Line::Secret : RuleSet::Line::Plain);
-    if (verdict.alert)
-        emit attention(verdict.bell);
-    if (verdict.gag) {
-        // Not shown; its colour codes still set the colours of what follows.
-        AnsiScanner codes;
-        codes.feed(raw);
-        AnsiScanner::Token token;
-        while (codes.next(token)) {
-            if (token.kind == AnsiScanner::Kind::Codes)
-                out += token.text;
-        }
-        return;
-    }
-    for (const Verdict::Span &span : verdict.spans)
-        spans.append(ColourSpan{*shown + span.start, span.length, span.foreground, span.background});
-    out += raw;
-    *shown += plain.size() + (raw.endsWith(QLatin1Char('\n')) ? 1 : 0);
-}
-
-void GameSession::flushPrompt()
-{
-    if (!lines.hasPartial())
-        return;
-    QString raw;
-    const QString plain = lines.takePartial(&raw);
-    if (lines.keepsRaw()) {
-        QString out;
-        ColourSpans spans;
-        int shown = 0;
-        if (plain.isEmpty())
-            out = raw; // colour codes only: nothing to judge
-        else
-            judgeLine(raw, plain, out, spans, &shown);
-        if (!out.isEmpty())
-            showGameText(out, spans, shown);
-    }
-    if (!plain.isEmpty())
-        emit lineReceived(plain);
-}
-
-void GameSession::showGameText(const QString &text, const ColourSpans &spans, int shown)
-{
-    if (!holding) {
-        emit gameText(text, spans);
-        return;
-    }
-    for (ColourSpan span : spans) {
-        span.start += heldShown;
-        heldSpans.append(span);
-    }
-    heldText += text;
-    heldShown += shown;
-    heldCost += LayoutCost::of(text);
-    if (heldCost >= HeldDisplayLimit)
-        flushDisplay();
-}
-
-void GameSession::flushDisplay()
-{
-    if (heldText.isEmpty())
-        return;
-    QString text;
-    text.swap(heldText);
-    ColourSpans spans;
-    spans.swap(heldSpans);
-    heldShown = 0;
-    heldCost = 0;
-    emit gameText(text, spans);
+    if (ownRead)
+        queue.endRead(false);
 }
 
 void GameSession::holdDisplay(bool hold)
 {
-    holding = hold;
-    if (!hold)
-        flushDisplay();
+    reading = hold;
+    if (hold)
+        queue.beginRead();
+    else
+        queue.endRead(link->moreToRead());
 }
 
 void GameSession::setRules(const QVector<Rule> &list)
 {
-    flushDisplay();
-    rules.setRules(list);
-    const bool judging = rules.isActive();
-    if (judging == lines.keepsRaw())
-        return;
-    // Rules switched off: what waits to be judged is shown now. Switched on: the part of the
-    // line shown already stays as it is (and goes to the listeners now); the rest of the line
-    // is judged when it is complete.
-    if (judging) {
-        const QString shownPart = lines.takePartial();
-        if (!shownPart.isEmpty())
-            emit lineReceived(shownPart);
-    } else {
-        flushPrompt();
-    }
-    lines.setKeepRaw(judging);
+    queue.setRules(list);
 }
 
 void GameSession::showStatus(const QString &text)
 {
-    flushDisplay();
     if (log.isOn())
-        writeLog(text);
-    emit statusText(text);
+        WriteLog(text);
+    queue.addStatus(text);
+}
+
+void GameSession::showNote(const QString &text)
+{
+    queue.addNote(text);
+}
+
+bool GameSession::connected() const
+{
+    return m_established && link->isConnected();
 }
 
 bool GameSession::sendCommand(const QString &cmd, Source source)
 {
-    if (!link->isConnected())
+    const bool typed = source == Source::Typed || source == Source::TypedSecret;
+    if (!connected()) {
+        // Macros and walks are dropped without a word; a typed line vanishing would look as if
+        // it had been sent.
+        if (typed)
+            showStatus(tr("\n<Kelvor> Nicht verbunden: nichts gesendet.\n"));
         return false;
-    if (source != Source::Login) {
-        // The player speaks for themselves: a password prompt after this is theirs, and after
-        // the game's name prompt this is a login by hand.
-        loginPending = false;
-        if (namePromptSeen)
-            standingDown = true;
     }
-    // A line typed while the server echoes is usually a password: it goes out, but is not
-    // written down.
-    if (log.isOn() && !(source == Source::Typed && serverEcho))
-        writeLog(cmd + QLatin1Char('\n'));
+    // A line typed while the server hides the typing is usually a password: it goes out, but
+    // is neither written down nor shown, and it means the player logs in by hand.
+    const bool secretLine = source == Source::TypedSecret || (source == Source::Typed && serverEcho);
+    if (source != Source::Login)
+        m_login.on(secretLine ? LoginState::Event::SecretLine : LoginState::Event::OwnCommand);
+    if (log.isOn() && !secretLine)
+        WriteLog(cmd + QLatin1Char('\n'));
     link->send(cmd.toUtf8());
     link->send(QByteArray(1, '\n'));
-    flushDisplay();
-    emit commandSent(cmd, echoCommands && !(source == Source::Typed && serverEcho));
+    queue.addCommand(cmd, echoCommands && !secretLine);
     return true;
 }
 
 void GameSession::autoLogin(const QString &text)
 {
-    // The game asks on the line it leaves open: the unterminated end of the chunk. The name
-    // prompt counts as come also when a read boundary cut it, for the hand-login rule below.
-    const int lineStart = text.lastIndexOf(QLatin1Char('\n')) + 1;
-    const QStringView openLine = QStringView(text).mid(lineStart);
-    QString across = lineStart > 0 ? QString() : openLineTail;
-    across += openLine.toString();
+    // The game's name prompt counts as come wherever it stands, also when a read boundary cut
+    // it: a command of the player's after it is a login by hand.
+    QString across = m_promptTail;
+    across += text;
     if (across.contains(namePrompt()))
-        namePromptSeen = true;
-    openLineTail = across.right(namePrompt().size() - 1);
+        m_login.on(LoginState::Event::NamePrompt);
+    m_promptTail = across.right(namePrompt().size() - 1);
 
-    if (standingDown)
+    if (!m_login.answersName() && !m_login.answersPassword())
         return;
     // The values are read afresh for every chunk, so a change in the settings dialog counts
     // from the next chunk on.
@@ -246,66 +152,65 @@ void GameSession::autoLogin(const QString &text)
     if (Config::text(config, Config::userKey(Config::Pass)).isEmpty())
         return;
 
-    // The password answers a prompt only after our own name has gone out on this connection,
-    // in an earlier chunk or earlier on this line.
+    // Answered only when the prompt lies within one chunk; the password prompt only after our
+    // own name went out, in an earlier chunk or before it in this one.
     qsizetype passwordFrom = 0;
-    if (!nameSent) {
-        const qsizetype at = openLine.indexOf(namePrompt());
-        if (at >= 0) {
-            nameSent = true;
-            sendCommand(Config::text(config, Config::userKey(Config::Login)), Source::Login);
-            if (link->isConnected()) {
-                loginPending = true;
-                passwordFrom = at + namePrompt().size();
-            }
+    if (m_login.answersName()) {
+        const qsizetype at = text.indexOf(namePrompt());
+        if (at < 0)
+            return;
+        if (!sendCommand(Config::text(config, Config::userKey(Config::Login)), Source::Login)) {
+            m_login.on(LoginState::Event::GiveUp);
+            return;
         }
+        m_login.on(LoginState::Event::NameAnswered);
+        passwordFrom = at + namePrompt().size();
     }
-
-    if (loginPending && !passwordSent && link->isConnected() &&
-        openLine.indexOf(passwordPrompt(), passwordFrom) >= 0)
+    if (m_login.answersPassword() && text.indexOf(passwordPrompt(), passwordFrom) >= 0)
         sendPassword();
 }
 
 void GameSession::sendPassword()
 {
-    passwordSent = true;
-    loginPending = false;
-    standingDown = true;
+    if (!connected()) {
+        m_login.on(LoginState::Event::GiveUp);
+        return;
+    }
     // Straight to the socket: the password is never logged, shown or kept.
-    const QString stored = Config::text(config, Config::userKey(Config::Pass));
-    QByteArray bytes = vault->DecryptBase64(stored).toUtf8();
+    bool readable = false;
+    QString password = vault->DecryptBase64(Config::text(config, Config::userKey(Config::Pass)), &readable);
+    if (!readable) {
+        // Garbage (another key, a damaged value) is never sent as a password.
+        m_login.on(LoginState::Event::GiveUp);
+        showStatus(tr("\n<Kelvor> Gespeichertes Passwort nicht lesbar (Schlüssel geändert?): nicht gesendet. "
+                      "Bitte in den Einstellungen neu eingeben.\n"));
+        return;
+    }
+    m_login.on(LoginState::Event::PasswordSent);
+    QByteArray bytes = password.toUtf8();
     link->send(bytes);
     link->send(QByteArray(1, '\n'));
     bytes.fill('\0');
-}
-
-void GameSession::userDisconnects()
-{
-    nameSent = false;
-    passwordSent = false;
+    password.fill(QChar(0));
 }
 
 void GameSession::connectionStarted()
 {
-    // A new stream: no half character or half line from an earlier connection, no secret
-    // input, and both prompts may be answered again.
+    // What the last connection left open is shown before the new stream starts; then no half
+    // character or half line from it, no secret input, and the login starts afresh.
+    queue.endStream();
     delete decoder;
     decoder = newDecoder();
-    // What the last connection left unjudged is shown before the new stream starts.
-    flushPrompt();
-    lines.reset();
-    promptTimer.stop();
-    nameSent = false;
-    passwordSent = false;
-    loginPending = false;
-    namePromptSeen = false;
-    standingDown = false;
-    openLineTail.clear();
+    m_promptTail.clear();
+    m_established = true;
+    m_login.on(LoginState::Event::Connected);
     setServerEcho(false);
 }
 
 void GameSession::connectionEnded()
 {
+    m_established = false;
+    queue.endStream();
     setServerEcho(false);
 }
 
@@ -333,7 +238,7 @@ void GameSession::startLog(const QString &path)
     log.start(path);
 }
 
-void GameSession::writeLog(const QString &text)
+void GameSession::WriteLog(const QString &text)
 {
     // Our own failure message comes back here as a status text; writing it would only fail
     // again.

@@ -5,12 +5,12 @@
 
 #include "ansi/ColourSpan.h"
 #include "rules/RuleSet.h"
-#include "session/LineAssembler.h"
+#include "session/LoginState.h"
+#include "session/OutputQueue.h"
 #include "session/SessionLog.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 class QSettings;
 class QTextDecoder;
@@ -25,59 +25,62 @@ class Crypto;
 //
 // Received text and our own texts are two inputs and stay apart: a chunk is decoded as UTF-8
 // with one decoder per connection (a character cut by a read boundary comes out whole), then
-// logged, looked at by the automatic login and handed on as gameText(); a status text is
-// logged and handed on as statusText() without ever passing that decoder, so it can never
-// break a character or a colour code the stream is still holding back.
+// logged, handed on for the console as gameText() and looked at by the automatic login; a
+// status text is logged and handed on as statusText() without ever passing that decoder, so
+// it can never break a character or a colour code the stream is still holding back.
 //
-// The player's rules judge every received line once it is complete (a line that arrives in
-// several chunks as a whole; a prompt once it has stood for PromptPauseMs): a gagged line is
-// not shown (its colour codes still count for what follows), a highlighted one comes with its
-// colour spans, an alert is asked for. While rules are in force the unterminated end of the
-// stream waits to be judged before it is shown. Lines received while the server echoes (a
-// password is being typed) only meet rules that neither show nor send anything.
+// What the console gets comes in the order it happened (OutputQueue): nothing of ours (a
+// sent command's line break, a status text, a help text) is shown before received text, and
+// a prompt (the open end of the stream) is shown once the read that brought it is done. The
+// player's rules judge every received line, within a time budget per turn of the event loop;
+// what they cannot judge in time follows in the next turn.
 //
 // The automatic login answers the game's name prompt ("Spieler) ?") with the stored character
-// name and, after that, its password prompt ("Password") with the stored password, each once
-// per connection. A prompt is text on the line the game leaves open for the answer, the
-// unterminated end of a chunk: the same words inside a finished line are somebody's chat. Once
-// the player has logged in by hand (a command of their own after the game's name prompt came)
-// or the password has gone out, the login stands down until the next connection.
+// name and then its password prompt ("Password") with the stored password, each once, and only
+// during the login (LoginState): from the connection until the password has gone out or the
+// player has logged in by hand, that is a command of the player's own after the game's name
+// prompt appeared, or any line typed while the server hid the typing. Within that time a prompt
+// is recognised anywhere in a chunk; after it, prompt text is chat. A stored password that
+// cannot be decrypted is never sent; the player is told once.
 class GameSession : public QObject
 {
     Q_OBJECT
 
 public:
-    // Who a command comes from: the player (a typed line, a macro button, a keypad walk) or
-    // the automatic login.
-    enum class Source { Typed, Button, Keypad, Login };
+    // Who a command comes from: the player (a typed line, a line typed into the masked
+    // command line, a macro button, a keypad walk) or the automatic login.
+    enum class Source { Typed, TypedSecret, Button, Keypad, Login };
 
-    // How long the unterminated end of the stream must stand unchanged before it is given out
-    // as a line of its own (a prompt).
-    static constexpr int PromptPauseMs = 150;
+    // Gathered text is handed on once it is this long (LayoutCost), within a turn.
+    static constexpr int HeldDisplayLimit = OutputQueue::HeldDisplayLimit;
 
     // The configuration (autologin, login and pass are read afresh for every chunk) and the
     // vault that decrypts the stored password belong to the caller and outlive the session.
     GameSession(QSettings *config, Crypto::Crypto *vault, SessionLink *link, QObject *parent = nullptr);
     ~GameSession() override;
 
-    // A chunk of game text (protocol bytes already removed): logged, answered, shown.
+    // A chunk of game text (protocol bytes already removed): logged, shown, answered.
     void receive(const char *bytes, int count);
 
     // A status text of our own: logged like game text (unless it reports the log's own
     // failure) and shown.
     void showStatus(const QString &text);
+    // Another text of ours, shown as it is and not logged (help texts, the version line, the
+    // news), in its place behind received text.
+    void showNote(const QString &text);
 
-    // The one send path: nothing unless connected; the log (a line typed while the server
-    // echoes is secret and stays out of it), then the command's UTF-8 bytes and a line feed.
-    // True if the command went out.
+    // The one send path: nothing unless the connection is established; the log (a secret
+    // line, typed while the server hides the typing, stays out of it), then the command's
+    // UTF-8 bytes and a line feed. True if the command went out. A typed line that cannot go
+    // out is dropped with a German line saying so.
     bool sendCommand(const QString &cmd, Source source);
 
-    // The player ends a live connection: both prompts may be answered again.
-    void userDisconnects();
-    // A new connection stands: a new stream, and the login starts afresh.
+    // The connection is established (for TLS: the handshake is done): a new stream, and the
+    // login starts afresh. Nothing is sent before.
     void connectionStarted();
-    // The connection is gone.
+    // The connection is gone: what the stream left open is shown.
     void connectionEnded();
+    bool isEstablished() const { return m_established; }
 
     // The server echoes what is typed (it asked to, usually for a password).
     void setServerEcho(bool on);
@@ -89,25 +92,23 @@ public:
     // Starts logging into the given file (setLogging(true) with a path of its own).
     void startLog(const QString &path);
     QString logFileName() const { return log.fileName(); }
-    void writeLog(const QString &text);
+    // Appends one text to the log while it is on: every received chunk and every command
+    // but a secret one go through here.
+    void WriteLog(const QString &text);
 
     // The login step of the pipeline, for one decoded chunk.
     void autoLogin(const QString &text);
+    LoginState::Phase loginPhase() const { return m_login.phase(); }
 
-    // While held, game text for the console is gathered and handed on as one gameText()
-    // when the hold ends (the socket reads a portion of a flood in one turn: the console
-    // then lays it out once, not once per read). Our own texts and a command's line break
-    // hand on what was gathered first, so the order stays.
+    // A turn of reading begins (true) or ends (false): the socket reads a portion of a flood
+    // in one turn, which the console then gets as one text; the open line is judged and
+    // shown when the turn ends, unless the socket has more to read at once.
     void holdDisplay(bool hold);
-    // Gathered text is handed on anyway once it is this long, so that showing it stays
-    // within the socket's time for one turn (keys wait for the turn to end). Counted in
-    // LayoutCost: characters that are dear to lay out count several times.
-    static constexpr int HeldDisplayLimit = 4096;
 
     // The player's rules; the session judges with its own copy.
     void setRules(const QVector<Rule> &rules);
-    const RuleSet &ruleSet() const { return rules; }
-    // Own commands shown in the console (never a line typed while the server echoes).
+    const RuleSet &ruleSet() const { return queue.ruleSet(); }
+    // Own commands shown in the console (never a secret line).
     void setEchoCommands(bool on) { echoCommands = on; }
     bool echoesCommands() const { return echoCommands; }
 
@@ -116,54 +117,39 @@ signals:
     void gameText(const QString &text, const ColourSpans &spans);
     // One of our own texts for the console.
     void statusText(const QString &text);
+    // A text of ours to show as it is (showNote).
+    void noteText(const QString &text);
     // A command went out; the console gets a line break for it, after the command itself
     // when shown is set (own commands shown, and not a secret line).
     void commandSent(const QString &cmd, bool shown);
     // A rule asks for the player's attention.
     void attention(bool bell);
     // Each received line once, in order, as plain text (no colour codes, no line feed); the
-    // unterminated end of the stream once it has stood for PromptPauseMs.
+    // open end of the stream once its read is done (the rest of that line comes by itself).
     void lineReceived(const QString &line);
     void serverEchoChanged(bool on);
     // The log could not be written (once per failure episode), as a status message.
     void logFailed(const QString &message);
 
 private:
+    bool connected() const;
     void sendPassword();
-    void flushPrompt();
-    // Judges one line and adds what is to be shown of it to out, its spans shifted by
-    // *shown (the characters out shows so far).
-    void judgeLine(const QString &raw, const QString &plain, QString &out, ColourSpans &spans, int *shown);
-    // Hands text for the console on, or gathers it while the display is held.
-    void showGameText(const QString &text, const ColourSpans &spans, int shown);
-    void flushDisplay();
 
     QSettings *config;
     Crypto::Crypto *vault;
     SessionLink *link;
 
     QTextDecoder *decoder;
-    LineAssembler lines;
-    QTimer promptTimer;
-    RuleSet rules;
-    Verdict verdict; // kept between lines, so judging allocates nothing
-    bool holding = false;
-    QString heldText; // gathered while the display is held
-    ColourSpans heldSpans;
-    int heldShown = 0; // characters heldText shows
-    int heldCost = 0;  // its LayoutCost
+    OutputQueue queue;
+    bool reading = false; // between holdDisplay(true) and holdDisplay(false)
     bool echoCommands = false;
 
     SessionLog log;
     bool reportingLogFailure = false;
 
     bool serverEcho = false;
+    bool m_established = false;
 
-    // The automatic login, for the current connection.
-    bool nameSent = false;       // the name prompt has been answered
-    bool passwordSent = false;   // the password has gone out
-    bool loginPending = false;   // our name went out and no command of the player's since
-    bool namePromptSeen = false; // the game's name prompt came, answered or not
-    bool standingDown = false;   // logged in by hand, or done: no more answers
-    QString openLineTail;        // the end of the unterminated line, across chunks
+    LoginState m_login;
+    QString m_promptTail; // the end of the text so far, for a name prompt cut by a read
 };

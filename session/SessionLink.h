@@ -13,4 +13,7 @@ public:
     virtual ~SessionLink() = default;
     virtual bool isConnected() const = 0;
     virtual void send(const QByteArray &bytes) = 0;
+    // The connection has read text waiting that it will hand on at once (it stopped for its
+    // time limit): the stream goes on, so its open end is no prompt yet.
+    virtual bool moreToRead() const { return false; }
 };

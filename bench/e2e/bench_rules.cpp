@@ -12,9 +12,12 @@
 //           line gets one more stretch of colour to lay out)
 //   game    the benchmarks' game stream (rooms, fights, prompts); the orc, the crow and
 //           the prompt match rules often
+//   backtrack  chat lines of words ending in "!", and beside the 100 rules one that
+//           backtracks on each of them without end: ^(\w+\s?)+$
+//   nested  2,000 short lines of a's ending in "!", and beside the 100 rules (a+)+$
 //
 //   tools/x11-run.sh --screen 1920x1200 -- build/bench/e2e/bench_e2e_rules [seconds] [rounds]
-//   [lines|every|game]
+//   [lines|every|game|backtrack|nested]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +46,7 @@ int fail(const char *what)
 }
 
 // The rules file beside the client: 100 rules, or none.
-enum class Stream { Lines, Every, Game };
+enum class Stream { Lines, Every, Game, Backtrack, Nested };
 
 bool writeRules(const QString &path, bool hundred, Stream stream)
 {
@@ -62,6 +65,14 @@ bool writeRules(const QString &path, bool hundred, Stream stream)
         rules[53].gag = false;
     } else if (stream == Stream::Every) {
         rules[2].pattern = QStringLiteral("Klippen");
+    } else if (stream == Stream::Backtrack || stream == Stream::Nested) {
+        // A rule as a player might write it, which backtracks without end on these lines.
+        Rule runaway;
+        runaway.regex = true;
+        runaway.pattern =
+            stream == Stream::Backtrack ? QStringLiteral("^(\\w+\\s?)+$") : QStringLiteral("(a+)+$");
+        runaway.foreground = 11;
+        rules << runaway;
     }
     // As the client stores them (without RuleStore::save, which protects the client's own
     // file beside the running program: here the benchmark).
@@ -116,20 +127,38 @@ int main(int argc, char *argv[])
         return fail("cannot make a private copy of the client");
     const QString rulesFile = binDir.path() + QStringLiteral("/Kelvor.extras.kv");
 
-    const Stream stream = argc > 3 && qstrcmp(argv[3], "game") == 0    ? Stream::Game
-                          : argc > 3 && qstrcmp(argv[3], "every") == 0 ? Stream::Every
-                                                                       : Stream::Lines;
-    const int gameLines = 4000;
+    const char *const name = argc > 3 ? argv[3] : "lines";
+    const Stream stream = qstrcmp(name, "game") == 0        ? Stream::Game
+                          : qstrcmp(name, "every") == 0     ? Stream::Every
+                          : qstrcmp(name, "backtrack") == 0 ? Stream::Backtrack
+                          : qstrcmp(name, "nested") == 0    ? Stream::Nested
+                                                            : Stream::Lines;
+    int gameLines = 4000;
     std::string game;
     if (stream == Stream::Game) {
         const QByteArray stream = MudStream::lines(gameLines);
         game.assign(stream.constData(), std::size_t(stream.size()));
+    } else if (stream == Stream::Backtrack) {
+        const char *const words[] = {"Hallo", "wie",  "geht", "es",      "euch", "allen", "heute",
+                                     "Abend", "hier", "im",   "dunklen", "Wald", "von",   "Skarvenn"};
+        for (gameLines = 0; game.size() < 256 * 1024; ++gameLines) {
+            for (int w = 0; w < 10; ++w)
+                game += std::string(words[(gameLines + w * 3) % 14]) + ' ';
+            game += "Nummer " + std::to_string(gameLines) + "!\r\n";
+        }
+    } else if (stream == Stream::Nested) {
+        for (gameLines = 0; gameLines < 2000; ++gameLines)
+            game += std::string(20 + gameLines % 10, 'a') + "!\r\n";
     }
-    std::printf("flood: %s\n", stream == Stream::Game    ? "the game stream"
-                               : stream == Stream::Every ? "coloured lines, every one highlighted"
-                                                         : "coloured lines, a few rules matching often");
+    std::printf("flood: %s\n",
+                stream == Stream::Game        ? "the game stream"
+                : stream == Stream::Every     ? "coloured lines, every one highlighted"
+                : stream == Stream::Backtrack ? "chat lines ending in \"!\", a rule ^(\\w+\\s?)+$ among 100"
+                : stream == Stream::Nested    ? "2,000 short lines of a's, a rule (a+)+$ among 100"
+                                              : "coloured lines, a few rules matching often");
 
-    const char *const labels[2] = {"no rules", "100 rules"};
+    const bool runaway = stream == Stream::Backtrack || stream == Stream::Nested;
+    const char *const labels[2] = {"no rules", runaway ? "101 rules" : "100 rules"};
     Comparison result;
     const int failed = compareAlternately(
         rounds, labels,
@@ -140,6 +169,6 @@ int main(int argc, char *argv[])
         result);
     if (failed >= 0)
         return fail(failed ? "the run with 100 rules failed" : "the run without rules failed");
-    printComparison(result, rounds, labels, "100 rules / none", "100 rules");
+    printComparison(result, rounds, labels, runaway ? "101 rules / none" : "100 rules / none", labels[1]);
     return 0;
 }

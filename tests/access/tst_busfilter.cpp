@@ -234,8 +234,11 @@ private slots:
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_field.get());
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Value), value);
-        // Shown as typed once the line no longer hides it.
+        // The echo coming back keeps text typed under the mask masked; once the line has been
+        // emptied, what is typed shows as typed.
         static_cast<QCmdWidget *>(m_field.get())->setSecret(false);
+        QCOMPARE(iface->text(QAccessible::Value), value);
+        m_edit->clear();
         m_edit->setText(typed);
         QCOMPARE(iface->text(QAccessible::Value), typed);
     }

@@ -42,6 +42,15 @@ QString legacyStoredForm(const QString &seed, const QByteArray &password, const 
     return seed + QString::fromLatin1(cipher.toBase64());
 }
 
+// A stored value as the current version writes it (the marker always appended), with a seed
+// of the caller's choosing, so that the bytes a wrong key yields are the same in every run.
+QString storedForm(const QString &seed, const QByteArray &password, const QString &key)
+{
+    const QByteArray cipher = QAESEncryption::Crypt(QAESEncryption::Aes256, QAESEncryption::Cbc, password,
+                                                    sha256(key), md5(seed), QAESEncryption::IsoPadding);
+    return seed + QString::fromLatin1(cipher.toBase64());
+}
+
 // The padded plaintext inside a stored value, decrypted by hand.
 QByteArray paddedPlaintext(const QString &stored, const QString &key)
 {
@@ -74,6 +83,8 @@ private slots:
     void missingKey();
     void malformed_data();
     void malformed();
+    void checked_data();
+    void checked();
 
 private:
     void setKey(const QString &key);
@@ -144,6 +155,9 @@ void tst_CryptoVault::roundTrip()
     const QString stored = vault->EncryptBase64(password);
     QCOMPARE(stored.size(), storedLength);
     QCOMPARE(vault->DecryptBase64(stored), password);
+    bool ok = false;
+    QCOMPARE(vault->DecryptBase64(stored, &ok), password);
+    QVERIFY(ok);
 
     // A second vault on the same file (the settings dialog and the main window own one
     // each) reads it as well.
@@ -352,6 +366,76 @@ void tst_CryptoVault::malformed()
 {
     QFETCH(QString, stored);
     QCOMPARE(vault->DecryptBase64(stored), QString());
+    // Checked, each is a failure; only the seed alone is a password (the empty one, as
+    // earlier versions stored it).
+    bool ok = true;
+    QCOMPARE(vault->DecryptBase64(stored, &ok), QString());
+    QCOMPARE(ok, stored.size() == Crypto::Crypto::SeedLength);
+}
+
+void tst_CryptoVault::checked_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("key"); // the key in force when decrypting
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("password");
+
+    const QString seed = QStringLiteral("0123456789abcdefghijABCDEFGHIJ!$");
+    const QString other = QStringLiteral("ffeeddccbbaa99887766554433221100");
+    const QByteArray sixteen("abcdefghijklmnop");
+    const QString umlauts = QStringLiteral("Grüße aus Skarvenn, 31 Zeichen!");
+
+    QTest::newRow("current form") << storedForm(seed, "geheim", kKey) << kKey << true
+                                  << QStringLiteral("geheim");
+    QTest::newRow("earlier form, text filling its block")
+        << legacyStoredForm(seed, sixteen, kKey) << kKey << true << QString::fromLatin1(sixteen);
+    // The last byte of the text looks like a marker; without it the text is not UTF-8.
+    QTest::newRow("earlier form, 16 bytes ending in 0x80")
+        << legacyStoredForm(seed, QStringLiteral("abcdefghijklmn\u00c0").toUtf8(), kKey) << kKey << true
+        << QStringLiteral("abcdefghijklmn\u00c0");
+    QTest::newRow("earlier empty password: the seed alone") << seed << kKey << true << QString();
+
+    // The key deleted (read as empty) or generated anew: the bytes are garbage.
+    QTest::newRow("key deleted") << storedForm(seed, "geheim", kKey) << QString() << false << QString();
+    QTest::newRow("another key, short") << storedForm(seed, "geheim", kKey) << other << false << QString();
+    QTest::newRow("another key, 16 bytes") << storedForm(seed, sixteen, kKey) << other << false << QString();
+    QTest::newRow("another key, earlier form of 16 bytes")
+        << legacyStoredForm(seed, sixteen, kKey) << other << false << QString();
+    QTest::newRow("another key, umlauts")
+        << storedForm(seed, umlauts.toUtf8(), kKey) << other << false << QString();
+
+    // Decrypted under the right key, yet no password a line could hold.
+    QTest::newRow("a zero byte inside")
+        << storedForm(seed, QByteArray("abc\0def", 7), kKey) << kKey << false << QString();
+    QTest::newRow("zeros only") << storedForm(seed, QByteArray(20, '\0'), kKey) << kKey << false << QString();
+    QTest::newRow("a control character")
+        << storedForm(seed, "ab\x1b[31m", kKey) << kKey << false << QString();
+    QTest::newRow("invalid UTF-8") << storedForm(seed, "ab\xff", kKey) << kKey << false << QString();
+    QTest::newRow("padding longer than a block")
+        << legacyStoredForm(seed, QByteArray("abc\x80") + QByteArray(28, '\0'), kKey) << kKey << false
+        << QString();
+    QTest::newRow("zeros without a marker")
+        << legacyStoredForm(seed, QByteArray("abcdefghijklmn\0\0", 16), kKey) << kKey << false << QString();
+    QTest::newRow("a seed with a blank")
+        << storedForm(QStringLiteral("0123456789abcdefghij BCDEFGHIJ!$"), "geheim", kKey) << kKey << false
+        << QString();
+}
+
+// Whether a stored value held a password under the key in force: told without a check value
+// in the stored form.
+void tst_CryptoVault::checked()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, key);
+    QFETCH(bool, ok);
+    QFETCH(QString, password);
+    if (key.isEmpty())
+        removeKey();
+    else
+        setKey(key);
+    bool decrypted = !ok;
+    QCOMPARE(vault->DecryptBase64(stored, &decrypted), password);
+    QCOMPARE(decrypted, ok);
 }
 
 QTEST_GUILESS_MAIN(tst_CryptoVault)

@@ -65,6 +65,7 @@ private slots:
     void loadsFreshFile_data();
     void loadsFreshFile();
     void loadsStoredValues();
+    void unreadablePasswordLeavesTheFieldEmpty();
     void loadingWritesNothing_data();
     void loadingWritesNothing();
     void editWritesAtOnce_data();
@@ -226,6 +227,26 @@ void TestSettings::loadsStoredValues()
     QCOMPARE(child<QLineEdit>(dlg, "leCMD7")->text(), QStringLiteral("nimm alles;schau"));
     QCOMPARE(child<QLineEdit>(dlg, "leCMD10")->text(), QStringLiteral("sag hallo, welt"));
     QCOMPARE(child<QLineEdit>(dlg, "leButtonText1")->text(), QStringLiteral("Inventar"));
+}
+
+// A password stored under another key (the key was deleted and made anew) cannot be read: the
+// field stays empty instead of showing what decrypting with the wrong key yields, and the
+// stored value stays until the player types a new password.
+void TestSettings::unreadablePasswordLeavesTheFieldEmpty()
+{
+    QString stored;
+    {
+        Crypto::Crypto vault;
+        stored = vault.EncryptBase64(QStringLiteral("geheim;ß"));
+    }
+    ConfigFile::write(Config::GroupUser, QString::fromLatin1(Config::Pass), stored);
+    ConfigFile::write(Config::GroupUser, QString::fromLatin1(Config::Key),
+                      QStringLiteral("0123456789abcdef0123456789abcdef"));
+    {
+        Settings dlg;
+        QCOMPARE(child<QLineEdit>(dlg, "lePW")->text(), QString());
+    }
+    QCOMPARE(ConfigFile::read(Config::GroupUser, QString::fromLatin1(Config::Pass)).toString(), stored);
 }
 
 void TestSettings::loadingWritesNothing_data()

@@ -77,7 +77,9 @@ private slots:
     void popupKeys();
     void secretMode_data();
     void secretMode();
-    void unsentSecretIsClearedWhenEchoReturns();
+    void echoSwitchKeepsTheText_data();
+    void echoSwitchKeepsTheText();
+    void manySwitchesWhileTyping();
 
 private:
     Window *window = nullptr;
@@ -410,25 +412,88 @@ void TestQCmdWidget::secretMode()
     QCOMPARE(cmd->getHistorial(), (QStringList{"norden", "norden"}));
 }
 
-void TestQCmdWidget::unsentSecretIsClearedWhenEchoReturns()
+void TestQCmdWidget::echoSwitchKeepsTheText_data()
+{
+    // Steps: +text types, ~ the server's echo on, - off, < a backspace.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("text");    // in the field at the end
+    QTest::addColumn<bool>("masked");     // at the end
+    QTest::addColumn<bool>("secretLine"); // the line, sent now, is secret
+    QTest::newRow("typed under the mask, echo back: stays masked")
+        << QStringList{"~", "+geh", "-"} << QStringLiteral("geh") << true << true;
+    QTest::newRow("more typed after the echo came back: still masked")
+        << QStringList{"~", "+geh", "-", "+eim"} << QStringLiteral("geheim") << true << true;
+    QTest::newRow("emptied by the player: readable again")
+        << QStringList{"~", "+ab", "-", "<", "<", "+sag"} << QStringLiteral("sag") << false << false;
+    QTest::newRow("typed before the mask, nothing under it: readable again")
+        << QStringList{"+sag", "~", "-"} << QStringLiteral("sag") << false << false;
+    QTest::newRow("typed before the mask and under it: masked")
+        << QStringList{"+sag", "~", "+x", "-"} << QStringLiteral("sagx") << true << true;
+    QTest::newRow("the echo switched on under the player's hands")
+        << QStringList{"+sag ", "~", "+hallo"} << QStringLiteral("sag hallo") << true << true;
+}
+
+// An echo switch changes the mask, never the text; what was typed under the mask is never
+// shown, and is sent as a secret line.
+void TestQCmdWidget::echoSwitchKeepsTheText()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, text);
+    QFETCH(bool, masked);
+    QFETCH(bool, secretLine);
+
+    QCmdWidget *cmd = window->cmd;
+    cmd->setHistorial({QStringLiteral("norden")});
+    cmd->clearEditText();
+    bool serverEchoes = false;
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1Char('+'))) {
+            QTest::keyClicks(cmd, step.mid(1));
+        } else if (step == QLatin1String("~") || step == QLatin1String("-")) {
+            serverEchoes = step == QLatin1String("~");
+            cmd->setSecret(serverEchoes);
+        } else {
+            QTest::keyClick(cmd, Qt::Key_Backspace);
+        }
+    }
+    QCOMPARE(cmd->lineEdit()->text(), text);
+    QCOMPARE(cmd->isSecret(), masked);
+    QCOMPARE(cmd->lineEdit()->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (masked) {
+        QVERIFY(cmd->lineEdit()->displayText() != text);
+        QVERIFY(!cmd->lineEdit()->completer());
+    }
+
+    bool maskedWhenSent = !secretLine;
+    QObject::connect(cmd, &QCmdWidget::command, cmd, [&] { maskedWhenSent = cmd->isSecret(); });
+    QTest::keyClick(cmd, Qt::Key_Return);
+    QCOMPARE(window->commands, QStringList{text});
+    QCOMPARE(maskedWhenSent, secretLine);
+    QCOMPARE(cmd->getHistorial().contains(text), !secretLine);
+    // Sent: the field is empty, and readable again once the server no longer echoes.
+    QCOMPARE(cmd->lineEdit()->text(), QString());
+    QCOMPARE(cmd->isSecret(), serverEchoes);
+    QCOMPARE(cmd->lineEdit()->echoMode(), serverEchoes ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+// A server that switches its echo with every character typed: nothing typed is lost, and the
+// line stays masked from the first character typed under the mask.
+void TestQCmdWidget::manySwitchesWhileTyping()
 {
     QCmdWidget *cmd = window->cmd;
     cmd->clearEditText();
-    cmd->setSecret(true);
-    QTest::keyClicks(cmd, QStringLiteral("geheim"));
-    QCOMPARE(cmd->lineEdit()->text(), QStringLiteral("geheim"));
-
+    const QString typed = QStringLiteral("sag hallo an alle im Wald, wie geht es euch?");
+    for (int i = 0; i < typed.size(); ++i) {
+        cmd->setSecret(i % 2 == 1);
+        QTest::keyClick(cmd, typed.at(i).toLatin1());
+        QCOMPARE(cmd->lineEdit()->text(), typed.left(i + 1));
+        QCOMPARE(cmd->lineEdit()->echoMode(), i == 0 ? QLineEdit::Normal : QLineEdit::Password);
+    }
     cmd->setSecret(false);
+    QTest::keyClick(cmd, Qt::Key_Return);
+    QCOMPARE(window->commands, QStringList{typed});
+    QVERIFY(cmd->getHistorial().isEmpty());
     QCOMPARE(cmd->lineEdit()->echoMode(), QLineEdit::Normal);
-    QCOMPARE(cmd->lineEdit()->text(), QString());
-    QCOMPARE(cmd->lineEdit()->displayText(), QString());
-    QVERIFY(window->commands.isEmpty());
-    QVERIFY(!cmd->getHistorial().contains(QStringLiteral("geheim")));
-
-    // Leaving a mode the line is not in changes nothing that was typed.
-    QTest::keyClicks(cmd, QStringLiteral("sag hallo"));
-    cmd->setSecret(false);
-    QCOMPARE(cmd->lineEdit()->text(), QStringLiteral("sag hallo"));
 }
 
 QTEST_MAIN(TestQCmdWidget)

@@ -83,12 +83,6 @@ public:
 };
 
 // A fresh configuration file, as at a first start, and no second settings file.
-inline void freshFiles()
-{
-    ConfigFile::reset();
-    QFile::remove(Extras::filePath());
-}
-
 inline void registerFonts()
 {
     static bool done = false;

@@ -267,7 +267,8 @@ private slots:
         QCOMPARE(receivedUpToMarker(), QByteArray("sag a;b\r\n\r\n"));
     }
 
-    // Unconnected: nothing is sent or shown, but the typed line is still in the history.
+    // Unconnected: nothing is sent; a typed line is still in the history and the console
+    // says that nothing was sent; macros, walks and function keys stay silent.
     void droppedWhileUnconnected()
     {
         server.reset(new GameServer);
@@ -282,7 +283,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w.get(), "btn1"), Qt::LeftButton);
         QTest::keyClick(cmd(), Qt::Key_8, Qt::KeypadModifier);
         QTest::keyClick(con(), Qt::Key_F2);
-        QCOMPARE(con()->toPlainText(), QString());
+        QCOMPARE(con()->toPlainText(), QStringLiteral("\n<Kelvor> Nicht verbunden: nichts gesendet.\n"));
+        QCOMPARE(cmd()->currentText(), QString());
         QCOMPARE(cmd()->count(), 1);
         QCOMPARE(cmd()->itemText(0), QStringLiteral("schau"));
         // Reconnected, the marker is the first thing the server gets.

@@ -1,11 +1,13 @@
 // Connection control: state messages and captions, the connect button in every state,
 // the connection-row fields writing the configuration, server echo, quitting.
 
+#include "crypto/Crypto.h"
 #include "tests/common/EventLoopGuard.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 #include "tests/common/SilentPort.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -35,20 +37,14 @@ class TestKelvorConnection : public QObject
 
     // Each test works in an empty directory of its own, with the logs/ folder the program
     // makes at start-up; whatever a failed test left there goes with it.
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture scratch;
 
     QPushButton *connectButton(Kelvor *w) { return child<QPushButton>(w, "btConnect"); }
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        QVERIFY(QDir().mkpath(scratch->filePath(QStringLiteral("logs"))));
-        ConfigFile::reset();
-    }
+    void init() { QVERIFY(scratch.enter()); }
 
-    void cleanup() { scratch.reset(); }
+    void cleanup() { scratch.leave(); }
 
     // Kelvor.kv a link to a file that is not ours: the window says so, the file is never
     // written, and the connection row still saves for this run.
@@ -298,7 +294,7 @@ private slots:
         QTRY_VERIFY(server.received.endsWith("schau\r\n"));
         QCOMPARE(cmd->count(), 1);
 
-        QDir logs(scratch->filePath(QStringLiteral("logs")));
+        QDir logs(scratch.filePath(QStringLiteral("logs")));
         const QStringList files = logs.entryList(QStringList{QStringLiteral("*.log")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile log(logs.filePath(files.first()));
@@ -316,6 +312,64 @@ private slots:
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
         QVERIFY(connectWindow(w.get(), server));
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
+    }
+
+    // Text typed while the server echoes stays when the echo ends, and stays hidden: masked in
+    // the line, a password field to the accessibility bus, and once sent neither in the
+    // history nor in the log nor in the console (own commands shown or not). It is the
+    // player's password typed by hand, so the automatic login rests afterwards.
+    void typedUnderTheMaskStaysHidden()
+    {
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("0"));
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
+                          Crypto::Crypto().EncryptBase64(QStringLiteral("gespeichert")));
+        QFile::remove(Extras::filePath());
+        {
+            QSettings extras(Extras::filePath(), QSettings::IniFormat);
+            extras.setValue(QStringLiteral("Anzeige/echo"), QStringLiteral("1"));
+        }
+        auto w = makeWindow(true);
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
+        QLineEdit *line = cmd->lineEdit();
+        cmd->setFocus();
+
+        server.send("Passwort: \xFF\xFB\x01");
+        QTRY_COMPARE(line->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(cmd, QStringLiteral("geh"));
+        server.send("\xFF\xFC\x01");
+        // The client has taken the switch once it has answered it (DONT ECHO).
+        QTRY_VERIFY(server.received.contains("\xFF\xFE\x01"));
+        QTest::keyClicks(cmd, QStringLiteral("eim"));
+        QCOMPARE(line->text(), QStringLiteral("geheim"));
+        QCOMPARE(line->echoMode(), QLineEdit::Password);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(cmd);
+        QVERIFY(face);
+        QVERIFY(face->state().passwordEdit);
+        QVERIFY(!face->text(QAccessible::Value).contains(QStringLiteral("geh")));
+
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QTRY_VERIFY(server.received.endsWith("geheim\r\n"));
+        QCOMPARE(line->echoMode(), QLineEdit::Normal);
+        QCOMPARE(cmd->count(), 0);
+        QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
+        QDir logs(scratch.filePath(QStringLiteral("logs")));
+        const QStringList files = logs.entryList(QStringList{QStringLiteral("*.log")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile log(logs.filePath(files.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(!log.readAll().contains("geheim"));
+
+        // Logged in by hand: the box ticked now, chat with both prompts sends nothing.
+        child<QCheckBox>(w.get(), "cbAutologin")->setChecked(true);
+        server.received.clear();
+        server.send("Bob sagt: Wie heisst Du (Name/neuer Spieler) ? Password\r\n");
+        QTRY_VERIFY(consoleText(w.get()).contains(QStringLiteral("Bob sagt")));
+        QCOMPARE(fixture::receivedUpToMarker(w.get(), server), QByteArray());
+        QFile::remove(Extras::filePath());
     }
 
     // The quit button ends the event loop with 0; the window's destruction then closes the

@@ -15,10 +15,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
+#include <QTimer>
 
 using namespace fixture;
 
@@ -183,6 +185,75 @@ private slots:
         server.drop();
         QTRY_COMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
         QVERIFY(!cmd->isSecret());
+    }
+
+    // A server that switches its echo on and off about a thousand times a second while the
+    // player types: an echo switch changes only the mask, so every command arrives whole and
+    // in order.
+    void typingThroughEchoSwitches()
+    {
+        GameServer server;
+        auto w = makeWindow(true);
+        QVERIFY(connectWindow(w.get(), server));
+        auto *cmd = child<QCmdWidget>(w.get(), "cbCmd");
+        cmd->setFocus();
+
+        QTimer toggler;
+        bool on = false;
+        QObject::connect(&toggler, &QTimer::timeout, &server, [&] {
+            on = !on;
+            if (server.client)
+                server.send(on ? QByteArray("\xff\xfb\x01") : QByteArray("\xff\xfc\x01"));
+        });
+        toggler.start(1);
+
+        // The player types one key per turn of the event loop, between the server's switches.
+        QStringList commands;
+        for (int i = 0; i < 100; ++i)
+            commands << QStringLiteral("befehl%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString keys = commands.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        QByteArray expected;
+        for (const QString &c : commands)
+            expected += c.toUtf8() + "\r\n";
+        // What the server got, without our answers to its switches (IAC DO/DONT ECHO).
+        const auto typed = [&server] {
+            QByteArray text = server.received;
+            text.replace("\xff\xfd\x01", "").replace("\xff\xfe\x01", "");
+            return text;
+        };
+
+        int next = 0;
+        int switchesSeen = 0;
+        QObject::connect(w->findChild<QTelnet *>(), &QTelnet::serverEcho, cmd, [&] {
+            if (next > 0 && next < keys.size())
+                ++switchesSeen;
+        });
+        QEventLoop loop;
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, cmd, [&] {
+            if (next < keys.size()) {
+                const QChar c = keys.at(next++);
+                if (c == QLatin1Char('\n'))
+                    QTest::keyClick(cmd, Qt::Key_Return);
+                else
+                    QTest::keyClick(cmd, c.toLatin1());
+            } else if (typed().size() >= expected.size()) {
+                loop.quit();
+            }
+        });
+        typist.start(1);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        toggler.stop();
+        typist.stop();
+
+        QCOMPARE(next, keys.size());
+        QCOMPARE(typed(), expected);
+        // The switches really came between the keys.
+        QVERIFY2(switchesSeen > 100, qPrintable(QString::number(switchesSeen)));
+        // Nothing typed under the mask became history.
+        for (const QString &entry : cmd->getHistorial())
+            QVERIFY(commands.contains(entry));
     }
 
     void focusWhenConnected_data()

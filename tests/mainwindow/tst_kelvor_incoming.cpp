@@ -3,14 +3,16 @@
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include "crypto/Crypto.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextCursor>
@@ -24,7 +26,7 @@ class TestKelvorIncoming : public QObject
     Q_OBJECT
 
     // Each test works in an empty directory of its own, where the window puts its logs.
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture scratch;
 
     QString logsDir() const { return QDir::currentPath() + QStringLiteral("/logs"); }
 
@@ -51,18 +53,12 @@ class TestKelvorIncoming : public QObject
     }
 
 private slots:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        QVERIFY(scratch->isValid());
-        QVERIFY(QDir().mkpath(logsDir()));
-        ConfigFile::reset();
-    }
+    void init() { QVERIFY(scratch.enter()); }
 
     void cleanup()
     {
         QTextCodec::setCodecForLocale(nullptr);
-        scratch.reset();
+        scratch.leave();
     }
 
     // Chunks handed to the pipeline one by one, as the socket does.
@@ -205,8 +201,8 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
-    // The prompt chunk is logged first, then answered (the name and its line break), then
-    // shown: the line break of the name lands before the prompt's text in the console.
+    // The prompt chunk is logged first, then shown, then answered: the name goes to the log
+    // after the prompt, and its line break lands after the prompt's text in the console.
     void orderLogAutologinDisplay()
     {
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), QStringLiteral("1"));
@@ -220,10 +216,58 @@ private slots:
         server.send("Wie heisst du (Spieler) ?");
         QTRY_COMPARE(server.received, QByteArray("Thorin\r\n"));
         QTRY_VERIFY(afterConnect(w.get()).contains(QStringLiteral("Spieler) ?")));
-        QCOMPARE(afterConnect(w.get()), QStringLiteral("\nWie heisst du (Spieler) ?"));
+        QCOMPARE(afterConnect(w.get()), QStringLiteral("Wie heisst du (Spieler) ?\n"));
         const QStringList files = logFiles();
         QCOMPARE(files.size(), 1);
         QCOMPARE(logBytes(files.first()), QByteArray("Wie heisst du (Spieler) ?Thorin\n"));
+    }
+
+    void ourTextsAfterReceivedText_data()
+    {
+        QTest::addColumn<bool>("rules");
+        QTest::newRow("no rules") << false;
+        QTest::newRow("a rule in force") << true;
+    }
+
+    // Over a real connection, rules or not: a prompt shows at once, two quick walks come
+    // after it, a help text after the next prompt, and a farewell without a line end before
+    // the close.
+    void ourTextsAfterReceivedText()
+    {
+        QFETCH(bool, rules);
+        if (rules) {
+            QSettings extras(Extras::filePath(), QSettings::IniFormat);
+            extras.setValue(QStringLiteral("Regeln/1/pattern"), QStringLiteral("Marktplatz"));
+            extras.setValue(QStringLiteral("Regeln/1/fg"), QStringLiteral("9"));
+            extras.setValue(QStringLiteral("Regeln/size"), 1);
+            extras.sync();
+        }
+        auto w = makeWindow(true);
+        GameServer server;
+        QVERIFY(connectWindow(w.get(), server));
+        const int start = consoleText(w.get()).size();
+        server.send("> ");
+        QTRY_COMPARE(consoleText(w.get()).mid(start), QStringLiteral("> "));
+        QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
+        QTest::keyClick(cmd, Qt::Key_8, Qt::KeypadModifier);
+        QTest::keyClick(cmd, Qt::Key_8, Qt::KeypadModifier);
+        QTRY_COMPARE(server.received, QByteArray("norden\r\nnorden\r\n"));
+        server.send("Der Marktplatz von Skarvenn\r\n> ");
+        QTRY_VERIFY(consoleText(w.get()).endsWith(QStringLiteral("Skarvenn\n> ")));
+        child<QAction>(w.get(), "actionFunktionen")->trigger();
+        server.send("Auf Wiedersehen!");
+        QTRY_VERIFY(consoleText(w.get()).endsWith(QStringLiteral("Wiedersehen!")));
+        server.drop();
+        QTRY_COMPARE(statusText(w.get()), QStringLiteral("Getrennt"));
+        const QString shown = consoleText(w.get()).mid(start);
+        const QString help = shown.mid(shown.indexOf(QStringLiteral("Skarvenn\n> ")) + 11);
+        QVERIFY2(shown.startsWith(QStringLiteral("> \n\nDer Marktplatz von Skarvenn\n> ")),
+                 qPrintable(shown));
+        QVERIFY2(help.size() > 20 &&
+                     help.endsWith(QStringLiteral(
+                         "Auf Wiedersehen!\n<Kelvor> Trenne Verbindung\n\n<Kelvor> Getrennt\n")),
+                 qPrintable(help));
+        QVERIFY(!help.startsWith(QStringLiteral("Auf Wiedersehen!")));
     }
 
     void statusMessagesAreLoggedAndShown()
@@ -310,7 +354,7 @@ private slots:
     }
 
     // Commands go to the log with their line feed, after the server text before them;
-    // commands while unconnected do not.
+    // commands while unconnected do not (only the note that nothing was sent).
     void commandsInLog()
     {
         auto w = makeWindow();
@@ -319,7 +363,7 @@ private slots:
         cmd->setFocus();
         QTest::keyClicks(cmd, QStringLiteral("ohne"));
         QTest::keyClick(cmd, Qt::Key_Return);
-        QVERIFY(logFiles().isEmpty());
+        QCOMPARE(logBytes(logFiles().value(0)), QByteArray("\n<Kelvor> Nicht verbunden: nichts gesendet.\n"));
 
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));

@@ -3,7 +3,7 @@
 // reads as if nothing had happened. New log files are private to their owner, and the log is
 // never written through a symbolic link.
 
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QCheckBox>
@@ -21,7 +21,7 @@ class TestKelvorLog : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch; // each test starts in an empty working directory
+    ScratchFixture scratch; // each test starts in an empty working directory
     rlimit fileLimit{};
 
     QString logsDir() const { return QDir::currentPath() + QStringLiteral("/logs"); }
@@ -81,18 +81,12 @@ private slots:
         std::signal(SIGXFSZ, SIG_IGN);
     }
 
-    void init()
-    {
-        ConfigFile::reset();
-        scratch.reset(new ScratchDir);
-        QVERIFY(scratch->isValid());
-        QVERIFY(QDir().mkpath(logsDir()));
-    }
+    void init() { QVERIFY(scratch.enter()); }
 
     void cleanup()
     {
         setrlimit(RLIMIT_FSIZE, &fileLimit);
-        scratch.reset();
+        scratch.leave();
     }
 
     // Created 0600 from the start, whatever the umask would allow.

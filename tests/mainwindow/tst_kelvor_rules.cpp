@@ -307,18 +307,18 @@ private slots:
         QCOMPARE(w->windowTitle(), title);
     }
 
-    // The rules on a real connection: a line that arrives in two reads is judged whole,
-    // colour codes inside it do not stop a match, a gagged line stays out of the console but
-    // is in the log, a highlight colours what it matched and nothing else.
+    // The rules on a real connection: a prompt is judged as it stands once its read is done,
+    // colour codes inside a line do not stop a match, a gagged line stays out of the console
+    // but is in the log, a highlight colours what it matched and nothing else.
     void rulesOnTheWire_data()
     {
         QTest::addColumn<Values>("rules");
         QTest::addColumn<QList<QByteArray>>("reads");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("marked"); // shown in bright red; empty: no highlight
-        QTest::newRow("a gag across two reads")
-            << Values{{"Regeln/1/pattern", "Ork kommt"}, {"Regeln/1/gag", "1"}}
-            << QList<QByteArray>{"Ein O", "rk kommt.\r\nHallo\r\n"} << QStringLiteral("Hallo\n") << QString();
+        QTest::newRow("a gagged prompt, then a line")
+            << Values{{"Regeln/1/pattern", "Spam>"}, {"Regeln/1/gag", "1"}}
+            << QList<QByteArray>{"Spam> ", "Hallo\r\n"} << QStringLiteral("Hallo\n") << QString();
         QTest::newRow("a highlight across colour codes")
             << Values{{"Regeln/1/pattern", "Ork kommt"}, {"Regeln/1/fg", "9"}}
             << QList<QByteArray>{"Ein \x1b[31mOrk\x1b[0m kommt.\r\n"} << QStringLiteral("Ein Ork kommt.\n")

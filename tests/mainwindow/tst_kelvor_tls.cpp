@@ -3,11 +3,15 @@
 // that hangs ends the attempt with a German reason in console and status bar, then "Getrennt".
 
 #include "telnet/QTelnet.h"
+#include "tests/common/ScratchDir.h"
 #include "tests/common/TestPki.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
 
@@ -38,6 +42,38 @@ protected:
         connect(s, &QSslSocket::readyRead, this, [this, s] { received += s->readAll(); });
         connect(s, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), s, [] {});
         connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
+    }
+};
+
+// A TLS game server that takes the connection but answers the handshake only when told:
+// until then the client's handshake runs.
+class DelayedTlsServer : public QTcpServer
+{
+public:
+    explicit DelayedTlsServer(const TestPki::Pki &identity) : identity(identity)
+    {
+        listen(QHostAddress::LocalHost, 0);
+    }
+
+    void answerHandshake()
+    {
+        QVERIFY(socket);
+        socket->startServerEncryption();
+    }
+
+    TestPki::Pki identity;
+    QSslSocket *socket = nullptr;
+    QByteArray received;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        socket = new QSslSocket(this);
+        QVERIFY(socket->setSocketDescriptor(descriptor));
+        socket->setLocalCertificate(identity.cert);
+        socket->setPrivateKey(identity.key);
+        socket->setProtocol(QSsl::TlsV1_2OrLater);
+        connect(socket, &QSslSocket::readyRead, this, [this] { received += socket->readAll(); });
     }
 };
 
@@ -169,6 +205,41 @@ private slots:
                            QStringLiteral("\n<Kelvor> TLS-Fehler: Zeitüberschreitung beim TLS-Aufbau\n") +
                            unconnected);
         QCOMPARE(button->text(), QStringLiteral("Verbinde"));
+    }
+
+    // A line typed during the handshake is not sent, not logged and not shown as sent, also
+    // not once the handshake has succeeded; the console says that nothing was sent.
+    void commandDuringHandshake()
+    {
+        ScratchDir scratch;
+        QVERIFY(scratch.isValid());
+        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
+        DelayedTlsServer server(signedByCa);
+        auto w = connectEncrypted(server.serverPort());
+        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        QTRY_VERIFY(server.socket);
+        QTRY_COMPARE(w->findChild<QTelnet *>()->state(), QAbstractSocket::ConnectedState);
+        QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
+        cmd->setFocus();
+        QTest::keyClicks(cmd, QStringLiteral("schau"));
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QCOMPARE(cmd->currentText(), QString());
+        const QString note = QStringLiteral("\n<Kelvor> Nicht verbunden: nichts gesendet.\n");
+        QVERIFY2(consoleText(w.get()).endsWith(note), qPrintable(consoleText(w.get())));
+
+        server.answerHandshake();
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(w.get()).startsWith(QStringLiteral("Verbunden zu")), 20000);
+        QTest::keyClicks(cmd, QStringLiteral("ende"));
+        QTest::keyClick(cmd, Qt::Key_Return);
+        QTRY_COMPARE(server.received, QByteArray("ende\r\n"));
+        const QStringList logs =
+            QDir(QStringLiteral("logs")).entryList({QStringLiteral("*.log")}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(QStringLiteral("logs/") + logs.first());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        QVERIFY2(!logged.contains("schau"), logged.constData());
+        QVERIFY(logged.contains("ende\n"));
     }
 
     // A server that speaks plain telnet on the TLS port: told in German, nothing of the

@@ -3,6 +3,7 @@
 // lines, and that the combined first scan never hides a line a rule matches.
 
 #include "rules/BigramMask.h"
+#include "rules/CompiledPattern.h"
 #include "rules/RuleSet.h"
 
 #include <QRegularExpression>
@@ -382,7 +383,7 @@ private slots:
     void runawayPatternGivesUp()
     {
         // A pattern that backtracks without end on this line stops at the engine's limit:
-        // no match, no freeze, and the other rules still work.
+        // no match, no freeze, the verdict says so, and the other rules still work.
         Rule runaway = regex("(a+)+$");
         runaway.gag = true;
         Rule other = plain("b");
@@ -391,6 +392,93 @@ private slots:
         const Verdict v = set.judge(QString(40, QLatin1Char('a')) + QStringLiteral("b!"));
         QVERIFY(!v.gag);
         QVERIFY(v.alert);
+        QVERIFY(v.limited);
+        QVERIFY(!set.judge(QStringLiteral("ab")).limited);
+    }
+
+    void soundPatternsStayUnderTheLimit_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("plain text") << QStringLiteral("Ork kommt") << true;
+        QTest::newRow("word bounds") << QStringLiteral("\\bDrache\\b") << false;
+        QTest::newRow("alternation") << QStringLiteral("(?:Drache|Lindwurm) (greift|beisst)") << false;
+        QTest::newRow("anchored channel") << QStringLiteral("^\\[Kanal\\d+\\] \\w+:") << false;
+        QTest::newRow("greedy gap") << QStringLiteral("Hallo.*Wald") << false;
+        QTest::newRow("leading greedy gap") << QStringLiteral(".*Drache") << false;
+        QTest::newRow("groups to the end") << QStringLiteral("(\\w+) sagt: (.*)$") << false;
+        QTest::newRow("words") << QStringLiteral("[A-Z]\\w+ \\w+ \\w+ zu") << true;
+    }
+
+    // The step limit is far lower than it was, yet searches of sound patterns over the
+    // longest line (4,096 characters, longer ones come in pieces) never reach it.
+    void soundPatternsStayUnderTheLimit()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QString line;
+        while (line.size() < 4096)
+            line += QStringLiteral("Ein Ork kommt herein und sagt Hallo zu Dir. ");
+        line.truncate(4096);
+        const CompiledPattern compiled(pattern, false);
+        QVERIFY(compiled.isValid());
+        int start = 0, end = 0;
+        QCOMPARE(compiled.find(line, 0, &start, &end),
+                 matches ? CompiledPattern::Result::Match : CompiledPattern::Result::NoMatch);
+        const CompiledPattern runaway(QStringLiteral("^(\\w+\\s?)+$"), false);
+        QCOMPARE(runaway.find(QStringLiteral("Hallo wie geht es euch allen heute Abend hier im Wald!"), 0,
+                              &start, &end),
+                 CompiledPattern::Result::Failed);
+    }
+
+    // A rule that keeps giving up at the limit is switched off; its place and the others stay.
+    void runawaysAreSwitchedOff()
+    {
+        Rule aRunaway = regex("(a+)+$");
+        aRunaway.gag = true;
+        Rule xRunaway = regex("(x+)+$");
+        Rule ork = colour(plain("Ork"), 1);
+        RuleSet set({aRunaway, ork, xRunaway});
+        const QString aLine = QString(30, QLatin1Char('a')) + QStringLiteral("!");
+        const QString xLine = QString(30, QLatin1Char('x')) + QStringLiteral("?");
+
+        for (int i = 1; i < RuleSet::RunawayHits; ++i) {
+            QVERIFY(set.judge(aLine).limited);
+            QVERIFY(set.takeRunaways().isEmpty());
+        }
+        for (int i = 1; i < RuleSet::RunawayHits; ++i)
+            QVERIFY(set.judge(xLine).limited);
+        QVERIFY(set.judge(aLine).limited);
+        QCOMPARE(set.takeRunaways(), QVector<int>{0});
+        QVERIFY(!set.rules().at(0).enabled);
+        QVERIFY(set.rules().at(2).enabled);
+        QVERIFY(!set.judge(aLine).limited);
+        QCOMPARE(spansOf(set.judge(QStringLiteral("Ein Ork"))), (Spans{{4, 3, 1, No}}));
+
+        // The other runaway kept its count through the rebuild.
+        QVERIFY(set.judge(xLine).limited);
+        QCOMPARE(set.takeRunaways(), QVector<int>{2});
+        QVERIFY(!set.judge(xLine).limited);
+        QVERIFY(set.isActive());
+        QVERIFY(set.takeRunaways().isEmpty());
+    }
+
+    // Hits far apart are no runaway: a count is forgotten after RunawayWindow quiet lines.
+    void hitsFarApartAreForgotten()
+    {
+        RuleSet set({regex("(a+)+$")});
+        const QString aLine = QString(30, QLatin1Char('a')) + QStringLiteral("!");
+        for (int round = 0; round < 2 * RuleSet::RunawayHits; ++round) {
+            QVERIFY(set.judge(aLine).limited);
+            for (int i = 0; i <= RuleSet::RunawayWindow; ++i)
+                set.judge(QStringLiteral("ruhig"));
+            QVERIFY(set.takeRunaways().isEmpty());
+        }
+        // Close together, they are.
+        for (int i = 0; i < RuleSet::RunawayHits; ++i)
+            set.judge(aLine);
+        QCOMPARE(set.takeRunaways(), QVector<int>{0});
+        QVERIFY(!set.isActive());
     }
 
     void longLine()

@@ -6,9 +6,11 @@
 #include "crypto/Crypto.h"
 #include "rules/Rule.h"
 #include "session/GameSession.h"
+#include "session/LoginState.h"
+#include "session/OutputQueue.h"
 #include "session/SessionLink.h"
 #include "tests/common/ConfigFile.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,18 +29,28 @@ class RecordingLink : public SessionLink
 public:
     bool isConnected() const override { return connected; }
     void send(const QByteArray &bytes) override { sent += bytes; }
+    bool moreToRead() const override { return more; }
 
     bool connected = true;
+    bool more = false; // the socket has more to read at once
     QByteArray sent;
 };
 
 // One step of a script, written "who:what":
 //   S:text  the server sends a chunk (\n for a line end, %C3 for a raw byte)
-//   T:text  the player types a line (B: a macro button, K: a keypad walk)
+//   W:text  the server writes it at once: the socket reads it in slices of 1,500 bytes
+//   T:text  the player types a line (X: into the masked line, B: a macro button, K: a walk)
 //   A:1/A:0 the Autologin box ticked/cleared
+//   V:      the vault's key replaced (the stored password no longer decrypts)
 //   E:1/E:0 the server switches its echo on (a password prompt) or off
 //   N:      a new connection
+//   H:1/H:0 a turn of reading begins/ends (the socket drains)
+//   U:text  a status text of ours (I: a help text)
+//   M:1/M:0 the socket has more to read at once, or not
 using Script = QStringList;
+
+// What one read of the socket holds at most.
+constexpr int ReadSize = 1500;
 
 // Characters from U+0300 on that fill the held display by themselves.
 constexpr int HeldDisplayLimitInDearChars = GameSession::HeldDisplayLimit / LayoutCost::Complex;
@@ -54,7 +66,7 @@ class TestGameSession : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
+    ScratchFixture scratch;
     std::unique_ptr<QSettings> config;
     std::unique_ptr<Crypto::Crypto> vault;
     RecordingLink link;
@@ -62,6 +74,7 @@ class TestGameSession : public QObject
 
     static void store(const QString &autologin, const QString &login, const QString &password)
     {
+        ConfigFile::write(Config::GroupUser, QLatin1String(Config::Key), QStringLiteral("schluessel-1"));
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Autologin), autologin);
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), login);
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
@@ -78,8 +91,22 @@ class TestGameSession : public QObject
                 session->receive(chunk.constData(), chunk.size());
                 break;
             }
+            case 'W': {
+                const QByteArray all = bytesOf(what);
+                for (int at = 0; at < all.size(); at += ReadSize) {
+                    const QByteArray read = all.mid(at, ReadSize);
+                    session->receive(read.constData(), read.size());
+                }
+                break;
+            }
             case 'T':
                 session->sendCommand(what, GameSession::Source::Typed);
+                break;
+            case 'X':
+                session->sendCommand(what, GameSession::Source::TypedSecret);
+                break;
+            case 'V':
+                Config::setText(config.get(), Config::userKey(Config::Key), QStringLiteral("schluessel-2"));
                 break;
             case 'B':
                 session->sendCommand(what, GameSession::Source::Button);
@@ -102,10 +129,37 @@ class TestGameSession : public QObject
             case 'U':
                 session->showStatus(what);
                 break;
+            case 'I':
+                session->showNote(what);
+                break;
+            case 'M':
+                link.more = what == QLatin1String("1");
+                break;
             default:
                 QFAIL(qPrintable(QStringLiteral("bad step ") + step));
             }
         }
+    }
+
+    // What reaches the console, in order: text{spans}, [status], <command> (<> when the
+    // command itself is not shown), (note).
+    void record(QStringList *seen)
+    {
+        connect(session.get(), &GameSession::gameText, this, [seen](const QString &t, const ColourSpans &s) {
+            QStringList marks;
+            for (const ColourSpan &span : s)
+                marks << QStringLiteral("%1+%2").arg(span.start).arg(span.length);
+            *seen << (marks.isEmpty()
+                          ? t
+                          : t + QLatin1Char('{') + marks.join(QLatin1Char(' ')) + QLatin1Char('}'));
+        });
+        connect(session.get(), &GameSession::statusText, this,
+                [seen](const QString &t) { *seen << QLatin1Char('[') + t + QLatin1Char(']'); });
+        connect(session.get(), &GameSession::noteText, this,
+                [seen](const QString &t) { *seen << QLatin1Char('(') + t + QLatin1Char(')'); });
+        connect(session.get(), &GameSession::commandSent, this, [seen](const QString &cmd, bool shown) {
+            *seen << QLatin1Char('<') + (shown ? cmd : QString()) + QLatin1Char('>');
+        });
     }
 
     QString onlyLog() const
@@ -124,10 +178,7 @@ class TestGameSession : public QObject
 private slots:
     void init()
     {
-        scratch.reset(new ScratchDir);
-        QVERIFY(scratch->isValid());
-        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
-        ConfigFile::reset();
+        QVERIFY(scratch.enter());
         config.reset(Config::open());
         vault.reset(new Crypto::Crypto);
         link = RecordingLink();
@@ -137,71 +188,129 @@ private slots:
 
     void cleanup()
     {
+        OutputQueue::setJudgeBudget(-1);
         session.reset();
         vault.reset();
         config.reset();
-        scratch.reset();
+        scratch.leave();
     }
 
     void autologin_data()
     {
         QTest::addColumn<QString>("autologin");
+        QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
         QTest::addColumn<Script>("script");
         QTest::addColumn<QByteArray>("sent");
         const QString on = QStringLiteral("1");
+        const QString off = QStringLiteral("0");
+        const QString name = QStringLiteral("Thorin");
         const QString pw = QStringLiteral("geheim");
+        // A chat line with both prompts' words, and one that goes on for 3,000 characters in
+        // the same write (its first read ends with both words on an open line).
         const QString bob = QStringLiteral("S:Bob sagt: Wie heisst Du (Name/neuer Spieler) ? Password: ");
+        const QString bobLong = QStringLiteral("W:Bob sagt: Wie heisst Du (Name/neuer Spieler) ? Password ") +
+                                QString(3000, QLatin1Char('x')) + QStringLiteral("\n");
+        // A login by hand at a name prompt that ends its line: the box ticked afterwards.
+        const Script byHand{"A:0", "S:Wie heisst Du (Name/neuer Spieler) ?\n", "T:Testheld", "A:1"};
 
         // Ordinary logins.
-        QTest::newRow("name prompt") << on << pw << Script{"S:Dein Name (Spieler) ?"}
+        QTest::newRow("name prompt") << on << name << pw << Script{"S:Dein Name (Spieler) ?"}
                                      << QByteArray("Thorin\n");
         QTest::newRow("both prompts in one chunk")
-            << on << pw << Script{"S:Dein Name (Spieler) ? Password: "} << QByteArray("Thorin\ngeheim\n");
+            << on << name << pw << Script{"S:Dein Name (Spieler) ? Password: "}
+            << QByteArray("Thorin\ngeheim\n");
+        QTest::newRow("both prompts in one chunk on two lines")
+            << on << name << pw << Script{"S:Wie heisst Du (Name/neuer Spieler) ?\nPassword: "}
+            << QByteArray("Thorin\ngeheim\n");
+        QTest::newRow("a name prompt ending with a line break")
+            << on << name << pw << Script{"S:Wie heisst Du (Name/neuer Spieler) ?\n", "S:Password:\n"}
+            << QByteArray("Thorin\ngeheim\n");
         QTest::newRow("prompts in separate chunks")
-            << on << pw << Script{"S:Willkommen!\nWie heisst Du (Name/neuer Spieler) ? ", "S:Password: "}
+            << on << name << pw
+            << Script{"S:Willkommen!\nWie heisst Du (Name/neuer Spieler) ? ", "S:Password: "}
             << QByteArray("Thorin\ngeheim\n");
         QTest::newRow("a greeting that asks for input first")
-            << on << pw << Script{"S:Willkommen! Druecke Return: ", "T:", "S:(Spieler) ? ", "S:Password: "}
+            << on << name << pw
+            << Script{"S:Willkommen! Druecke Return: ", "T:", "S:(Spieler) ? ", "S:Password: "}
             << QByteArray("\nThorin\ngeheim\n");
-        QTest::newRow("the real prompt after the same words in a finished line")
-            << on << pw
-            << Script{"S:Bob sagt: (Spieler) ?\nWie heisst Du (Name/neuer Spieler) ? ", "S:Password: "}
+        QTest::newRow("chat about the password before the login")
+            << on << name << pw
+            << Script{"S:Ich habe mein Password vergessen", "S:(Spieler) ?", "S:Password: "}
             << QByteArray("Thorin\ngeheim\n");
         QTest::newRow("each prompt answered once")
-            << on << pw << Script{"S:(Spieler) ?", "S:Password: ", "S:(Spieler) ? ", "S:Password: "}
+            << on << name << pw
+            << Script{"S:(Spieler) ?", "S:Falsches Password!", "S:(Spieler) ? ", "S:Password: "}
+            << QByteArray("Thorin\ngeheim\n");
+        QTest::newRow("umlauts in UTF-8")
+            << on << QStringLiteral("Jörg") << QStringLiteral("Süß") << Script{"S:(Spieler) ? Password:"}
+            << QByteArray("J\xC3\xB6rg\nS\xC3\xBC\xC3\x9F\n");
+        QTest::newRow("the box counts from the next chunk")
+            << off << name << pw << Script{"S:(Spieler) ?", "A:1", "S:(Spieler) ?", "S:Password: "}
             << QByteArray("Thorin\ngeheim\n");
 
         // What the login leaves alone.
         QTest::newRow("name prompt split across chunks")
-            << on << pw << Script{"S:(Spiel", "S:er) ? Password:"} << QByteArray();
+            << on << name << pw << Script{"S:(Spiel", "S:er) ? Password:"} << QByteArray();
         QTest::newRow("password split across chunks")
-            << on << pw << Script{"S:(Spieler) ?", "S:Pass", "S:word: "} << QByteArray("Thorin\n");
+            << on << name << pw << Script{"S:(Spieler) ?", "S:Pass", "S:word: "} << QByteArray("Thorin\n");
         QTest::newRow("lower-case password")
-            << on << pw << Script{"S:(Spieler) ?", "S:password: "} << QByteArray("Thorin\n");
+            << on << name << pw << Script{"S:(Spieler) ?", "S:password: "} << QByteArray("Thorin\n");
         QTest::newRow("name prompt without blank")
-            << on << pw << Script{"S:(Spieler)?", "S:Password: "} << QByteArray();
+            << on << name << pw << Script{"S:(Spieler)?", "S:Password: "} << QByteArray();
         QTest::newRow("password prompt without a name sent")
-            << on << pw << Script{"S:Password: "} << QByteArray();
-        QTest::newRow("password before the name prompt on its line")
-            << on << pw << Script{"S:Password vergessen? (Spieler) ?"} << QByteArray("Thorin\n");
+            << on << name << pw << Script{"S:Password: "} << QByteArray();
+        QTest::newRow("password before the name prompt in one chunk")
+            << on << name << pw << Script{"S:Password vergessen? (Spieler) ?"} << QByteArray("Thorin\n");
         QTest::newRow("autologin off")
-            << QStringLiteral("0") << pw << Script{"S:(Spieler) ? Password:"} << QByteArray();
+            << off << name << pw << Script{"S:(Spieler) ? Password:"} << QByteArray();
+        QTest::newRow("empty login") << on << QString() << pw << Script{"S:(Spieler) ? Password:"}
+                                     << QByteArray();
         QTest::newRow("empty password")
-            << on << QString() << Script{"S:(Spieler) ? Password:"} << QByteArray();
+            << on << name << QString() << Script{"S:(Spieler) ? Password:"} << QByteArray();
+        QTest::newRow("a password the vault cannot read")
+            << on << name << pw << Script{"V:", "S:(Spieler) ? ", "S:Password: "} << QByteArray("Thorin\n");
 
         // The player takes over.
         QTest::newRow("a typed line between the prompts")
-            << on << pw << Script{"S:(Spieler) ?", "T:wer", "S:Password: "} << QByteArray("Thorin\nwer\n");
+            << on << name << pw << Script{"S:(Spieler) ?", "T:wer", "S:Password: "}
+            << QByteArray("Thorin\nwer\n");
         QTest::newRow("a macro between the prompts")
-            << on << pw << Script{"S:(Spieler) ?", "B:i", "S:Password: "} << QByteArray("Thorin\ni\n");
+            << on << name << pw << Script{"S:(Spieler) ?", "B:i", "S:Password: "}
+            << QByteArray("Thorin\ni\n");
         QTest::newRow("a walk between the prompts")
-            << on << pw << Script{"S:(Spieler) ?", "K:norden", "S:Password: "}
+            << on << name << pw << Script{"S:(Spieler) ?", "K:norden", "S:Password: "}
             << QByteArray("Thorin\nnorden\n");
+        QTest::newRow("a line typed while the echo is off, before any prompt")
+            << on << name << pw << Script{"E:1", "T:x", "E:0", "S:(Spieler) ? Password: "}
+            << QByteArray("x\n");
 
-        // Chat holding the prompts' words mid-game.
+        // Logged in by hand, then chat that holds the prompts' words: never answered.
+        QTest::newRow("by hand at a prompt ending its line, then a long chat write")
+            << on << name << pw << (byHand + Script{bobLong}) << QByteArray("Testheld\n");
+        QTest::newRow("by hand at a prompt ending its line, then CR ending one read and LF the next")
+            << on << name << pw
+            << (byHand + Script{"S:Bob sagt: Wie heisst Du (Name/neuer Spieler) ? Password", "S:\n"})
+            << QByteArray("Testheld\n");
+        QTest::newRow("by hand after a name prompt inside the text")
+            << off << name << pw
+            << Script{"S:Willkommen!\nWie heisst Du (Name/neuer Spieler) ?\nDein Name: ", "T:Testheld", "A:1",
+                      "S:(Spieler) ? Password: "}
+            << QByteArray("Testheld\n");
+        QTest::newRow("a name prompt in other words, the password typed with the echo off")
+            << on << name << pw << Script{"S:Wie ist Dein Name?\n",
+                                          "T:Testheld",
+                                          "S:Passwort: ",
+                                          "E:1",
+                                          "T:meinpw",
+                                          "E:0",
+                                          bobLong}
+            << QByteArray("Testheld\nmeinpw\n");
+        QTest::newRow("a name prompt in other words, a line typed into the mask")
+            << on << name << pw << Script{"S:Name: ", "T:Testheld", "X:meinpw", bob}
+            << QByteArray("Testheld\nmeinpw\n");
         QTest::newRow("split real prompt, login by hand, then chat")
-            << on << pw
+            << on << name << pw
             << Script{"S:Wie heisst Du (Name/neuer Spie",
                       "S:ler) ? ",
                       "T:Testheld",
@@ -213,42 +322,58 @@ private slots:
                       bob}
             << QByteArray("Testheld\nmeinpw\nschau\n");
         QTest::newRow("box ticked after a login by hand, then chat")
-            << QStringLiteral("0") << pw << Script{"S:Wie heisst Du (Name/neuer Spieler) ? ",
-                                                   "T:Testheld",
-                                                   "S:Password: ",
-                                                   "E:1",
-                                                   "T:meinpw",
-                                                   "E:0",
-                                                   "A:1",
-                                                   bob}
+            << off << name << pw << Script{"S:Wie heisst Du (Name/neuer Spieler) ? ",
+                                           "T:Testheld",
+                                           "S:Password: ",
+                                           "E:1",
+                                           "T:meinpw",
+                                           "E:0",
+                                           "A:1",
+                                           bob}
             << QByteArray("Testheld\nmeinpw\n");
-        QTest::newRow("name prompt in one chat line, Password in a later one")
-            << on << pw
-            << Script{"S:Bob sagt: Wie heisst Du (Name/neuer Spieler) ?\n",
-                      "S:Alice sagt: Mein Password ist weg\n"}
-            << QByteArray();
-        QTest::newRow("both in chat lines of one chunk")
-            << on << pw << Script{"S:Bob sagt: (Spieler) ?\nAlice sagt: Password\n> "} << QByteArray();
         QTest::newRow("chat after an automatic login")
-            << on << pw << Script{"S:(Spieler) ? ", "S:Password: ", "S:> ", bob}
+            << on << name << pw << Script{"S:(Spieler) ? ", "S:Password: ", "S:> ", bob, bobLong}
             << QByteArray("Thorin\ngeheim\n");
 
-        // A new connection logs in again.
+        // Every connection logs in afresh, and what one left undone does not carry over.
         QTest::newRow("next connection answered again")
-            << on << pw
+            << on << name << pw
             << Script{"S:(Spiel", "S:er) ? ", "T:Testheld", "N:", "S:(Spieler) ? ", "S:Password: "}
             << QByteArray("Testheld\nThorin\ngeheim\n");
+        QTest::newRow("a login cut off between name and password does not carry over")
+            << on << name << pw
+            << Script{"S:(Spieler) ?", "N:", "S:Password: ", "S:(Spieler) ?", "S:Password: "}
+            << QByteArray("Thorin\nThorin\ngeheim\n");
     }
 
     void autologin()
     {
         QFETCH(QString, autologin);
+        QFETCH(QString, login);
         QFETCH(QString, password);
         QFETCH(Script, script);
         QFETCH(QByteArray, sent);
-        store(autologin, QStringLiteral("Thorin"), password);
+        store(autologin, login, password);
         play(script);
         QCOMPARE(link.sent, sent);
+    }
+
+    // A stored password that cannot be decrypted is never sent, and the player hears of it
+    // once, after the prompt that asked.
+    void unreadablePasswordToldOnce()
+    {
+        store(QStringLiteral("1"), QStringLiteral("Thorin"), QStringLiteral("geheim"));
+        QStringList events;
+        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { events << t; });
+        connect(session.get(), &GameSession::statusText, this, [&](const QString &t) { events << t; });
+        play({"V:", "S:(Spieler) ? ", "S:Password: ", "S:Falsches Password! Password: "});
+        QCOMPARE(link.sent, QByteArray("Thorin\n"));
+        const QString told =
+            QStringLiteral("\n<Kelvor> Gespeichertes Passwort nicht lesbar (Schlüssel geändert?): "
+                           "nicht gesendet. Bitte in den Einstellungen neu eingeben.\n");
+        QCOMPARE(events, (QStringList{QStringLiteral("(Spieler) ? "), QStringLiteral("Password: "), told,
+                                      QStringLiteral("Falsches Password! Password: ")}));
+        QCOMPARE(session->loginPhase(), LoginState::Phase::Done);
     }
 
     // Prompts while not connected: nothing goes out, and the flags are set anyway, as the
@@ -303,13 +428,46 @@ private slots:
         QCOMPARE(shown.first().first().toString(), QStringLiteral("Thorin"));
     }
 
-    void nothingSentOrLoggedWhileUnconnected()
+    void notSentWhileNotEstablished_data()
     {
+        QTest::addColumn<bool>("tcpUp"); // the TCP connection stands (a TLS handshake runs)
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("typed, unconnected") << false << int(GameSession::Source::Typed) << true;
+        QTest::newRow("typed during the handshake") << true << int(GameSession::Source::Typed) << true;
+        QTest::newRow("typed into the mask during the handshake")
+            << true << int(GameSession::Source::TypedSecret) << true;
+        QTest::newRow("a macro, unconnected") << false << int(GameSession::Source::Button) << false;
+        QTest::newRow("a walk during the handshake") << true << int(GameSession::Source::Keypad) << false;
+    }
+
+    // Before the connection is established nothing goes out, nothing is logged and nothing is
+    // shown as sent; a typed line says so in German, macros and walks stay silent.
+    void notSentWhileNotEstablished()
+    {
+        QFETCH(bool, tcpUp);
+        QFETCH(int, source);
+        QFETCH(bool, told);
+        session.reset(new GameSession(config.get(), vault.get(), &link));
+        link.connected = tcpUp;
         session->setLogging(true);
-        link.connected = false;
-        QVERIFY(!session->sendCommand(QStringLiteral("schau"), GameSession::Source::Typed));
+        session->setEchoCommands(true);
+        QSignalSpy sent(session.get(), &GameSession::commandSent);
+        QStringList status;
+        connect(session.get(), &GameSession::statusText, this, [&](const QString &t) { status << t; });
+        QVERIFY(!session->sendCommand(QStringLiteral("schau"), GameSession::Source(source)));
         QCOMPARE(link.sent, QByteArray());
-        QCOMPARE(onlyLog(), QString());
+        QCOMPARE(sent.count(), 0);
+        const QString note = QStringLiteral("\n<Kelvor> Nicht verbunden: nichts gesendet.\n");
+        QCOMPARE(status, told ? QStringList{note} : QStringList());
+        // The log has the note (a status text like any other), never the command.
+        QCOMPARE(fileBytes(onlyLog()), told ? note.toUtf8() : QByteArray("<unreadable>"));
+
+        // Established: the same line goes out.
+        session->connectionStarted();
+        link.connected = true;
+        QVERIFY(session->sendCommand(QStringLiteral("schau"), GameSession::Source(source)));
+        QCOMPARE(link.sent, QByteArray("schau\n"));
     }
 
     // A full device: told once per failure episode, and the message itself (which comes back
@@ -414,19 +572,23 @@ private slots:
     }
 
     // Received lines come whole and plain, once each, in order; the open end of the stream
-    // follows once it has stood still.
+    // follows once the read that brought it is done, and the rest of its line by itself.
     void linesAndPrompt()
     {
         QStringList lines;
         connect(session.get(), &GameSession::lineReceived, this, [&](const QString &l) { lines << l; });
-        play({"S:\x1b[1;31mEin Ork\x1b[0m kommt", "S: herein.\nDu siehst: ", "S:\x1b[3",
+        play({"H:1", "S:\x1b[1;31mEin Ork\x1b[0m kommt", "S: herein.\nDu siehst: ", "S:\x1b[3",
               "S:2mnichts\x1b[0m.\nHP: 10> "});
         QCOMPARE(lines, (QStringList{QStringLiteral("Ein Ork kommt herein."),
                                      QStringLiteral("Du siehst: nichts.")}));
-        QTRY_COMPARE(lines.size(), 3);
+        play({"H:0"});
+        QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.last(), QStringLiteral("HP: 10> "));
         play({"S:schau\n"});
         QCOMPARE(lines.last(), QStringLiteral("schau"));
+        // A chunk by itself is a read of its own.
+        play({"S:Noch eine Frage? "});
+        QCOMPARE(lines.last(), QStringLiteral("Noch eine Frage? "));
     }
 
     void rules_data()
@@ -448,9 +610,19 @@ private slots:
             return r;
         };
         const QString esc(QChar(0x1b));
-        QTest::newRow("a line in two chunks is judged whole")
+        QTest::newRow("a line in two chunks of one read is judged whole")
             << QVector<Rule>{rule("Ork kommt", -1, -1, true, false)} << false
-            << Script{"S:Ein O", "S:rk kommt.\nHallo\n"} << QStringLiteral("Hallo\n") << QString() << 0;
+            << Script{"H:1", "S:Ein O", "S:rk kommt.\nHallo\n", "H:0"} << QStringLiteral("Hallo\n")
+            << QString() << 0;
+        QTest::newRow("the open end of a read is shown at once, its rest judged by itself")
+            << QVector<Rule>{rule("Ork kommt", -1, -1, true, false)} << false
+            << Script{"S:Ein O", "S:rk kommt.\n"} << QStringLiteral("Ein O|rk kommt.\n") << QString() << 0;
+        QTest::newRow("a prompt is judged as it stands")
+            << QVector<Rule>{rule("HP:", 2, -1, false, true)} << false << Script{"S:Hallo\nHP: 10> "}
+            << QStringLiteral("Hallo\nHP: 10> ") << QStringLiteral("6+3:2/-1") << 1;
+        QTest::newRow("a gagged prompt")
+            << QVector<Rule>{rule("Spam>", -1, -1, true, false)} << false << Script{"S:Spam> ", "S:Hallo\n"}
+            << QStringLiteral("Hallo\n") << QString() << 0;
         QTest::newRow("colour codes inside a match")
             << QVector<Rule>{rule("Ork kommt", 9, -1, false, false)} << false
             << Script{"S:Ein %1B[31mOrk%1B[0m kommt.\n"}
@@ -502,30 +674,11 @@ private slots:
         QCOMPARE(alerted, alerts);
         // The log has everything as received, gagged lines included.
         QByteArray received;
-        for (const QString &step : script)
-            received += bytesOf(step.mid(2));
+        for (const QString &step : script) {
+            if (step.startsWith(QLatin1String("S:")))
+                received += bytesOf(step.mid(2));
+        }
         QCOMPARE(fileBytes(onlyLog()), received);
-    }
-
-    // A prompt (a line without line end) is judged and shown once it has stood for a moment;
-    // its rest, if it comes later, is judged by itself.
-    void promptJudgedAfterThePause()
-    {
-        Rule alert;
-        alert.pattern = QStringLiteral("HP:");
-        alert.alert = true;
-        session->setRules({alert});
-        QStringList texts;
-        int alerted = 0;
-        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { texts << t; });
-        connect(session.get(), &GameSession::attention, this, [&] { ++alerted; });
-        play({"S:Hallo\nHP: 10> "});
-        QCOMPARE(texts, QStringList{QStringLiteral("Hallo\n")});
-        QTRY_COMPARE(texts.size(), 2);
-        QCOMPARE(texts.last(), QStringLiteral("HP: 10> "));
-        QCOMPARE(alerted, 1);
-        play({"S:schau\n"});
-        QCOMPARE(texts.last(), QStringLiteral("schau\n"));
     }
 
     void heldDisplay_data()
@@ -589,7 +742,7 @@ private slots:
         QCOMPARE(seen.join(QLatin1Char('|')), events);
     }
 
-    // Rules taken away while a line waits to be judged: it is shown at once.
+    // Rules taken away while lines wait to be judged: they are shown at once, in order.
     void rulesTakenAwayShowWhatWaits()
     {
         Rule gag;
@@ -598,12 +751,133 @@ private slots:
         session->setRules({gag});
         QStringList texts;
         connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { texts << t; });
-        play({"S:halbe Zei"});
+        OutputQueue::setJudgeBudget(0);
+        play({"S:eins\nSpam\nzwei\nhalbe Zei"});
+        OutputQueue::setJudgeBudget(-1);
         QVERIFY(texts.isEmpty());
         session->setRules({});
-        QCOMPARE(texts, QStringList{QStringLiteral("halbe Zei")});
+        QCOMPARE(texts.join(QString()), QStringLiteral("eins\nSpam\nzwei\nhalbe Zei"));
         play({"S:le\n"});
         QCOMPARE(texts.last(), QStringLiteral("le\n"));
+    }
+
+    void ourTextsComeAfterReceivedText_data()
+    {
+        QTest::addColumn<bool>("rules"); // a rule colours "Marktplatz" and "Ork"
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("events");
+
+        for (const bool rules : {false, true}) {
+            const char *with = rules ? ", rules in force" : "";
+            const QString market = rules ? QStringLiteral("{4+10}") : QString();
+            QTest::addRow("walking twice quickly after a prompt%s", with)
+                << rules << Script{"S:> ", "K:norden", "K:norden", "S:Der Marktplatz von Skarvenn\n> "}
+                << QStringLiteral("> |<norden>|<norden>|Der Marktplatz von Skarvenn\n> ") + market;
+            QTest::addRow("a farewell without a line end, then the close%s", with)
+                << rules << Script{"H:1", "S:Auf Wiedersehen!", "U:Trenne Verbindung", "H:0"}
+                << QStringLiteral("Auf Wiedersehen!|[Trenne Verbindung]");
+            QTest::addRow("a help text after a prompt%s", with)
+                << rules << Script{"S:> ", "I:Hilfe"} << QStringLiteral("> |(Hilfe)");
+            QTest::addRow("the login's name after the banner and the prompt it answers%s", with)
+                << rules << Script{"S:Willkommen in Skarvenn\nWie heisst Du (Name/neuer Spieler) ? "}
+                << QStringLiteral("Willkommen in Skarvenn\nWie heisst Du (Name/neuer Spieler) ? |<Thorin>");
+            QTest::addRow("commands within a turn of reading%s", with)
+                << rules << Script{"H:1", "S:Du bist im Wald.\n> ", "T:schau", "S:Es ist dunkel.\n> ", "H:0"}
+                << QStringLiteral("Du bist im Wald.\n> |<schau>|Es ist dunkel.\n> ");
+        }
+        QTest::newRow("a line the socket goes on reading is judged whole")
+            << true << Script{"M:1", "H:1", "S:Ein O", "H:0", "M:0", "H:1", "S:rk\n", "H:0"}
+            << QStringLiteral("Ein Ork\n{4+3}");
+        QTest::newRow("the same without rules: shown as it came")
+            << false << Script{"M:1", "H:1", "S:Ein O", "H:0", "M:0", "H:1", "S:rk\n", "H:0"}
+            << QStringLiteral("Ein O|rk\n");
+    }
+
+    // Nothing of ours lands before received text: a prompt is shown once its read is done,
+    // or before our own text, whichever comes first.
+    void ourTextsComeAfterReceivedText()
+    {
+        QFETCH(bool, rules);
+        QFETCH(Script, script);
+        QFETCH(QString, events);
+        store(QStringLiteral("1"), QStringLiteral("Thorin"), QStringLiteral("geheim"));
+        if (rules) {
+            Rule r;
+            r.regex = true;
+            r.pattern = QStringLiteral("Marktplatz|Ork");
+            r.foreground = 2;
+            session->setRules({r});
+        }
+        session->setEchoCommands(true);
+        QStringList seen;
+        record(&seen);
+        play(script);
+        QCOMPARE(seen.join(QLatin1Char('|')), events);
+    }
+
+    // Lines the rules cannot judge within the turn's time wait for the next turn, in order;
+    // a typed command goes out at once, and what we show of it comes after them.
+    void judgingWaitsForTheNextTurn()
+    {
+        Rule gag;
+        gag.pattern = QStringLiteral("Spam");
+        gag.gag = true;
+        session->setRules({gag});
+        session->setEchoCommands(true);
+        QStringList seen;
+        record(&seen);
+        OutputQueue::setJudgeBudget(0);
+        play({"S:eins\nSpam\nzwei\n> ", "T:schau", "U:Status"});
+        QCOMPARE(link.sent, QByteArray("schau\n"));
+        QVERIFY(seen.isEmpty());
+        // Each turn judges at least one line.
+        QTRY_COMPARE(seen.join(QLatin1Char('|')), QStringLiteral("eins\n|zwei\n|> |<schau>|[Status]"));
+    }
+
+    // A backlog past its bound is judged at once, so that a flood cannot make it grow without
+    // end; what remains follows turn by turn, and nothing is lost or out of order.
+    void backlogPastItsBoundIsJudgedAtOnce()
+    {
+        Rule ork;
+        ork.pattern = QStringLiteral("Ork");
+        ork.foreground = 1;
+        session->setRules({ork});
+        QString shown;
+        connect(session.get(), &GameSession::gameText, this, [&](const QString &t) { shown += t; });
+        OutputQueue::setJudgeBudget(0);
+        QString flood;
+        for (int i = 0; flood.size() < 2 * OutputQueue::BacklogLimit; ++i)
+            flood += QStringLiteral("Zeile %1 mit einem Ork darin\n").arg(i, 6, 10, QLatin1Char('0'));
+        const QByteArray bytes = flood.toUtf8();
+        session->receive(bytes.constData(), bytes.size());
+        QVERIFY(shown.size() >= flood.size() - OutputQueue::BacklogLimit);
+        QVERIFY(shown.size() < flood.size());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), flood.size(), 30000);
+        QCOMPARE(shown, flood);
+    }
+
+    // A rule whose searches keep giving up at the step limit is switched off, with one German
+    // line naming it; the other rules and every line stay.
+    void runawayRuleIsSwitchedOff()
+    {
+        Rule runaway;
+        runaway.regex = true;
+        runaway.pattern = QStringLiteral("(a+)+$");
+        runaway.gag = true;
+        Rule ork;
+        ork.pattern = QStringLiteral("Ork");
+        ork.foreground = 1;
+        session->setRules({runaway, ork});
+        QStringList seen;
+        record(&seen);
+        const QString bad = QString(30, QLatin1Char('a')) + QStringLiteral("!\n");
+        play({"S:" + bad.repeated(5) + "Ein Ork\n", "S:" + bad});
+        const QString told = QStringLiteral(
+            "\n<Kelvor> Regel 1 „(a+)+$“ abgeschaltet: Sie braucht für eine Zeile zu lange.\n");
+        QCOMPARE(seen, (QStringList{bad.repeated(5) + QStringLiteral("Ein Ork\n{164+3}"),
+                                    QLatin1Char('[') + told + QLatin1Char(']'), bad}));
+        QVERIFY(!session->ruleSet().rules().at(0).enabled);
+        QVERIFY(session->ruleSet().rules().at(1).enabled);
     }
 
     void ownCommandsShown_data()
