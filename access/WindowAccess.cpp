@@ -35,8 +35,9 @@ WindowAccess::WindowAccess(const Widgets &widgets, GameSession *session, QTelnet
 
     arrangeForScreenReaders();
 
-    // Speech of the game text: the session's received lines, each once, in order.
-    connect(session, &GameSession::lineReceived, m_speech->announcer(), &Announcer::addLine);
+    // Speech of the game text: the session's received lines, each once, in order, as the
+    // player's rules would have them spoken (an alert's line before other waiting text).
+    connect(session, &GameSession::lineReceived, m_speech->announcer(), &Announcer::addLineAs);
     // Our own messages (connected, disconnected, a log that cannot be written) are heard too.
     connect(widgets.statusBar, &QStatusBar::messageChanged, m_speech->announcer(),
             [this](const QString &message) {

@@ -8,6 +8,7 @@
 #include "session/LoginState.h"
 #include "session/OutputQueue.h"
 #include "session/SessionLog.h"
+#include "speech/SpeechKind.h"
 
 #include <QObject>
 #include <QString>
@@ -125,8 +126,9 @@ signals:
     // A rule asks for the player's attention.
     void attention(bool bell);
     // Each received line once, in order, as plain text (no colour codes, no line feed); the
-    // open end of the stream once its read is done (the rest of that line comes by itself).
-    void lineReceived(const QString &line);
+    // open end of the stream once its read is done (the rest of that line comes by itself);
+    // with how the player's rules would have it spoken (Alert for a line an alert rule took).
+    void lineReceived(const QString &line, SpeechKind kind);
     void serverEchoChanged(bool on);
     // The log could not be written (once per failure episode), as a status message.
     void logFailed(const QString &message);

@@ -38,7 +38,7 @@ void OutputQueue::setRules(const QVector<Rule> &list)
         // now); the rest of the line is judged by itself.
         const QString shownPart = lines.takePartial();
         if (linesWanted && !shownPart.isEmpty())
-            emit lineReceived(shownPart);
+            emit lineReceived(shownPart, SpeechKind::Normal);
         lines.setKeepRaw(true);
     }
 }
@@ -59,7 +59,9 @@ void OutputQueue::addReceived(const QString &text, bool secret)
         // cut only while somebody listens.
         showGameText(text, ColourSpans(), 0);
         if (linesWanted) {
-            lines.feed(text, [this](const QString &, const QString &plain) { emit lineReceived(plain); });
+            lines.feed(text, [this](const QString &, const QString &plain) {
+                emit lineReceived(plain, SpeechKind::Normal);
+            });
         }
         if (!reading)
             flushDisplay();
@@ -127,7 +129,7 @@ void OutputQueue::takeOpenLine()
     }
     // Shown as it came; only the listeners still have to hear of it.
     if (linesWanted && !plain.isEmpty())
-        emit lineReceived(plain);
+        emit lineReceived(plain, SpeechKind::Normal);
 }
 
 void OutputQueue::process(bool atLeastOne)
@@ -164,14 +166,17 @@ void OutputQueue::show(Item &item)
     case Item::Kind::Line:
     case Item::Kind::Open: {
         const bool line = item.kind == Item::Kind::Line;
+        SpeechKind spoken = SpeechKind::Normal;
         // A prompt of colour codes alone has nothing to judge or to hear.
-        if (rules.isActive() && (line || !item.plain.isEmpty()))
+        if (rules.isActive() && (line || !item.plain.isEmpty())) {
             judge(item);
-        else
+            spoken = spokenAs(verdict);
+        } else {
             showGameText(item.text, ColourSpans(),
                          item.plain.size() + (item.text.endsWith(QLatin1Char('\n')) ? 1 : 0));
+        }
         if (linesWanted && (line || !item.plain.isEmpty()))
-            emit lineReceived(item.plain);
+            emit lineReceived(item.plain, spoken);
         break;
     }
     case Item::Kind::Status:
@@ -187,6 +192,12 @@ void OutputQueue::show(Item &item)
         emit noteText(item.text);
         break;
     }
+}
+
+SpeechKind OutputQueue::spokenAs(const Verdict &verdict)
+{
+    // A line the player asked to be told of goes before other waiting speech.
+    return verdict.alert ? SpeechKind::Alert : SpeechKind::Normal;
 }
 
 void OutputQueue::judge(const Item &item)

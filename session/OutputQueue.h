@@ -6,6 +6,7 @@
 #include "ansi/ColourSpan.h"
 #include "rules/RuleSet.h"
 #include "session/LineAssembler.h"
+#include "speech/SpeechKind.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -73,7 +74,8 @@ signals:
     void statusText(const QString &text);
     void commandSent(const QString &cmd, bool shown);
     void noteText(const QString &text);
-    void lineReceived(const QString &line);
+    // A received line, and how the rules would have it spoken (an alert rule's line first).
+    void lineReceived(const QString &line, SpeechKind kind);
     void attention(bool bell);
     // A rule was switched off: the German line that says so, for the status path.
     void ruleSwitchedOff(const QString &message);
@@ -93,6 +95,7 @@ private:
     void process(bool atLeastOne);
     void show(Item &item);
     void judge(const Item &item);
+    static SpeechKind spokenAs(const Verdict &verdict);
     void takeOpenLine();
     void showGameText(const QString &text, const ColourSpans &spans, int shown);
     void flushDisplay();
