@@ -16,6 +16,12 @@ namespace
 QAccessible::UpdateHandler previousHandler = nullptr;
 bool installed = false;
 
+QList<QObject *> &hushedCarets()
+{
+    static QList<QObject *> views;
+    return views;
+}
+
 QList<QPointer<QWidget>> &quietViews()
 {
     static QList<QPointer<QWidget>> views;
@@ -140,6 +146,16 @@ void BusFilter::addQuietView(QWidget *view)
     quietViews().append(view);
 }
 
+BusFilter::CaretHush::CaretHush(QObject *view) : m_view(view)
+{
+    hushedCarets().append(view);
+}
+
+BusFilter::CaretHush::~CaretHush()
+{
+    hushedCarets().removeOne(m_view);
+}
+
 const QString BusFilter::Mask = QStringLiteral("*");
 
 QString BusFilter::masked(const QString &typed)
@@ -159,6 +175,10 @@ void BusFilter::handle(QAccessibleEvent *event)
 
     if (auto *line = qobject_cast<QCmdWidget *>(event->object()))
         renewIdentityOnRoleChange(line);
+
+    if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
+        hushedCarets().contains(object))
+        return;
 
     if (QWidget *view = quietViewOf(object)) {
         if (isTextChange(type))

@@ -26,6 +26,7 @@
 #include <QString>
 
 class QAccessibleEvent;
+class QObject;
 class QWidget;
 
 class BusFilter
@@ -38,6 +39,21 @@ public:
     // A view of the output (console, reading pane): its own text events stay off the bus,
     // its caret, selection and scroll events too unless it has the focus.
     static void addQuietView(QWidget *view);
+
+    // While one lives, the view's caret and selection events stay off the bus: the program
+    // says what the caret reached itself (a screen reader would read one character of it, or
+    // the line separator at its end).
+    class CaretHush
+    {
+    public:
+        explicit CaretHush(QObject *view);
+        ~CaretHush();
+        CaretHush(const CaretHush &) = delete;
+        CaretHush &operator=(const CaretHush &) = delete;
+
+    private:
+        QObject *m_view;
+    };
 
     // What stands for any text of a field that hides its input.
     static const QString Mask;

@@ -1,5 +1,6 @@
 #include "access/OutputReview.h"
 
+#include "access/BusFilter.h"
 #include "console/ConsoleText.h"
 
 #include "console/QReadingPane.h"
@@ -53,7 +54,19 @@ void OutputReview::enter()
 {
     m_active = true;
     m_holder = nullptr;
-    place(newestLine());
+    placeAndRead(newestLine());
+}
+
+void OutputReview::placeAndRead(const QTextCursor &cursor)
+{
+    {
+        const BusFilter::CaretHush quietConsole(m_console);
+        const BusFilter::CaretHush quietPane(m_pane);
+        place(cursor);
+    }
+    const QTextCursor at = m_holder->textCursor();
+    const QString line = ConsoleText::lineAt(at.document(), at.position()).trimmed();
+    emit readLine(line.isEmpty() ? tr("leer") : line);
 }
 
 void OutputReview::leave()
@@ -166,7 +179,7 @@ bool OutputReview::moveCaret(const QKeyEvent *key)
             cursor = newestLine();
         else
             return false;
-        place(cursor);
+        placeAndRead(cursor);
         return true;
     }
     // The keypad keeps walking; Shift+Page keys page the reading pane as before.
@@ -190,7 +203,8 @@ bool OutputReview::moveCaret(const QKeyEvent *key)
         break;
     case Qt::Key_End:
         cursor.movePosition(QTextCursor::EndOfLine);
-        break;
+        placeAndRead(cursor);
+        return true;
     case Qt::Key_PageUp:
         cursor.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, page);
         break;

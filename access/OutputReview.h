@@ -35,6 +35,12 @@ public:
     // The view that holds the caret while reviewing (the console or the reading pane).
     QTextEdit *caretView() const;
 
+signals:
+    // The caret's line, to be said: on entering, and where the caret jumps (Ctrl+Home,
+    // Ctrl+End) or goes to the end of its line (End), a screen reader would read only one
+    // character of it, or the line separator at its end. "leer" for a blank line.
+    void readLine(const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -45,6 +51,8 @@ private:
     void place(QTextCursor cursor);
     bool liveEndShows(const QTextCursor &cursor) const;
     void markLine();
+    // Moves the caret where a screen reader would not read the line, and says it.
+    void placeAndRead(const QTextCursor &cursor);
     void onPaneOpenChanged(bool open);
     QTextCursor newestLine() const;
     bool isOutput(const QWidget *widget) const;

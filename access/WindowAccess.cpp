@@ -150,4 +150,5 @@ void WindowAccess::buildMenu()
     QAction *read =
         newAction("actionAusgabe", tr("Ausgabe lesen / zurück zur Befehlszeile"), QKeySequence(tr("Ctrl+L")));
     connect(read, &QAction::triggered, m_review, &OutputReview::toggle);
+    connect(m_review, &OutputReview::readLine, m_speech, &SpeechControl::say);
 }

@@ -71,11 +71,30 @@ private slots:
     void findBarTakesTheFocusBeforeItSelects();
 
 private:
+    // Waits for a notification with exactly this text.
+    bool heardNotification(const QString &text);
+
     AtspiProbe probe;
     ScratchFixture m_scratch;
     std::unique_ptr<GameServer> server;
     std::unique_ptr<Kelvor> window;
 };
+
+bool TestAccessAtspi::heardNotification(const QString &text)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                const QJsonObject e = v.toObject();
+                if (isType(e, "object:state-changed:showing") &&
+                    e.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+                    e.value(QStringLiteral("name")).toString() == text)
+                    return true;
+            }
+            return false;
+        },
+        10000);
+}
 
 void TestAccessAtspi::initTestCase()
 {
@@ -377,6 +396,8 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     QVERIFY(key(QStringLiteral("ctrl+l")));
     QTRY_VERIFY(console(window.get())->hasFocus());
     QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Ausgabe"));
+    // The line the caret starts on is read.
+    QVERIFY(heardNotification(QStringLiteral("Chronik Jahr 299")));
 
     // Line by line upwards; far enough up, the reading pane takes over the caret.
     QVERIFY(key(QStringLiteral("Up Up")));
@@ -398,8 +419,22 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     }
     QVERIFY(carets >= 3);
 
+    // Ctrl+Home reads the oldest line and End the caret's line (a screen reader would say one
+    // character of it, or the line separator at its end).
+    const auto caretLine = [&] {
+        QTextEdit *view = pane->isOpen() ? static_cast<QTextEdit *>(pane) : console(window.get());
+        const QString line = ConsoleText::lineAt(view->document(), view->textCursor().position()).trimmed();
+        return line.isEmpty() ? QStringLiteral("leer") : line;
+    };
+    QVERIFY(key(QStringLiteral("ctrl+Home")));
+    QTRY_VERIFY(pane->isOpen() && pane->textCursor().position() == 0);
+    QVERIFY(heardNotification(caretLine()));
+    QVERIFY(key(QStringLiteral("Down Down Down Down End")));
+    QTRY_VERIFY(caretLine().startsWith(QLatin1String("Chronik Jahr ")));
+    QVERIFY(heardNotification(caretLine()));
     // Ctrl+End goes back to the live end, and the review key back to the command line.
     QVERIFY(key(QStringLiteral("ctrl+End")));
+    QVERIFY(heardNotification(QStringLiteral("Chronik Jahr 299")));
     QTRY_VERIFY(console(window.get())->hasFocus());
     QTRY_VERIFY(!pane->isOpen());
     QCOMPARE(ConsoleText::lineAt(console(window.get())->document(),
