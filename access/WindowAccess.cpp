@@ -74,6 +74,12 @@ void WindowAccess::tellNotices()
         emit problem(notice);
 }
 
+void WindowAccess::announce(const QString &text)
+{
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        m_speech->announcer()->addLine(line);
+}
+
 void WindowAccess::describeButtons()
 {
     for (QPushButton *button : qAsConst(m_widgets.describedButtons))

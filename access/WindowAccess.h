@@ -58,6 +58,9 @@ public:
 public slots:
     // The described buttons' captions have changed.
     void describeButtons();
+    // A text of the program's own that the console shows beside the game's (the news, or that
+    // they could not be fetched): announced like received text, line by line.
+    void announce(const QString &text);
 
 signals:
     // A walking key of the letter block: the keypad digit (Qt::Key_1 ... Qt::Key_9) it stands for.
