@@ -69,6 +69,7 @@ private slots:
     void settingsPasswordIsNeverExposed();
     void reviewKeyMovesIntoTheOutputAndBack();
     void findBarTakesTheFocusBeforeItSelects();
+    void themeBoxSaysItsChoice();
 
 private:
     // Waits for a notification with exactly this text.
@@ -494,6 +495,38 @@ void TestAccessAtspi::findBarTakesTheFocusBeforeItSelects()
     }
     QVERIFY(key(QStringLiteral("Escape")));
     QTRY_VERIFY(!field->isVisible());
+}
+
+void TestAccessAtspi::themeBoxSaysItsChoice()
+{
+    QDialog *settings = dialog("Settings");
+    QVERIFY(settings);
+    settings->show();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto *theme = child<QComboBox>(settings, "cmbTheme");
+    theme->setFocus();
+    QTRY_VERIFY(theme->hasFocus());
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Theme: Darkmode"));
+    probe.events();
+
+    // A new choice by key: the screen reader is told the box's new name, which holds it.
+    QVERIFY(key(QStringLiteral("Down")));
+    QTRY_COMPARE(theme->currentIndex(), 1);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                const QJsonObject e = v.toObject();
+                if (isType(e, "object:property-change:accessible-name") &&
+                    e.value(QStringLiteral("role")).toString() == QLatin1String("combo box") &&
+                    e.value(QStringLiteral("name")).toString() == QLatin1String("Theme: Lightmode"))
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Theme: Lightmode"));
+    theme->setCurrentIndex(0);
+    settings->close();
 }
 
 QTEST_MAIN(TestAccessAtspi)
