@@ -15,6 +15,8 @@ namespace
 
 QAccessible::UpdateHandler previousHandler = nullptr;
 bool installed = false;
+// The object of the last focus event that went out.
+QPointer<QObject> toldFocus;
 
 QList<QObject *> &hushedCarets()
 {
@@ -78,6 +80,29 @@ bool hidesInput(QObject *object)
 {
     auto *edit = qobject_cast<QLineEdit *>(object);
     return edit && edit->echoMode() != QLineEdit::Normal;
+}
+
+QObject *focusTarget(QWidget *widget)
+{
+    while (widget->focusProxy())
+        widget = widget->focusProxy();
+    return widget;
+}
+
+// A line edit's caret and selection events while the focus moves: the field that loses it
+// drops its selection, the one that gains it (by Tab) selects its text, and both happen before
+// the focus event goes out. A screen reader would speak each of them, or take them for
+// movement in the field it still believes focused; the focus event tells it the field, its
+// text and its selection at once. So they stay off the bus: those of a field without the
+// focus, and those of the focused field until its focus event has gone out.
+bool isFocusChangeNoise(QAccessible::Event type, QObject *object)
+{
+    if (type != QAccessible::TextCaretMoved && type != QAccessible::TextSelectionChanged)
+        return false;
+    auto *edit = qobject_cast<QLineEdit *>(object);
+    if (!edit)
+        return false;
+    return !edit->hasFocus() || focusTarget(edit) != toldFocus;
 }
 
 // Holds on to an accessible id for good, so that the cache passes on to the next one.
@@ -179,6 +204,8 @@ void BusFilter::handle(QAccessibleEvent *event)
     if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
         hushedCarets().contains(object))
         return;
+    if (isFocusChangeNoise(type, object))
+        return;
 
     if (QWidget *view = quietViewOf(object)) {
         if (isTextChange(type))
@@ -232,6 +259,8 @@ void BusFilter::handle(QAccessibleEvent *event)
 
 void BusFilter::forward(QAccessibleEvent *event)
 {
+    if (event->type() == QAccessible::Focus)
+        toldFocus = eventObject(event);
     if (previousHandler) {
         previousHandler(event);
         return;

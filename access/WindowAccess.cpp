@@ -82,8 +82,11 @@ void WindowAccess::announce(const QString &text)
 
 void WindowAccess::describeButtons()
 {
-    for (QPushButton *button : qAsConst(m_widgets.describedButtons))
-        button->setAccessibleDescription(button->text());
+    // Only what has changed: each change is an event a screen reader may speak.
+    for (QPushButton *button : qAsConst(m_widgets.describedButtons)) {
+        if (button->accessibleDescription() != button->text())
+            button->setAccessibleDescription(button->text());
+    }
 }
 
 void WindowAccess::speakFindResults()

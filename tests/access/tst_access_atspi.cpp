@@ -70,10 +70,13 @@ private slots:
     void reviewKeyMovesIntoTheOutputAndBack();
     void findBarTakesTheFocusBeforeItSelects();
     void themeBoxSaysItsChoice();
+    void tabInSettingsTellsTheFocusOnce();
 
 private:
     // Waits for a notification with exactly this text.
     bool heardNotification(const QString &text);
+    // The events up to the focus gained by an object of that name; empty if it does not come.
+    QJsonArray waitForFocusOn(const QString &name);
 
     AtspiProbe probe;
     ScratchFixture m_scratch;
@@ -95,6 +98,23 @@ bool TestAccessAtspi::heardNotification(const QString &text)
             return false;
         },
         10000);
+}
+
+QJsonArray TestAccessAtspi::waitForFocusOn(const QString &name)
+{
+    QJsonArray seen;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                seen.append(v);
+                if (isFocusGained(v.toObject()) &&
+                    v.toObject().value(QStringLiteral("name")).toString() == name)
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    return came ? seen : QJsonArray();
 }
 
 void TestAccessAtspi::initTestCase()
@@ -197,7 +217,19 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QVERIFY(connectWindow(window.get(), *server));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    probe.events();
+    // The connection's own messages are said first, and heard, before the game's lines come.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                if (v.toObject()
+                        .value(QStringLiteral("name"))
+                        .toString()
+                        .contains(QLatin1String("Verbunden zu")))
+                    return true;
+            }
+            return false;
+        },
+        10000));
 
     // 200 lines as a game sends them: in bursts, coloured, with blank lines between them that
     // nobody should hear.
@@ -527,6 +559,54 @@ void TestAccessAtspi::themeBoxSaysItsChoice()
     QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Theme: Lightmode"));
     theme->setCurrentIndex(0);
     settings->close();
+}
+
+void TestAccessAtspi::tabInSettingsTellsTheFocusOnce()
+{
+    QDialog *settings = dialog("Settings");
+    QVERIFY(settings);
+    child<QLineEdit>(settings, "leButtonText1")->setText(QStringLiteral("Angriff"));
+    child<QLineEdit>(settings, "leCMD1")->setText(QStringLiteral("toete ork"));
+    settings->show();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto *pw = child<QLineEdit>(settings, "lePW");
+    pw->setFocus();
+    QTRY_VERIFY(pw->hasFocus());
+    QVERIFY(waitForFocusOn(QStringLiteral("Passwort")).size() >= 1);
+
+    // Each Tab is one change of focus on the bus: the field left, the field reached (which
+    // selects its text on the way), nothing else a screen reader would speak.
+    const QStringList fields{QStringLiteral("Button 1: Buttontext"), QStringLiteral("Button 1: MUD-Befehl"),
+                             QStringLiteral("Button 2: Buttontext")};
+    for (const QString &field : fields) {
+        QVERIFY(key(QStringLiteral("Tab")));
+        const QJsonArray seen = waitForFocusOn(field);
+        QVERIFY2(!seen.isEmpty(), qPrintable(field));
+        QStringList told;
+        for (const QJsonValue &v : seen) {
+            const QJsonObject e = v.toObject();
+            if (!isType(e, "object:state-changed:showing"))
+                told << e.value(QStringLiteral("type")).toString() + QLatin1Char(' ') +
+                            e.value(QStringLiteral("name")).toString();
+        }
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told.last() == QStringLiteral("object:state-changed:focused ") + field,
+                 qPrintable(told.join('|')));
+        QVERIFY2(told.first().startsWith(QLatin1String("object:state-changed:focused ")),
+                 qPrintable(told.join('|')));
+    }
+
+    // Back in the window: the window and the command line, and no button that changed nothing
+    // says so.
+    settings->close();
+    const QJsonArray back = waitForFocusOn(QStringLiteral("Befehlszeile"));
+    QVERIFY(!back.isEmpty());
+    for (const QJsonValue &v : back) {
+        const QJsonObject e = v.toObject();
+        QVERIFY2(!isType(e, "object:property-change:accessible-description"), qPrintable(compact(e)));
+        QVERIFY2(!isType(e, "object:text-selection-changed") && !isType(e, "object:text-caret-moved"),
+                 qPrintable(compact(e)));
+    }
 }
 
 QTEST_MAIN(TestAccessAtspi)
