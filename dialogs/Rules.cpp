@@ -2,9 +2,15 @@
 #include "ui_Rules.h"
 
 #include "ansi/AnsiColours.h"
+#include "automation/CapturePattern.h"
+#include "automation/CommandTemplate.h"
+#include "automation/PatternAction.h"
 #include "config/Config.h"
 #include "config/Extras.h"
+#include "dialogs/AliasPage.h"
 #include "dialogs/DialogKeys.h"
+#include "dialogs/DryRunPage.h"
+#include "dialogs/TimerPage.h"
 #include "rules/RuleSet.h"
 #include "rules/RuleStore.h"
 #include "theme/Themes.h"
@@ -12,11 +18,13 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QShowEvent>
@@ -69,6 +77,9 @@ Rules::Rules(QWidget *parent)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     fillColourChoice(ui->cmbForeground);
     fillColourChoice(ui->cmbBackground);
+    ui->aliasPage->setSettings(extras);
+    ui->timerPage->setSettings(extras);
+    ui->dryRunPage->setSettings(extras);
     LoadRules();
     SetMode();
     Connects();
@@ -94,6 +105,8 @@ void Rules::LoadRules()
         refreshItem(i);
     }
     ui->cbEcho->setChecked(Config::number(extras, echoKey()) == 1);
+    ui->aliasPage->load();
+    ui->timerPage->load();
     ui->lblSaveError->clear();
     filling = false;
     ui->lstRules->setCurrentRow(list.isEmpty() ? -1 : 0);
@@ -111,6 +124,9 @@ void Rules::Connects()
     connect(ui->lstRules, &QListWidget::itemChanged, this, &Rules::itemChanged);
 
     connect(ui->lePattern, &QLineEdit::textChanged, this, &Rules::fieldsChanged);
+    connect(ui->leSend, &QLineEdit::textChanged, this, &Rules::fieldsChanged);
+    connect(ui->aliasPage, &AliasPage::saved, this, &Rules::pageSaved);
+    connect(ui->timerPage, &TimerPage::saved, this, &Rules::pageSaved);
     for (QCheckBox *box :
          {ui->cbRegex, ui->cbCase, ui->cbEnabled, ui->cbHighlight, ui->cbGag, ui->cbAlert, ui->cbBell})
         connect(box, &QCheckBox::toggled, this, &Rules::fieldsChanged);
@@ -131,6 +147,8 @@ QString Rules::summary(const Rule &rule)
         does << QStringLiteral("Ausblenden");
     if (rule.alert)
         does << (rule.bell ? QStringLiteral("Melden mit Glocke") : QStringLiteral("Melden"));
+    if (!rule.commands.isEmpty())
+        does << QStringLiteral("Befehl senden");
     if (does.isEmpty())
         does << QStringLiteral("tut nichts");
     QString text = rule.pattern.isEmpty() ? QStringLiteral("(ohne Muster)") : rule.pattern;
@@ -174,7 +192,7 @@ void Rules::fillFields(int row)
     const bool has = row >= 0 && row < list.size();
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui->lePattern, ui->cbRegex, ui->cbCase, ui->cbEnabled, ui->cbHighlight, ui->cmbForeground,
-             ui->cmbBackground, ui->cmbScope, ui->cbGag, ui->cbAlert, ui->cbBell, ui->btnDelete})
+             ui->cmbBackground, ui->cmbScope, ui->cbGag, ui->cbAlert, ui->cbBell, ui->leSend, ui->btnDelete})
         w->setEnabled(has);
     ui->btnUp->setEnabled(has && row > 0);
     ui->btnDown->setEnabled(has && row + 1 < list.size());
@@ -192,6 +210,7 @@ void Rules::fillFields(int row)
     ui->cbGag->setChecked(rule.gag);
     ui->cbAlert->setChecked(rule.alert);
     ui->cbBell->setChecked(rule.bell);
+    ui->leSend->setText(rule.commands);
     filling = false;
 
     const bool colours = has && rule.highlights();
@@ -223,6 +242,7 @@ void Rules::fieldsChanged()
     rule.gag = ui->cbGag->isChecked();
     rule.alert = ui->cbAlert->isChecked();
     rule.bell = ui->cbBell->isChecked();
+    rule.commands = ui->leSend->text();
     rule.scope = ui->cmbScope->currentIndex() == 1 ? Rule::Scope::Line : Rule::Scope::Match;
     if (!ui->cbHighlight->isChecked()) {
         rule.foreground = rule.background = Rule::NoColour;
@@ -386,9 +406,26 @@ void Rules::showTest()
         if (v.alert)
             said << (v.bell ? QStringLiteral("Meldet sich mit Glocke, wenn das Fenster nicht aktiv ist.")
                             : QStringLiteral("Meldet sich, wenn das Fenster nicht aktiv ist."));
-        if (said.isEmpty())
-            said << QStringLiteral("Treffer, aber die Regel tut nichts.");
     }
+    // What the rules that send would send for this line (split at ";" first, then filled in).
+    QStringList sent;
+    for (const Rule &rule : qAsConst(tried)) {
+        if (!rule.enabled || rule.commands.isEmpty() || !rule.problem().isEmpty())
+            continue;
+        PatternAction t;
+        t.pattern = rule.pattern;
+        t.regex = rule.regex;
+        const CapturePattern pattern(t.source(PatternAction::Kind::Trigger), rule.caseSensitive);
+        QStringList captures;
+        if (CompiledPattern::wellFormed(line) &&
+            pattern.capture(line, &captures) == CapturePattern::Result::Match)
+            for (const QString &cmd : CommandTemplate::expand(rule.commands, captures))
+                sent << Rule::quoted(cmd);
+    }
+    if (!sent.isEmpty())
+        said << QStringLiteral("Sendet %1.").arg(sent.join(QStringLiteral(", ")));
+    else if (v.matched && said.isEmpty())
+        said << QStringLiteral("Treffer, aber die Regel tut nichts.");
     ui->lblVerdict->setText(said.join(QLatin1Char(' ')));
     ui->lblResult->setAccessibleDescription(said.join(QLatin1Char(' ')));
 }
@@ -424,6 +461,16 @@ void Rules::hideEvent(QHideEvent *event)
     }
     if (dropped)
         save();
+    ui->aliasPage->dropEmpty();
+    ui->timerPage->dropEmpty();
+}
+
+void Rules::pageSaved(bool ok)
+{
+    if (ok)
+        ui->lblSaveError->clear();
+    else
+        ui->lblSaveError->setText(QStringLiteral("Aliase oder Timer konnten nicht gespeichert werden."));
 }
 
 void Rules::SetMode()
@@ -446,6 +493,11 @@ void Rules::SetColors(const QString &foreground, const QString &backgroundColour
         box->setStyleSheet(Theme::sheet(Theme::Sheet::CheckBox, c));
     for (QComboBox *box : findChildren<QComboBox *>())
         box->setStyleSheet(Theme::sheet(Theme::Sheet::ThickBorder, c));
-    ui->lstRules->setStyleSheet(Theme::sheet(Theme::Sheet::DialogField, c));
+    for (QListWidget *list : findChildren<QListWidget *>())
+        list->setStyleSheet(Theme::sheet(Theme::Sheet::DialogField, c));
+    for (QPlainTextEdit *edit : findChildren<QPlainTextEdit *>())
+        edit->setStyleSheet(Theme::sheet(Theme::Sheet::DialogField, c));
+    for (QDoubleSpinBox *box : findChildren<QDoubleSpinBox *>())
+        box->setStyleSheet(Theme::sheet(Theme::Sheet::ThickBorder, c));
     showTest();
 }

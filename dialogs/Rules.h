@@ -1,9 +1,11 @@
 #pragma once
 
 // The rules dialog "Regeln": the player's rules listed, added, edited, reordered, switched
-// off and deleted, a test line that shows what they do, and the switch that shows the
-// player's own commands in the console. Every change is saved at once, like the settings
-// dialog; a rule left without a pattern is dropped when the dialog closes.
+// off and deleted (a rule may also send commands: "Befehl senden"), a test line that shows
+// what they do and would send, and the switch that shows the player's own commands in the
+// console; pages for the aliases, the timers and a dry run. Every change is saved at once,
+// like the settings dialog; a rule or alias left without a pattern, and a timer without
+// commands, is dropped when the dialog closes.
 
 #include "rules/Rule.h"
 
@@ -45,6 +47,7 @@ private slots:
     void fieldsChanged();
     void echoChanged(bool on);
     void showTest();
+    void pageSaved(bool ok);
 
 private:
     void LoadRules();

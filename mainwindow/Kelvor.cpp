@@ -6,6 +6,7 @@
 
 #include "access/BusFilter.h"
 #include "access/WindowAccess.h"
+#include "automation/Automation.h"
 #include "config/Config.h"
 #include "console/LiveEndKey.h"
 #include "console/QFindBar.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/MacroRowFold.h"
 #include "mainwindow/WindowAlert.h"
 #include "resources/Logo.h"
+#include "session/AutomationLink.h"
 #include "session/SessionLink.h"
 #include "telnet/QTelnet.h"
 
@@ -89,6 +91,7 @@ Kelvor::Kelvor(QWidget *parent)
     LoadButtonTexts();
     Connects();
     setUpAccessibility();
+    setupAutomation();
     setupRules();
     m_fold = new MacroRowFold(this, {m_macroButtons.begin(), m_macroButtons.end()},
                               {ui->btConnect, ui->btnClose}, ui->cbCmd);
@@ -111,6 +114,12 @@ Kelvor::~Kelvor()
         telnet->abort();
     delete telnet;
     telnet = nullptr;
+    // Automation says its last (the scripts' variables are written) while the session that
+    // shows it still stands.
+    session->setAutomation(nullptr);
+    delete m_automation;
+    m_automation = nullptr;
+    m_automationLink.reset();
     delete session;
     session = nullptr;
     link.reset();

@@ -33,6 +33,8 @@ class Rules;
 class WindowAccess;
 class MacroRowFold;
 class WindowAlert;
+class Automation;
+class AutomationLink;
 
 // The main window: the controller of the client.
 class Kelvor : public QMainWindow
@@ -119,6 +121,15 @@ private:
     // A key press of printable text while the output (console or reading pane) has the focus.
     bool isTypingForCommandLine(const QKeyEvent *event) const;
 
+    // the player's automation (KelvorAutomation.cpp): triggers, aliases, timers, scripts
+    void setupAutomation();
+    // The dialog's aliases and timers, read again after the dialog and at start; the
+    // triggers come with the rules (rulesChanged).
+    void automationChanged();
+    // Where the scripts and their variables live: beside Kelvor.kv.
+    static QString scriptsDir();
+    static QString scriptVarsFile();
+
     // theme (KelvorTheme.cpp)
     void SetMode();
     void SetColors(QString foreground, QString background);
@@ -170,4 +181,7 @@ private:
     MacroRowFold *m_fold = nullptr;
     // A rule's call for the player's attention.
     WindowAlert *m_alert = nullptr;
+    // The player's automation behind the session's hook, and its way back to the session.
+    std::unique_ptr<AutomationLink> m_automationLink;
+    Automation *m_automation = nullptr;
 };

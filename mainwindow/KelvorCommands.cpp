@@ -4,6 +4,7 @@
 #include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "automation/Automation.h"
 #include "config/Config.h"
 #include "console/QReadingPane.h"
 #include "input/QCmdWidget.h"
@@ -48,8 +49,12 @@ void Kelvor::TelnetCommand(QString cmd, GameSession::Source source)
 
 void Kelvor::onCommand(QString cmd)
 {
-    // A typed line is one command, ';' and all. Typed under the mask (the server hides the
-    // typing, or did while it was typed), it is a secret line.
+    // A typed line is one command, ';' and all, unless an alias of the player's takes it.
+    // Typed under the mask (the server hides the typing, or did while it was typed), it is a
+    // secret line, which no alias ever sees. Not connected, it goes the usual way and says so.
+    const bool secret = ui->cbCmd->isSecret() || session->serverEchoes();
+    if (session->isEstablished() && m_automation && m_automation->lineTyped(cmd, secret))
+        return;
     TelnetCommand(cmd, ui->cbCmd->isSecret() ? GameSession::Source::TypedSecret : GameSession::Source::Typed);
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
+#include "automation/Automation.h"
 #include "config/Config.h"
 #include "config/Extras.h"
 #include "dialogs/Rules.h"
@@ -27,6 +28,7 @@ void Kelvor::openRules()
     // The dialog saves every change itself; the rules in use follow once it has closed.
     rulesDialog->exec();
     rulesChanged();
+    automationChanged();
     tellSettingsNotices();
 }
 
@@ -34,8 +36,31 @@ void Kelvor::rulesChanged()
 {
     std::unique_ptr<QSettings> extras(Extras::open());
     RuleStore store(extras.get());
-    // The rules live in the session, which judges every received line with them.
-    session->setRules(store.load());
+    // The rules live in the session, which judges every received line with them; those that
+    // send commands are the triggers of the player's automation as well.
+    const QVector<Rule> rules = store.load();
+    // A rule that only sends is automation's alone: the rules engine would judge it for
+    // nothing (it stays in the list, so rules keep their numbers in messages).
+    QVector<Rule> judged = rules;
+    for (Rule &rule : judged)
+        if (!rule.highlights() && !rule.gag && !rule.alert)
+            rule.enabled = false;
+    session->setRules(judged);
+    if (m_automation) {
+        QVector<PatternAction> triggers;
+        for (const Rule &rule : rules) {
+            if (rule.commands.isEmpty())
+                continue;
+            PatternAction t;
+            t.pattern = rule.pattern;
+            t.regex = rule.regex;
+            t.caseSensitive = rule.caseSensitive;
+            t.enabled = rule.enabled;
+            t.commands = rule.commands;
+            triggers << t;
+        }
+        m_automation->setTriggers(triggers);
+    }
     session->setEchoCommands(
         Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)) == 1);
     // Our own text, on the session's status path like the other messages of the program.

@@ -46,5 +46,6 @@ bool Rule::operator==(const Rule &o) const
 {
     return pattern == o.pattern && regex == o.regex && caseSensitive == o.caseSensitive &&
            enabled == o.enabled && scope == o.scope && foreground == o.foreground &&
-           background == o.background && gag == o.gag && alert == o.alert && bell == o.bell;
+           background == o.background && gag == o.gag && alert == o.alert && bell == o.bell &&
+           commands == o.commands;
 }

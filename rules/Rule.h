@@ -24,6 +24,10 @@ struct Rule {
     int foreground = NoColour;
     int background = NoColour;
 
+    // Befehl senden: commands separated by ";" with $0 to $9 for the match, sent by the
+    // player's automation (the rules engine itself only judges).
+    QString commands;
+
     bool gag = false;   // Ausblenden: the line is not shown (the log keeps it)
     bool alert = false; // Melden: ask for the player's attention while the window is inactive
     bool bell = false;  // with the alert, the bell too

@@ -19,6 +19,7 @@ const QString Background = QStringLiteral("bg");
 const QString Gag = QStringLiteral("gag");
 const QString Alert = QStringLiteral("alert");
 const QString Bell = QStringLiteral("bell");
+const QString Send = QStringLiteral("send");
 const QString Size = QStringLiteral("size");
 
 QString group()
@@ -88,6 +89,7 @@ QMap<QString, QString> RuleStore::toEntry(const Rule &rule)
         {Gag, flagText(rule.gag)},
         {Alert, flagText(rule.alert)},
         {Bell, flagText(rule.bell)},
+        {Send, rule.commands},
     };
 }
 
@@ -95,6 +97,7 @@ bool RuleStore::fromEntry(const QMap<QString, QVariant> &entry, Rule *rule, QStr
 {
     Rule r;
     r.pattern = entry.value(Pattern).toString();
+    r.commands = entry.value(Send).toString();
     if (!readFlag(entry, Regex, &r.regex, reason) || !readFlag(entry, Case, &r.caseSensitive, reason) ||
         !readFlag(entry, Enabled, &r.enabled, reason) || !readFlag(entry, Gag, &r.gag, reason) ||
         !readFlag(entry, Alert, &r.alert, reason) || !readFlag(entry, Bell, &r.bell, reason))

@@ -14,6 +14,7 @@
 //   1\gag=0
 //   1\alert=1
 //   1\bell=0
+//   1\send=flieh;heile  commands to send (empty or missing for none)
 //   size=1
 //
 // Loading is forgiving: an entry that cannot be used is skipped with one German line saying

@@ -1,5 +1,7 @@
 #include "session/GameSession.h"
 
+#include "session/AutomationHook.h"
+
 #include "config/Config.h"
 #include "crypto/Crypto.h"
 #include "session/SessionLink.h"
@@ -91,6 +93,19 @@ void GameSession::setRules(const QVector<Rule> &list)
     queue.setRules(list);
 }
 
+void GameSession::automationChanged()
+{
+    queue.automationChanged();
+}
+
+void GameSession::setAutomation(AutomationHook *hook)
+{
+    m_automation = hook;
+    queue.setAutomation(hook);
+    if (hook)
+        hook->connectionChanged(connected());
+}
+
 void GameSession::showStatus(const QString &text)
 {
     if (log.isOn())
@@ -121,7 +136,7 @@ bool GameSession::sendCommand(const QString &cmd, Source source)
     // A line typed while the server hides the typing is usually a password: it goes out, but
     // is neither written down nor shown, and it means the player logs in by hand.
     const bool secretLine = source == Source::TypedSecret || (source == Source::Typed && serverEcho);
-    if (source != Source::Login)
+    if (source != Source::Login && source != Source::Automation)
         m_login.on(secretLine ? LoginState::Event::SecretLine : LoginState::Event::OwnCommand);
     if (log.isOn() && !secretLine)
         WriteLog(cmd + QLatin1Char('\n'));
@@ -205,6 +220,8 @@ void GameSession::connectionStarted()
     m_established = true;
     m_login.on(LoginState::Event::Connected);
     setServerEcho(false);
+    if (m_automation)
+        m_automation->connectionChanged(true);
 }
 
 void GameSession::connectionEnded()
@@ -212,6 +229,8 @@ void GameSession::connectionEnded()
     m_established = false;
     queue.endStream();
     setServerEcho(false);
+    if (m_automation)
+        m_automation->connectionChanged(false);
 }
 
 void GameSession::setServerEcho(bool on)

@@ -16,6 +16,7 @@
 class QSettings;
 class QTextDecoder;
 class SessionLink;
+class AutomationHook;
 namespace Crypto
 {
 class Crypto;
@@ -49,8 +50,10 @@ class GameSession : public QObject
 
 public:
     // Who a command comes from: the player (a typed line, a line typed into the masked
-    // command line, a macro button, a keypad walk) or the automatic login.
-    enum class Source { Typed, TypedSecret, Button, Keypad, Login };
+    // command line, a macro button, a keypad walk), the automatic login, or the player's
+    // automation (a trigger, an alias, a timer, a script; it does not end a login in
+    // progress).
+    enum class Source { Typed, TypedSecret, Button, Keypad, Login, Automation };
 
     // Gathered text is handed on once it is this long (LayoutCost), within a turn.
     static constexpr int HeldDisplayLimit = OutputQueue::HeldDisplayLimit;
@@ -108,6 +111,12 @@ public:
 
     // The player's rules; the session judges with its own copy.
     void setRules(const QVector<Rule> &rules);
+    // The player's automation: every received line meets it after the rules (never a secret
+    // one), and it hears when the connection comes and goes. None by default; the hook
+    // belongs to the caller and must outlive its use here.
+    void setAutomation(AutomationHook *hook);
+    // Whether the automation wants received lines may have changed (AutomationHook).
+    void automationChanged();
     const RuleSet &ruleSet() const { return queue.ruleSet(); }
     // Own commands shown in the console (never a secret line).
     void setEchoCommands(bool on) { echoCommands = on; }
@@ -151,6 +160,7 @@ private:
 
     bool serverEcho = false;
     bool m_established = false;
+    AutomationHook *m_automation = nullptr;
 
     LoginState m_login;
     QString m_promptTail; // the end of the text so far, for a name prompt cut by a read

@@ -2,6 +2,7 @@
 
 #include "ansi/AnsiScanner.h"
 #include "ansi/LayoutCost.h"
+#include "session/AutomationHook.h"
 
 #include <utility>
 
@@ -25,15 +26,33 @@ OutputQueue::OutputQueue(QObject *parent) : QObject(parent)
 
 void OutputQueue::setRules(const QVector<Rule> &list)
 {
-    const bool judged = rules.isActive();
+    const bool judged = judging();
     rules.setRules(list);
-    const bool judging = rules.isActive();
-    if (judged && !judging) {
+    judgingChanged(judged);
+}
+
+void OutputQueue::setAutomation(AutomationHook *hook)
+{
+    automation = hook;
+    automationChanged();
+}
+
+void OutputQueue::automationChanged()
+{
+    const bool judged = judging();
+    automationWants = automation && automation->wantsLines();
+    judgingChanged(judged);
+}
+
+void OutputQueue::judgingChanged(bool judged)
+{
+    const bool judges = judging();
+    if (judged && !judges) {
         // Nothing is judged any more: what waits is shown now, the open line as it stands.
         takeOpenLine();
         lines.setKeepRaw(false);
         process(false);
-    } else if (!judged && judging) {
+    } else if (!judged && judges) {
         // The part of the open line shown already stays as it is (and goes to the listeners
         // now); the rest of the line is judged by itself.
         const QString shownPart = lines.takePartial();
@@ -53,6 +72,9 @@ void OutputQueue::addReceived(const QString &text, bool secret)
 {
     if (!reading)
         turn.start();
+    // The open line is secret if any of its text came while secret; a line completed in
+    // this chunk carries what its beginning had.
+    bool carried = lastSecret;
     lastSecret = secret;
     if (!lines.keepsRaw()) {
         // No rules: the text is shown as it comes. Lines cost a pass over the text; they are
@@ -67,9 +89,11 @@ void OutputQueue::addReceived(const QString &text, bool secret)
             flushDisplay();
         return;
     }
-    lines.feed(text, [this, secret](const QString &raw, const QString &plain) {
-        push(Item{Item::Kind::Line, raw, plain, secret});
+    lines.feed(text, [this, secret, &carried](const QString &raw, const QString &plain) {
+        push(Item{Item::Kind::Line, raw, plain, secret || carried});
+        carried = false;
     });
+    lastSecret = secret || (carried && lines.hasPartial());
     process(false);
 }
 
@@ -141,7 +165,7 @@ void OutputQueue::process(bool atLeastOne)
     bool judgedOne = false;
     while (!pending.empty()) {
         const Item::Kind kind = pending.front().kind;
-        const bool judges = (kind == Item::Kind::Line || kind == Item::Kind::Open) && rules.isActive();
+        const bool judges = (kind == Item::Kind::Line || kind == Item::Kind::Open) && judging();
         if (judges && !(atLeastOne && !judgedOne) && pendingChars <= BacklogLimit &&
             turn.elapsed() >= s_budgetMs) {
             // The turn's time is used up: the rest waits, in order, for the next turn.
@@ -168,7 +192,7 @@ void OutputQueue::show(Item &item)
         const bool line = item.kind == Item::Kind::Line;
         SpeechKind spoken = SpeechKind::Normal;
         // A prompt of colour codes alone has nothing to judge or to hear.
-        if (rules.isActive() && (line || !item.plain.isEmpty())) {
+        if (judging() && (line || !item.plain.isEmpty())) {
             judge(item);
             spoken = spokenAs(verdict);
         } else {
@@ -202,10 +226,15 @@ SpeechKind OutputQueue::spokenAs(const Verdict &verdict)
 
 void OutputQueue::judge(const Item &item)
 {
-    rules.judge(item.plain, &verdict, item.flag ? RuleSet::Line::Secret : RuleSet::Line::Plain);
+    if (rules.isActive())
+        rules.judge(item.plain, &verdict, item.flag ? RuleSet::Line::Secret : RuleSet::Line::Plain);
+    else
+        verdict.clear();
     if (verdict.alert)
         emit attention(verdict.bell);
-    if (verdict.gag) {
+    // Automation never hears of a secret line; what it sends now comes behind this line.
+    const bool hidden = automationWants && automation->lineReceived(item.plain, item.flag);
+    if (verdict.gag || hidden) {
         // Not shown; its colour codes still set the colours of what follows.
         QString codes;
         AnsiScanner scanner;
@@ -237,7 +266,7 @@ void OutputQueue::switchOffRunaways()
                                  .arg(index + 1)
                                  .arg(Rule::quoted(rules.rules().at(index).pattern)));
     }
-    if (!off.isEmpty() && !rules.isActive()) {
+    if (!off.isEmpty() && !judging()) {
         // The last rule is gone: what waits is shown as it is.
         takeOpenLine();
         lines.setKeepRaw(false);

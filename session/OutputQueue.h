@@ -15,6 +15,8 @@
 
 #include <deque>
 
+class AutomationHook;
+
 // Received text becomes lines (LineAssembler); while rules are in force each line is judged
 // before it is shown. The open end of the stream (a prompt) is judged and shown as it stands
 // once the read that brought it is done; what comes on that line later is shown after it and
@@ -27,6 +29,11 @@
 // the queue asks for itself; only a backlog past BacklogLimit characters is judged at once,
 // so that a flood cannot make it grow without end. A rule that keeps running into the
 // engine's step limit (RuleSet::takeRunaways) is switched off and named in one German line.
+//
+// With the player's automation attached, every line meets it too, right after the rules, and
+// waits for its word as for theirs: a trigger may hide the line, and what it sends comes
+// behind the line. A line is secret when any of its text came while the server hid the
+// typing, so a password prompt completed only after the echo is back stays secret.
 class OutputQueue : public QObject
 {
     Q_OBJECT
@@ -47,6 +54,10 @@ public:
 
     void setRules(const QVector<Rule> &rules);
     const RuleSet &ruleSet() const { return rules; }
+    // The player's automation (triggers, scripts), or none; it outlives the queue's use of it.
+    void setAutomation(AutomationHook *hook);
+    // Whether the automation wants lines may have changed.
+    void automationChanged();
 
     // Whether received lines are given out one by one (lineReceived has a listener).
     void setLinesWanted(bool wanted) { linesWanted = wanted; }
@@ -89,6 +100,9 @@ private:
         bool flag;     // Line, Open: received while secret; Command: shown
     };
 
+    // Lines wait to be judged (by rules or automation) before they are shown.
+    bool judging() const { return rules.isActive() || automationWants; }
+    void judgingChanged(bool judged);
     void push(Item item);
     // Judges and shows what waits, within the budget unless `always`; at least one line
     // when `atLeastOne`.
@@ -105,7 +119,9 @@ private:
     Verdict verdict; // kept between lines, so judging allocates nothing
     LineAssembler lines;
     bool linesWanted = false;
-    bool lastSecret = false; // how the open line's text came
+    bool lastSecret = false; // some of the open line's text came while secret
+    AutomationHook *automation = nullptr;
+    bool automationWants = false; // what automation->wantsLines() said last
 
     std::deque<Item> pending;
     int pendingChars = 0; // received characters in pending

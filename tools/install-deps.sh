@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
 cmake make ninja-build g++ pkg-config
-libpcre2-dev
+libpcre2-dev liblua5.4-dev
 qtbase5-dev qtbase5-dev-tools libqt5network5 libqt5gui5 libqt5widgets5
 fonts-dejavu-core
 openssl libssl-dev ca-certificates

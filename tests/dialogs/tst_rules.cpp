@@ -109,30 +109,42 @@ private slots:
         QCOMPARE(child<QLineEdit>(*dialog, "lePattern")->accessibleName(), QStringLiteral("Muster"));
         QCOMPARE(child<QLineEdit>(*dialog, "leTest")->accessibleName(), QStringLiteral("Testzeile"));
 
-        // Mnemonics: each one once, and every label's leads to its field.
-        QSet<QChar> letters;
-        auto mnemonic = [&](const QString &text, const QString &name) {
-            const int at = text.indexOf(QLatin1Char('&'));
-            QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(name));
-            const QChar letter = text.at(at + 1).toLower();
-            QVERIFY2(!letters.contains(letter), qPrintable(name + QStringLiteral(": ") + letter));
-            letters.insert(letter);
-        };
-        for (QLabel *label : dialog->findChildren<QLabel *>()) {
-            if (!label->text().contains(QLatin1Char('&')))
-                continue;
-            mnemonic(label->text(), label->objectName());
-            QVERIFY2(label->buddy(), qPrintable(label->objectName()));
+        // Mnemonics: each one once among what can be seen together (a page of the dialog and
+        // the row below it; a hidden page's take no key), and every label's leads to its field.
+        QTabWidget *tabs = child<QTabWidget>(*dialog, "tabs");
+        QCOMPARE(tabs->count(), 4);
+        for (int page = tabs->count() - 1; page >= 0; --page) {
+            tabs->setCurrentIndex(page);
+            QSet<QChar> letters;
+            auto mnemonic = [&](const QString &text, const QString &name) {
+                const int at = text.indexOf(QLatin1Char('&'));
+                QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(name));
+                const QChar letter = text.at(at + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(name + QStringLiteral(": ") + letter));
+                letters.insert(letter);
+            };
+            for (QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (!label->text().contains(QLatin1Char('&')) || !label->isVisibleTo(dialog.get()))
+                    continue;
+                mnemonic(label->text(), label->objectName());
+                QVERIFY2(label->buddy(), qPrintable(label->objectName()));
+            }
+            for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+                if (button->isVisibleTo(dialog.get()) &&
+                    !button->objectName().startsWith(QLatin1String("qt_")))
+                    mnemonic(button->text(), button->objectName());
+            if (page == 0)
+                QCOMPARE(letters.size(), 20);
         }
-        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
-            mnemonic(button->text(), button->objectName());
-        QCOMPARE(letters.size(), 20);
+        list()->setFocus();
 
         // Tab walks the form in reading order.
-        const QStringList order{"lstRules",      "btnAdd",   "btnDelete", "btnDown",     "lePattern",
-                                "cbRegex",       "cbCase",   "cbEnabled", "cbHighlight", "cmbForeground",
-                                "cmbBackground", "cmbScope", "cbGag",     "cbAlert",     "leTest",
-                                "cbTestAll",     "cbEcho",   "btnClose",  "lstRules"};
+        const QStringList order{"lstRules",    "btnAdd",        "btnDelete",     "btnDown",
+                                "lePattern",   "cbRegex",       "cbCase",        "cbEnabled",
+                                "cbHighlight", "cmbForeground", "cmbBackground", "cmbScope",
+                                "cbGag",       "cbAlert",       "leSend",        "leTest",
+                                "cbTestAll",   "cbEcho",        "btnClose",      "qt_tabwidget_tabbar",
+                                "lstRules"};
         QTRY_COMPARE(QApplication::focusWidget(), list());
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

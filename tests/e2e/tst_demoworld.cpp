@@ -165,6 +165,8 @@ private slots:
     void partialLinesAreJoined();
     void tellsComeNowAndThen();
     void wavingBringsATell();
+    void monsterAttacksAndThePromptShowsHitPoints();
+    void healingAndCollapsing();
     void endeClosesTheConnection();
     void garbageIsSurvived_data();
     void garbageIsSurvived();
@@ -179,7 +181,7 @@ private slots:
 
 private:
     std::unique_ptr<DemoServer> server;
-    quint16 startServer(int maxClients = 256, int tellSeconds = 0);
+    quint16 startServer(int maxClients = 256, int tellSeconds = 0, double monsterSeconds = 0);
 };
 
 void TestDemoWorld::init()
@@ -192,13 +194,14 @@ void TestDemoWorld::cleanup()
     server.reset();
 }
 
-quint16 TestDemoWorld::startServer(int maxClients, int tellSeconds)
+quint16 TestDemoWorld::startServer(int maxClients, int tellSeconds, double monsterSeconds)
 {
     server = std::make_unique<DemoServer>();
     DemoServer::Options options;
     options.port = 0;
     options.maxClients = maxClients;
     options.tellSeconds = tellSeconds;
+    options.monsterSeconds = monsterSeconds;
     if (!server->start(options))
         return 0;
     return server->port();
@@ -524,6 +527,60 @@ void TestDemoWorld::wavingBringsATell()
     QVERIFY(c.waitFor("Mira teilt Dir mit: ", 15000));
 }
 
+void TestDemoWorld::monsterAttacksAndThePromptShowsHitPoints()
+{
+    // Without the option, no monster and the plain prompt (see login()); with it, attacks
+    // in a fixed cycle, each on a line of its own with the prompt again after it.
+    const quint16 port = startServer(256, 0, 0.2);
+    Client c(port);
+    QVERIFY(c.waitFor(NamePromptMark));
+    c.send("alrik\r\n");
+    QVERIFY(c.waitFor("Password: "));
+    c.send("geheim\r\n");
+    QVERIFY(c.waitFor("LP 42/42 > "));
+    QVERIFY(
+        c.waitFor("\r\n\x1b[1;31mEin Ork greift Dich an und trifft! Du verlierst 7 Lebenspunkte.\x1b[0m\r\n"
+                  "LP 35/42 > "));
+    QVERIFY(c.waitFor("Eine Riesenratte greift Dich an und trifft! Du verlierst 11 Lebenspunkte."));
+    QVERIFY(c.waitFor("LP 24/42 > "));
+    c.send("info\r\n");
+    QVERIFY(c.waitFor("Lebenspunkte: "));
+    QVERIFY(c.waitFor("Magiepunkte: 17/17"));
+}
+
+void TestDemoWorld::healingAndCollapsing()
+{
+    World world;
+    Player p;
+    p.name = QStringLiteral("Alrik");
+    QCOMPARE(world.command(p, QStringLiteral("heile")).text, QStringLiteral("Du bist unverletzt.\n"));
+    QCOMPARE(World::hitPointPrompt(p), QStringLiteral("LP 42/42 > "));
+    QVERIFY(World::attack(p).contains(QStringLiteral("Du verlierst 7 Lebenspunkte.")));
+    QVERIFY(World::attack(p).contains(QStringLiteral("Du verlierst 11 Lebenspunkte.")));
+    QCOMPARE(p.hitPoints, 24);
+    QCOMPARE(world.command(p, QStringLiteral("zustand")).text,
+             QStringLiteral("Du hast 24 von 42 Lebenspunkten.\n"));
+    QVERIFY(world.command(p, QStringLiteral("trinke heiltrank")).text.contains(QStringLiteral("Heiltrank")));
+    QCOMPARE(p.hitPoints, 36);
+    QCOMPARE(world.command(p, QStringLiteral("trinke bier")).text,
+             QStringLiteral("Du hast nur Heiltränke dabei.\n"));
+    QCOMPARE(p.hitPoints, 36);
+    QVERIFY(world.command(p, QStringLiteral("heile")).text.contains(QStringLiteral("Heiltrank")));
+    QCOMPARE(p.hitPoints, 42); // never above the maximum
+    QVERIFY(world.command(p, QStringLiteral("info"))
+                .text.contains(QStringLiteral("Lebenspunkte: 42/42      Magiepunkte")));
+
+    // Walk away from the market, then fall: the player wakes there, healed.
+    world.command(p, QStringLiteral("norden"));
+    QVERIFY(p.room != 0);
+    QString last;
+    for (int i = 0; i < 20 && !last.contains(QStringLiteral("erwachst")); ++i)
+        last = World::attack(p);
+    QVERIFY(last.contains(QStringLiteral("Du erwachst auf dem Marktplatz, Deine Wunden sind verheilt.")));
+    QCOMPARE(p.hitPoints, Player::MaxHitPoints);
+    QCOMPARE(p.room, 0);
+}
+
 void TestDemoWorld::endeClosesTheConnection()
 {
     const quint16 port = startServer();
@@ -714,6 +771,10 @@ void TestDemoWorld::binaryRefusesNonLoopback_data()
     QTest::newRow("any IPv6 address") << QStringList{QStringLiteral("--host"), QStringLiteral("::")};
     QTest::newRow("not an address") << QStringList{QStringLiteral("--host"), QStringLiteral("nonsense")};
     QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")};
+    QTest::newRow("monster interval not a number")
+        << QStringList{QStringLiteral("--monster"), QStringLiteral("oft")};
+    QTest::newRow("negative monster interval")
+        << QStringList{QStringLiteral("--monster"), QStringLiteral("-1")};
 }
 
 void TestDemoWorld::binaryRefusesNonLoopback()

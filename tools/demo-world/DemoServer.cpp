@@ -71,6 +71,7 @@ void DemoServer::onNewConnection()
                          .arg(socket->peerPort()));
         auto *session = new Session(id, socket, m_world, this);
         session->setTellInterval(m_options.tellSeconds);
+        session->setMonsterInterval(m_options.monsterSeconds);
         if (m_transcript) {
             QFile *file = m_transcript.get();
             session->onReceived = [file](const QByteArray &bytes) { file->write(bytes); };

@@ -23,7 +23,8 @@ public:
         QString transcript; // append every byte received from clients to this file
         bool once = false;  // stop after the first client has gone
         int maxClients = 256;
-        int tellSeconds = 0; // a tell to every player this often (0: only on "winke")
+        int tellSeconds = 0;       // a tell to every player this often (0: only on "winke")
+        double monsterSeconds = 0; // a monster attacks every player this often (0: none)
     };
 
     explicit DemoServer(QObject *parent = nullptr);

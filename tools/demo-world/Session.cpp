@@ -79,13 +79,36 @@ void Session::enterGame()
     sendText(QStringLiteral("\nWillkommen in Skarvenn, %1! Tipp 'hilfe' für eine Übersicht.\n\n")
                  .arg(m_player.name));
     sendText(m_world.look(m_player.room));
-    sendPrompt(QStringLiteral("> "));
+    sendGamePrompt();
     if (m_tellInterval > 0) {
         m_tellTimer = new QTimer(this);
         connect(m_tellTimer, &QTimer::timeout, this, &Session::sendTell);
         m_tellTimer->start(m_tellInterval * 1000);
     }
+    if (m_monsterInterval > 0) {
+        m_monsterTimer = new QTimer(this);
+        connect(m_monsterTimer, &QTimer::timeout, this, &Session::sendAttack);
+        m_monsterTimer->start(qMax(1, int(m_monsterInterval * 1000)));
+    }
     emit loggedIn(m_id);
+}
+
+void Session::setMonsterInterval(double seconds)
+{
+    m_monsterInterval = seconds;
+}
+
+void Session::sendAttack()
+{
+    if (m_phase != Phase::Playing)
+        return;
+    sendText(QStringLiteral("\n") + World::attack(m_player));
+    sendGamePrompt();
+}
+
+void Session::sendGamePrompt()
+{
+    sendPrompt(m_monsterInterval > 0 ? World::hitPointPrompt(m_player) : QStringLiteral("> "));
 }
 
 void Session::setTellInterval(int seconds)
@@ -98,7 +121,7 @@ void Session::sendTell()
     if (m_phase != Phase::Playing)
         return;
     sendText(QStringLiteral("\n") + World::tell(m_tells++));
-    sendPrompt(QStringLiteral("> "));
+    sendGamePrompt();
 }
 
 void Session::onReadyRead()
@@ -267,7 +290,7 @@ void Session::handleLine(const QByteArray &bytes, bool truncated)
         if (truncated) {
             sendText(QStringLiteral("Die Zeile war zu lang (mehr als %1 Bytes) und wurde verworfen.\n")
                          .arg(TelnetFramer::MaxLine));
-            sendPrompt(QStringLiteral("> "));
+            sendGamePrompt();
             return;
         }
         const World::Result result = m_world.command(m_player, cleanLine(bytes));
@@ -279,7 +302,7 @@ void Session::handleLine(const QByteArray &bytes, bool truncated)
             m_socket->disconnectFromHost(); // sends what is queued, then closes
             return;
         }
-        sendPrompt(QStringLiteral("> "));
+        sendGamePrompt();
         return;
     }
     case Phase::Closing:

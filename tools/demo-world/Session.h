@@ -37,6 +37,9 @@ public:
 
     // While playing, Mira tells the player something every `seconds` (0: never).
     void setTellInterval(int seconds);
+    // While playing, a monster attacks every `seconds` and the prompt shows the hit points
+    // (0: no monster, the plain prompt "> ").
+    void setMonsterInterval(double seconds);
 
 signals:
     void loggedIn(int id);
@@ -63,6 +66,9 @@ private:
     void sendCommand(unsigned char verb, unsigned char option);
     // A tell arrives on a line of its own, and the prompt is given again after it.
     void sendTell();
+    void sendAttack();
+    // The prompt of the game: with the hit points while a monster is about.
+    void sendGamePrompt();
 
     static QString cleanLine(const QByteArray &bytes);
 
@@ -78,4 +84,6 @@ private:
     QTimer *m_tellTimer = nullptr;
     int m_tellInterval = 0;
     int m_tells = 0;
+    QTimer *m_monsterTimer = nullptr;
+    double m_monsterInterval = 0;
 };

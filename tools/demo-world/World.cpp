@@ -11,6 +11,8 @@ const QString ExitColour = QStringLiteral("\x1b[32m");
 const QString SayColour = QStringLiteral("\x1b[36m");
 const QString HeadColour = QStringLiteral("\x1b[1;36m");
 const QString TellColour = QStringLiteral("\x1b[35m");
+const QString AttackColour = QStringLiteral("\x1b[1;31m");
+const QString HealColour = QStringLiteral("\x1b[32m");
 
 // Short forms that players of the real game type out of habit.
 const QHash<QString, QString> &shortForms()
@@ -149,7 +151,9 @@ QString World::info(const Player &player) const
            QStringLiteral("Rasse:     Mensch        Stufe: 3\n"
                           "Kraft:     12            Geschick: 14\n"
                           "Ausdauer:  11            Weisheit: 9\n"
-                          "Lebenspunkte: 42/42      Magiepunkte: 17/17\n") +
+                          "Lebenspunkte: ") +
+           QStringLiteral("%1/%2").arg(player.hitPoints).arg(Player::MaxHitPoints).leftJustified(11) +
+           QStringLiteral("Magiepunkte: 17/17\n") +
            QStringLiteral("Terminal:  %1\n")
                .arg(player.terminal.isEmpty() ? QStringLiteral("unbekannt") : player.terminal);
 }
@@ -245,11 +249,25 @@ World::Result World::command(Player &player, const QString &line) const
         r.tellAfterMs = 5000;
         return r;
     }
+    if (verb == QLatin1String("heile") || verb == QLatin1String("trinke") || verb == QLatin1String("trink")) {
+        if (verb != QLatin1String("heile") && !rest.isEmpty() &&
+            rest.compare(QLatin1String("heiltrank"), Qt::CaseInsensitive) != 0)
+            return {QStringLiteral("Du hast nur Heiltränke dabei.\n")};
+        if (player.hitPoints >= Player::MaxHitPoints)
+            return {QStringLiteral("Du bist unverletzt.\n")};
+        player.hitPoints = qMin(Player::MaxHitPoints, player.hitPoints + 12);
+        return {HealColour + QStringLiteral("Du trinkst einen Heiltrank und fühlst Dich besser.") + Reset +
+                QStringLiteral("\n")};
+    }
+    if (verb == QLatin1String("zustand") || verb == QLatin1String("lp"))
+        return {QStringLiteral("Du hast %1 von %2 Lebenspunkten.\n")
+                    .arg(player.hitPoints)
+                    .arg(Player::MaxHitPoints)};
     if (verb == QLatin1String("hilfe"))
         return {
             HeadColour + QStringLiteral("Hilfe") + Reset +
             QStringLiteral("\nBefehle: schau (l), i, ausruestung, info, liste, fertigkeiten, "
-                           "sag <Text>, winke, chronik, hilfe, ende.\n"
+                           "sag <Text>, winke, chronik, heile, zustand, hilfe, ende.\n"
                            "Gehen: norden, nordosten, osten, suedosten, sueden, suedwesten, "
                            "westen, nordwesten,\n"
                            "dazu jeweils ...unten und ...oben (z.B. nordunten, suedostoben) "
@@ -267,4 +285,28 @@ World::Result World::command(Player &player, const QString &line) const
         return {QStringLiteral("Auf Wiedersehen, %1! Skarvenn wartet auf Deine Rückkehr.\n").arg(player.name),
                 true};
     return {QStringLiteral("Wie bitte?\n")};
+}
+
+QString World::attack(Player &player)
+{
+    static const char *const monsters[] = {"Ein Ork", "Eine Riesenratte", "Ein Strauchdieb", "Ein Wolf"};
+    static const int damage[] = {7, 11, 5, 9, 13, 6};
+    const int n = player.attacks++;
+    const int hit = damage[n % 6];
+    player.hitPoints -= hit;
+    QString text = AttackColour + QString::fromUtf8(monsters[n % 4]) +
+                   QStringLiteral(" greift Dich an und trifft! Du verlierst %1 Lebenspunkte.").arg(hit) +
+                   Reset + QStringLiteral("\n");
+    if (player.hitPoints <= 0) {
+        player.hitPoints = Player::MaxHitPoints;
+        player.room = 0;
+        text += QStringLiteral("Dir wird schwarz vor Augen, und Du brichst zusammen.\n"
+                               "Du erwachst auf dem Marktplatz, Deine Wunden sind verheilt.\n");
+    }
+    return text;
+}
+
+QString World::hitPointPrompt(const Player &player)
+{
+    return QStringLiteral("LP %1/%2 > ").arg(player.hitPoints).arg(Player::MaxHitPoints);
 }

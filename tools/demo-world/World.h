@@ -7,9 +7,13 @@
 
 // The character a connection plays: what the world needs to know about it.
 struct Player {
+    static constexpr int MaxHitPoints = 42;
+
     QString name;
     int room = 0;
     QString terminal; // what the client called its terminal, if it told us
+    int hitPoints = MaxHitPoints;
+    int attacks = 0; // how often a monster has attacked so far
 };
 
 // A small piece of Skarvenn: a market square, eight places around it and a vault below it,
@@ -26,6 +30,13 @@ public:
 
     // What the friend Mira tells the player, the n-th time: "Mira teilt Dir mit: ...".
     static QString tell(int n);
+
+    // A monster attacks the player (something to automate: "heile" when the hit points run
+    // low). The monsters and the damage follow a fixed cycle, so tests know what comes. A
+    // player with no hit points left collapses and wakes on the market square, healed.
+    static QString attack(Player &player);
+    // The prompt that shows the hit points: "LP 42/42 > ".
+    static QString hitPointPrompt(const Player &player);
 
     World();
 

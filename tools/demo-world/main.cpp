@@ -35,7 +35,13 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Seconds between the tells Mira sends every player "
                                                        "(0: only when the player waves)."),
                                         QStringLiteral("SECONDS"), QStringLiteral("60"));
-    parser.addOptions({portOption, hostOption, transcriptOption, onceOption, maxOption, tellOption});
+    const QCommandLineOption monsterOption(
+        QStringLiteral("monster"),
+        QStringLiteral("Seconds between the attacks of a monster on every player, with the hit points in "
+                       "the prompt (0: no monster, the plain prompt)."),
+        QStringLiteral("SECONDS"), QStringLiteral("0"));
+    parser.addOptions(
+        {portOption, hostOption, transcriptOption, onceOption, maxOption, tellOption, monsterOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -65,6 +71,12 @@ int main(int argc, char *argv[])
     options.tellSeconds = parser.value(tellOption).toInt(&ok);
     if (!ok || options.tellSeconds < 0) {
         err << "kelvor-demo-world: invalid tell interval " << parser.value(tellOption) << "\n";
+        return 2;
+    }
+
+    options.monsterSeconds = parser.value(monsterOption).toDouble(&ok);
+    if (!ok || !(options.monsterSeconds >= 0) || options.monsterSeconds > 86400) {
+        err << "kelvor-demo-world: invalid monster interval " << parser.value(monsterOption) << "\n";
         return 2;
     }
 
