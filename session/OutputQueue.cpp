@@ -220,8 +220,13 @@ void OutputQueue::show(Item &item)
 
 SpeechKind OutputQueue::spokenAs(const Verdict &verdict)
 {
-    // A line the player asked to be told of goes before other waiting speech.
-    return verdict.alert ? SpeechKind::Alert : SpeechKind::Normal;
+    // A rule's own choice holds; a line the player asked to be told of goes before other
+    // waiting speech, and is never given up either.
+    if (verdict.speech == Rule::Speech::NeverRead)
+        return SpeechKind::Never;
+    if (verdict.alert)
+        return SpeechKind::Alert;
+    return verdict.speech == Rule::Speech::AlwaysRead ? SpeechKind::Always : SpeechKind::Normal;
 }
 
 void OutputQueue::judge(const Item &item)

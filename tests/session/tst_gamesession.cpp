@@ -702,6 +702,15 @@ private slots:
         gag.gag = true;
         Rule off = alert;
         off.enabled = false;
+        Rule read = highlight;
+        read.speech = Rule::Speech::AlwaysRead;
+        Rule unread = gag;
+        unread.gag = false;
+        unread.speech = Rule::Speech::NeverRead;
+        Rule quietAlert = alert;
+        quietAlert.speech = Rule::Speech::NeverRead;
+        Rule readAlert = alert;
+        readAlert.speech = Rule::Speech::AlwaysRead;
         const Script tell{"S:Ein Ork kommt.\nMira teilt Dir mit: Hallo\nWerbung!\nHP: 10> "};
         QTest::newRow("no rules")
             << QVector<Rule>{} << false << tell
@@ -718,6 +727,15 @@ private slots:
         QTest::newRow("a switched-off alert rule")
             << QVector<Rule>{off} << false << tell
             << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=0|Werbung!=0|HP: 10> =0");
+        QTest::newRow("vorlesen and nicht vorlesen")
+            << QVector<Rule>{read, unread} << false << tell
+            << QStringLiteral("Ein Ork kommt.=1|Mira teilt Dir mit: Hallo=0|Werbung!=3|HP: 10> =0");
+        QTest::newRow("an alert the player does not want read")
+            << QVector<Rule>{quietAlert} << false << tell
+            << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=3|Werbung!=0|HP: 10> =0");
+        QTest::newRow("an alert that is to be read is still an alert")
+            << QVector<Rule>{readAlert} << false << tell
+            << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=2|Werbung!=0|HP: 10> =0");
         QTest::newRow("while a password is typed no alert")
             << QVector<Rule>{alert} << true << Script{"S:Mira teilt Dir mit: Hallo\n"}
             << QStringLiteral("Mira teilt Dir mit: Hallo=0");
