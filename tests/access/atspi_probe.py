@@ -74,6 +74,9 @@ def on_event(event):
             "detail1": event.detail1,
             "data": data if isinstance(data, str) else "",
             "path": path_of(source),
+            # When it arrived, on the system's monotonic clock (seconds), as other processes
+            # on this machine read it.
+            "t": time.monotonic(),
         }
         # What a screen reader says of the source is what it remembers of that path.
         memory = known.get(entry["path"], {})
