@@ -13,7 +13,9 @@
 #include "input/QCmdWidget.h"
 #include "session/GameSession.h"
 #include "speech/Announcer.h"
+#include "telnet/QTelnet.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
@@ -46,6 +48,24 @@ WindowAccess::WindowAccess(const Widgets &widgets, GameSession *session, QTelnet
             });
     speakFindResults();
     buildMenu();
+
+    // A screen reader's desktop layout takes the plain keypad for its own review, so the
+    // keypad does not walk and nothing says why: the first connection of the run says how to
+    // walk, after the connection's own message.
+    connect(
+        telnet, &QAbstractSocket::stateChanged, this,
+        [this](QAbstractSocket::SocketState state) {
+            if (state != QAbstractSocket::ConnectedState || m_walkingTold || !QAccessible::isActive())
+                return;
+            m_walkingTold = true;
+            m_speech->announcer()->addLineAs(walkingHint(), SpeechKind::Always);
+        },
+        Qt::QueuedConnection);
+}
+
+QString WindowAccess::walkingHint()
+{
+    return tr("Gehen mit Alt und U, I, O, J, L, M, Komma, Punkt; den Nummernblock nimmt der Screenreader.");
 }
 
 void WindowAccess::arrangeForScreenReaders()

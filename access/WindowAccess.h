@@ -53,6 +53,9 @@ public:
     WindowAccess(const Widgets &widgets, GameSession *session, QTelnet *telnet);
 
     SpeechControl *speech() const { return m_speech; }
+
+    // Said once a run, at the first connection while a screen reader listens.
+    static QString walkingHint();
     OutputReview *review() const { return m_review; }
 
 public slots:
@@ -80,4 +83,5 @@ private:
     SpeechControl *m_speech;
     OutputReview *m_review;
     LetterWalk *m_letterWalk;
+    bool m_walkingTold = false;
 };

@@ -7,6 +7,7 @@
 // server's no-echo prompt or in the settings appears in no event and no name; the review key
 // moves the focus into the output, the caret follows line by line, and the key returns.
 
+#include "access/WindowAccess.h"
 #include "config/Extras.h"
 #include "console/ConsoleText.h"
 #include "console/QReadingPane.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -70,6 +72,7 @@ private slots:
     void reviewKeyMovesIntoTheOutputAndBack();
     void findBarTakesTheFocusBeforeItSelects();
     void themeBoxSaysItsChoice();
+    void howToWalkIsSaidOnce();
     void tabInSettingsTellsTheFocusOnce();
 
 private:
@@ -217,14 +220,15 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QVERIFY(connectWindow(window.get(), *server));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    // The connection's own messages are said first, and heard, before the game's lines come.
+    // The connection's own messages and how to walk are said first, and heard, before the
+    // game's lines come.
     QVERIFY(QTest::qWaitFor(
         [&] {
             for (const QJsonValue &v : probe.events()) {
                 if (v.toObject()
                         .value(QStringLiteral("name"))
                         .toString()
-                        .contains(QLatin1String("Verbunden zu")))
+                        .contains(WindowAccess::walkingHint()))
                     return true;
             }
             return false;
@@ -607,6 +611,37 @@ void TestAccessAtspi::tabInSettingsTellsTheFocusOnce()
         QVERIFY2(!isType(e, "object:text-selection-changed") && !isType(e, "object:text-caret-moved"),
                  qPrintable(compact(e)));
     }
+}
+
+void TestAccessAtspi::howToWalkIsSaidOnce()
+{
+    // The first connection: its message, then how to walk, once.
+    QVERIFY(connectWindow(window.get(), *server));
+    QStringList heard;
+    const auto notifications = [&] {
+        for (const QJsonValue &v : probe.events()) {
+            const QJsonObject e = v.toObject();
+            if (isType(e, "object:state-changed:showing") &&
+                e.value(QStringLiteral("detail1")).toInt() == 1 &&
+                e.value(QStringLiteral("role")).toString() == QLatin1String("notification"))
+                heard += e.value(QStringLiteral("name")).toString().split(QLatin1Char('\n'));
+        }
+    };
+    QTRY_VERIFY((notifications(), heard.contains(WindowAccess::walkingHint())));
+    QCOMPARE(heard.count(WindowAccess::walkingHint()), 1);
+    const int connected = heard.indexOf(QRegularExpression(QStringLiteral("Verbunden zu .*")));
+    QVERIFY2(connected >= 0 && connected < heard.indexOf(WindowAccess::walkingHint()),
+             qPrintable(heard.join(QLatin1Char('|'))));
+
+    // Connected again: the message, not the hint.
+    server->drop();
+    QTRY_VERIFY(statusText(window.get()) == QLatin1String("Getrennt"));
+    heard.clear();
+    QVERIFY(connectWindow(window.get(), *server));
+    QTRY_VERIFY((notifications(), heard.indexOf(QRegularExpression(QStringLiteral("Verbunden zu .*"))) >= 0));
+    server->send("Zum Schluss.\r\n");
+    QTRY_VERIFY((notifications(), heard.contains(QStringLiteral("Zum Schluss."))));
+    QVERIFY2(!heard.contains(WindowAccess::walkingHint()), qPrintable(heard.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestAccessAtspi)
