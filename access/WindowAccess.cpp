@@ -127,7 +127,7 @@ void WindowAccess::buildMenu()
 {
     // The menu "Barrierefreiheit" with the switches and keys; the keys work wherever the focus
     // is in the window, as the menu's actions are the window's.
-    QMenu *menu = m_widgets.menuBar->addMenu(tr("Barrierefreiheit"));
+    QMenu *menu = m_widgets.menuBar->addMenu(tr("&Barrierefreiheit"));
     menu->setObjectName(QStringLiteral("menuAccess"));
     menu->setFont(m_widgets.styleMenu->font());
     // The theme is already on the window's other menus; later changes reach this one too.
@@ -142,7 +142,7 @@ void WindowAccess::buildMenu()
     };
 
     QAction *announce =
-        newAction("actionAnsage", tr("Neuen Spieltext ansagen"), QKeySequence(tr("Ctrl+Shift+A")));
+        newAction("actionAnsage", tr("&Neuen Spieltext ansagen"), QKeySequence(tr("Ctrl+Shift+A")));
     announce->setCheckable(true);
     announce->setChecked(m_speech->isAnnouncing());
     connect(announce, &QAction::toggled, this, [this](bool on) {
@@ -154,7 +154,7 @@ void WindowAccess::buildMenu()
     });
 
     QAction *voice =
-        newAction("actionVorlesen", tr("Vorlesen (ohne Screenreader)"), QKeySequence(tr("Ctrl+Shift+V")));
+        newAction("actionVorlesen", tr("&Vorlesen (ohne Screenreader)"), QKeySequence(tr("Ctrl+Shift+V")));
     voice->setCheckable(true);
     voice->setChecked(m_speech->isVoiceOn());
     connect(voice, &QAction::toggled, this, [this, voice](bool on) {
@@ -173,11 +173,11 @@ void WindowAccess::buildMenu()
         m_speech->say(on ? tr("Vorlesen an") : tr("Vorlesen aus"));
     });
 
-    QAction *silence = newAction("actionStille", tr("Ansage anhalten"), QKeySequence(tr("Ctrl+.")));
+    QAction *silence = newAction("actionStille", tr("&Ansage anhalten"), QKeySequence(tr("Ctrl+.")));
     connect(silence, &QAction::triggered, m_speech, &SpeechControl::silence);
     menu->addSeparator();
-    QAction *read =
-        newAction("actionAusgabe", tr("Ausgabe lesen / zurück zur Befehlszeile"), QKeySequence(tr("Ctrl+L")));
+    QAction *read = newAction("actionAusgabe", tr("Ausgabe &lesen / zurück zur Befehlszeile"),
+                              QKeySequence(tr("Ctrl+L")));
     connect(read, &QAction::triggered, m_review, &OutputReview::toggle);
     connect(m_review, &OutputReview::readLine, m_speech, &SpeechControl::say);
 }

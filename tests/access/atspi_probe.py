@@ -16,7 +16,8 @@ as a screen reader reads them, and the object path of the source.
 A screen reader keeps what it has learnt of an object by the object's path: the role it had
 when first met, the name as last told (a name change updates it). "objects" gives that
 remembered identity beside what the object says now ("known_role", "known_name"; empty for
-an object never met) and the name of the window it is in; an event gives what was remembered
+an object never met), the name of the window it is in and, for a menu entry, its key binding
+as a screen reader reads it ("keys": mnemonic;full path;accelerator); an event gives what was remembered
 of its source before it ("known_role", "known_name": what a screen reader says of it). So a
 path handed on from one object to another shows.
 """
@@ -102,6 +103,12 @@ def walk(obj, out, window="", depth=0):
         if depth == 0:
             window = name
         memory = known.get(path, {})
+        keys = ""
+        if role in ("menu item", "check menu item", "menu"):
+            try:
+                keys = obj.queryAction().getKeyBinding(0) or ""
+            except Exception:
+                keys = ""
         out.append({
             "role": role,
             "name": name,
@@ -109,6 +116,7 @@ def walk(obj, out, window="", depth=0):
             "known_role": memory.get("role", ""),
             "known_name": memory.get("name", ""),
             "window": window,
+            "keys": keys,
             "description": obj.description or "",
             "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
             "focused": states.contains(pyatspi.STATE_FOCUSED),

@@ -19,10 +19,12 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
@@ -73,6 +75,7 @@ private slots:
     void findBarTakesTheFocusBeforeItSelects();
     void themeBoxSaysItsChoice();
     void howToWalkIsSaidOnce();
+    void menusSayTheirKeys();
     void tabInSettingsTellsTheFocusOnce();
 
 private:
@@ -642,6 +645,63 @@ void TestAccessAtspi::howToWalkIsSaidOnce()
     server->send("Zum Schluss.\r\n");
     QTRY_VERIFY((notifications(), heard.contains(QStringLiteral("Zum Schluss."))));
     QVERIFY2(!heard.contains(WindowAccess::walkingHint()), qPrintable(heard.join(QLatin1Char('|'))));
+}
+
+void TestAccessAtspi::menusSayTheirKeys()
+{
+    // Each entry tells its letter and its key, in German, where a screen reader reads the key
+    // it says ("mnemonic;path;accelerator").
+    QHash<QString, QString> keys;
+    for (const QJsonValue &v : probe.objects()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("role")).toString() == QLatin1String("menu item"))
+            keys.insert(o.value(QStringLiteral("name")).toString(),
+                        o.value(QStringLiteral("keys")).toString());
+    }
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("Datei"), QStringLiteral("Alt+D;;")},
+        {QStringLiteral("Einstellungen"), QStringLiteral("e;;Strg+S")},
+        {QStringLiteral("Regeln…"), QStringLiteral("r;;Strg+R")},
+        {QStringLiteral("Beenden"), QStringLiteral("b;;Esc")},
+        {QStringLiteral("Hilfe"), QStringLiteral("h;;")},
+        {QStringLiteral("Funktionen"), QStringLiteral("f;;F11")},
+        {QStringLiteral("Navigation"), QStringLiteral("n;;F12")},
+        {QStringLiteral("Info"), QStringLiteral("i;;")},
+        {QStringLiteral("Barrierefreiheit"), QStringLiteral("Alt+B;;")},
+        {QStringLiteral("Neuen Spieltext ansagen"), QStringLiteral("n;;Strg+Umschalt+A")},
+        {QStringLiteral("Ansage anhalten"), QStringLiteral("a;;Strg+.")},
+        {QStringLiteral("Ausgabe lesen / zurück zur Befehlszeile"), QStringLiteral("l;;Strg+L")},
+    };
+    for (const auto &entry : expected)
+        QCOMPARE(keys.value(entry.first), entry.second);
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        QVERIFY2(it.value().count(QLatin1Char(';')) == 2 && !it.value().startsWith(QLatin1Char(';')),
+                 qPrintable(it.key() + QStringLiteral(": ") + it.value()));
+
+    // By keyboard: Alt+D opens "Datei" on its first entry, which the screen reader is told of;
+    // Escape closes the menu and leaves the window as it was.
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("menuDatei"));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    cmd->setFocus();
+    QTRY_VERIFY(cmd->hasFocus());
+    probe.events();
+    QVERIFY(key(QStringLiteral("alt+d")));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                const QJsonObject e = v.toObject();
+                if (isFocusGained(e) &&
+                    e.value(QStringLiteral("name")).toString() == QLatin1String("Einstellungen") &&
+                    e.value(QStringLiteral("role")).toString() == QLatin1String("menu item"))
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(window->isVisible());
 }
 
 QTEST_MAIN(TestAccessAtspi)
