@@ -4,10 +4,12 @@
 #include "access/AnnouncementAccessible.h"
 #include "access/ComboBoxAccessible.h"
 #include "access/MenuItemAccessible.h"
+#include "access/OutputAccessible.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QTextEdit>
 
 namespace AccessFactory
 {
@@ -17,6 +19,9 @@ QAccessibleInterface *create(const QString &className, QObject *object)
     if (className == QLatin1String("QCmdWidget") || className == QLatin1String("QComboBox")) {
         if (auto *box = qobject_cast<QComboBox *>(object))
             return new ComboBoxAccessible(box);
+    } else if (className == QLatin1String("QTextConsole") || className == QLatin1String("QReadingPane")) {
+        if (auto *view = qobject_cast<QTextEdit *>(object))
+            return new OutputAccessible(view);
     } else if (className == QLatin1String("QAction")) {
         // Entries of menus and the menu bar; an action shown nowhere has none.
         if (auto *action = qobject_cast<QAction *>(object)) {

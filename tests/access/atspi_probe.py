@@ -17,7 +17,8 @@ A screen reader keeps what it has learnt of an object by the object's path: the 
 when first met, the name as last told (a name change updates it). "objects" gives that
 remembered identity beside what the object says now ("known_role", "known_name"; empty for
 an object never met), the name of the window it is in and, for a menu entry, its key binding
-as a screen reader reads it ("keys": mnemonic;full path;accelerator); an event gives what was remembered
+as a screen reader reads it ("keys": mnemonic;full path;accelerator) and, for a focused text,
+the line at its caret ("line"); an event gives what was remembered
 of its source before it ("known_role", "known_name": what a screen reader says of it). So a
 path handed on from one object to another shows.
 """
@@ -103,6 +104,13 @@ def walk(obj, out, window="", depth=0):
         if depth == 0:
             window = name
         memory = known.get(path, {})
+        line = ""
+        if states.contains(pyatspi.STATE_FOCUSED):
+            try:
+                text = obj.queryText()
+                line = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+            except Exception:
+                line = ""
         keys = ""
         if role in ("menu item", "check menu item", "menu"):
             try:
@@ -117,6 +125,8 @@ def walk(obj, out, window="", depth=0):
             "known_name": memory.get("name", ""),
             "window": window,
             "keys": keys,
+            "line": line,
+            "readonly": states.contains(pyatspi.STATE_READ_ONLY),
             "description": obj.description or "",
             "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
             "focused": states.contains(pyatspi.STATE_FOCUSED),

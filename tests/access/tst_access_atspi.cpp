@@ -436,6 +436,11 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     QVERIFY(key(QStringLiteral("ctrl+l")));
     QTRY_VERIFY(console(window.get())->hasFocus());
     QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Ausgabe"));
+    // A read-only text, whose line at the caret a screen reader reads, not a label.
+    QCOMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("text"));
+    QVERIFY(probe.focused().value(QStringLiteral("readonly")).toBool());
+    QCOMPARE(probe.focused().value(QStringLiteral("line")).toString().trimmed(),
+             QStringLiteral("Chronik Jahr 299"));
     // The line the caret starts on is read.
     QVERIFY(heardNotification(QStringLiteral("Chronik Jahr 299")));
 
@@ -448,6 +453,9 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     auto *pane = window->findChild<QReadingPane *>();
     QTRY_VERIFY(pane->isOpen() && pane->hasFocus());
     QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Lesebereich"));
+    QCOMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("text"));
+    QCOMPARE(probe.focused().value(QStringLiteral("line")).toString().trimmed(),
+             ConsoleText::lineAt(pane->document(), pane->textCursor().position()));
     const QJsonArray seen = probe.events();
     int carets = 0;
     for (const QJsonValue &v : seen) {
