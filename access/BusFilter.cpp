@@ -181,6 +181,12 @@ BusFilter::CaretHush::~CaretHush()
     hushedCarets().removeOne(m_view);
 }
 
+void BusFilter::followRole(QCmdWidget *line)
+{
+    if (line && QAccessible::isActive())
+        renewIdentityOnRoleChange(line);
+}
+
 const QString BusFilter::Mask = QStringLiteral("*");
 
 QString BusFilter::masked(const QString &typed)

@@ -37,6 +37,12 @@ WindowAccess::WindowAccess(const Widgets &widgets, GameSession *session, QTelnet
 
     arrangeForScreenReaders();
 
+    // The command line turns into a password field and back with the server's echo (its own
+    // connection to the session comes later, hence queued).
+    connect(
+        session, &GameSession::serverEchoChanged, this,
+        [this] { BusFilter::followRole(m_widgets.commandLine); }, Qt::QueuedConnection);
+
     // Speech of the game text: the session's received lines, each once, in order, as the
     // player's rules would have them spoken (an alert's line before other waiting text).
     connect(session, &GameSession::lineReceived, m_speech->announcer(), &Announcer::addLineAs);

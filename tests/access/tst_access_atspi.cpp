@@ -70,6 +70,7 @@ private slots:
     void everyControlIsNamed();
     void receivedLinesAreAnnouncedInOrder();
     void secretAtNoEchoPromptIsNeverExposed();
+    void secretLineMetAsPasswordFieldWhenReached();
     void settingsPasswordIsNeverExposed();
     void reviewKeyMovesIntoTheOutputAndBack();
     void findBarTakesTheFocusBeforeItSelects();
@@ -380,6 +381,33 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
     }
     QVERIFY2(masked >= 8, qPrintable(QString::number(masked)));
     QVERIFY(!mentions(probe.objects(), QStringLiteral("geheim"), &where));
+}
+
+// The echo goes off while the focus is elsewhere: reached by Shift+Tab, the command line is met
+// as a password field, also by a screen reader that met it as a combo box before.
+void TestAccessAtspi::secretLineMetAsPasswordFieldWhenReached()
+{
+    QVERIFY(connectWindow(window.get(), *server));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    QTRY_VERIFY(cmd->hasFocus());
+    // Met as the combo box it is now.
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("combo box"));
+    auto *address = child<QLineEdit>(window.get(), "txtAddr");
+    QVERIFY(key(QStringLiteral("Tab")));
+    QTRY_VERIFY(address->hasFocus());
+    server->send(QByteArray("\xff\xfb\x01", 3) + "Password: ");
+    QTRY_VERIFY(cmd->lineEdit()->echoMode() != QLineEdit::Normal);
+    probe.events();
+    QVERIFY(key(QStringLiteral("shift+Tab")));
+    QTRY_VERIFY(cmd->hasFocus());
+    const QJsonArray seen = waitForFocusOn(QStringLiteral("Befehlszeile"));
+    QJsonObject last;
+    for (const QJsonValue &v : seen) {
+        if (isFocusGained(v.toObject()))
+            last = v.toObject();
+    }
+    QCOMPARE(last.value(QStringLiteral("known_role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(last.value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
 }
 
 void TestAccessAtspi::settingsPasswordIsNeverExposed()

@@ -231,16 +231,20 @@ private slots:
         QFETCH(QString, value);
         makeField(true);
         m_edit->setText(typed);
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_field.get());
-        QVERIFY(iface);
-        QCOMPARE(iface->text(QAccessible::Value), value);
+        // The line becomes a new object to the bus when it turns into a password field or
+        // back, so its interface is asked for at each look.
+        const auto shown = [this] {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_field.get());
+            return iface ? iface->text(QAccessible::Value) : QStringLiteral("(none)");
+        };
+        QCOMPARE(shown(), value);
         // The echo coming back keeps text typed under the mask masked; once the line has been
         // emptied, what is typed shows as typed.
         static_cast<QCmdWidget *>(m_field.get())->setSecret(false);
-        QCOMPARE(iface->text(QAccessible::Value), value);
+        QCOMPARE(shown(), value);
         m_edit->clear();
         m_edit->setText(typed);
-        QCOMPARE(iface->text(QAccessible::Value), typed);
+        QCOMPARE(shown(), typed);
     }
 };
 
