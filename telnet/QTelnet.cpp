@@ -46,7 +46,7 @@ QTelnet::QTelnet(QObject *parent) : QSslSocket(parent)
     connect(this, &QAbstractSocket::errorOccurred, this, &QTelnet::onErrorOccurred);
     // A server that floods requests has its replies taken before we read on.
     connect(this, &QIODevice::bytesWritten, this, [this] {
-        if (_waitingForWrite && bytesToWrite() <= PendingWriteLimit / 2) {
+        if (_waitingForWrite && bytesToWrite() <= m_pendingWriteLimit / 2) {
             _waitingForWrite = false;
             queueDrain();
         }
@@ -73,6 +73,16 @@ int QTelnet::attemptTimeout()
 void QTelnet::setTurnTime(int ms)
 {
     _turnTimeMs = ms;
+}
+
+void QTelnet::setPendingWriteLimit(qint64 bytes)
+{
+    m_pendingWriteLimit = bytes;
+}
+
+qint64 QTelnet::pendingWriteLimit() const
+{
+    return m_pendingWriteLimit;
 }
 
 void QTelnet::connectToHost(const QString &host, quint16 port)
@@ -220,7 +230,7 @@ void QTelnet::drain(qint64 budget)
         const bool all = budget < 0 || _drainRest;
         if (!all && (done >= budget || turn.elapsed() >= _turnTimeMs))
             break;
-        if (!all && bytesToWrite() > PendingWriteLimit) {
+        if (!all && bytesToWrite() > m_pendingWriteLimit) {
             _waitingForWrite = true;
             break;
         }

@@ -67,8 +67,12 @@ public:
     // per turn lifts it, so that a slow machine does not change the count).
     static void setTurnTime(int ms);
     static constexpr qint64 ReadBufferLimit = 64 * 1024;
-    // Replies not yet taken by a server that does not read: past this, reading pauses.
+    // Replies not yet taken by a server that does not read: past this, reading pauses. The
+    // default for every socket; one socket may be given another (a test makes it small so
+    // that a stalled server shows with little traffic).
     static constexpr qint64 PendingWriteLimit = 256 * 1024;
+    void setPendingWriteLimit(qint64 bytes);
+    qint64 pendingWriteLimit() const;
 
 signals:
     void newData(const char *buff, int len);
@@ -167,6 +171,7 @@ private:
     bool _drainRest = false;
     // Reading waits until the server has taken our pending replies.
     bool _waitingForWrite = false;
+    qint64 m_pendingWriteLimit = PendingWriteLimit;
     // The current connection is being thrown away for a new attempt: its unread text is stale.
     bool _discarding = false;
 };

@@ -10,7 +10,8 @@ qtbase5-dev qtbase5-dev-tools libqt5network5 libqt5gui5 libqt5widgets5
 fonts-dejavu-core
 openssl libssl-dev ca-certificates
 xvfb xauth xdotool x11-utils x11-xserver-utils numlockx libxtst-dev imagemagick openbox xclip
-clang libclang-rt-14-dev
+clang libclang-rt-14-dev clang-format-14
+tintin++ xterm
 python3
 dbus at-spi2-core python3-pyatspi libspeechd-dev speech-dispatcher
 "

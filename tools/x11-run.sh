@@ -6,9 +6,12 @@
 # that need real window frames, focus and activation.
 # --atspi gives the command an accessibility stack of its own, as a desktop with a screen
 # reader has it: a private D-Bus session bus, the accessibility bus (at-spi-bus-launcher,
-# with the screen-reader flag set) and the registry (at-spi2-registryd). Xvfb then runs with
-# -noreset: the launcher publishes the bus on the root window and disconnects, and without
-# -noreset the server would reset and drop that property before the program reads it.
+# with the screen-reader flag set) and the registry (at-spi2-registryd); the launcher
+# publishes the bus on the root window and disconnects.
+# Xvfb always runs with -noreset: by default it resets whenever its last client leaves, and a
+# client that connects during the reset (the next start of the client a test stops and starts
+# again, or the program reading the bus property the launcher left) cannot open the display
+# or finds the root window emptied.
 set -eu
 screen=1920x1080
 wm=0
@@ -41,10 +44,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-noreset=""
-[ "$atspi" = 1 ] && noreset=-noreset
-# shellcheck disable=SC2086
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp $noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!
 tries=0
 until grep -q '^[0-9][0-9]*$' "$tmp/display" 2>/dev/null; do
@@ -68,12 +68,35 @@ mkdir -m 700 "$tmp/runtime"
 XDG_RUNTIME_DIR=$tmp/runtime
 export XDG_RUNTIME_DIR
 
+# The server takes connections (on a busy machine a client may come before it does).
+tries=0
+until xprop -root >/dev/null 2>&1; do
+    if ! kill -0 "$xpid" 2>/dev/null; then
+        cat "$tmp/xvfb.log" >&2
+        echo "x11-run: Xvfb ended before it took connections" >&2
+        exit 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 1200 ]; then
+        echo "x11-run: Xvfb took no connections within 60 s" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
 if [ "$wm" = 1 ]; then
     openbox --sm-disable >"$tmp/wm.log" 2>&1 &
     wmpid=$!
     tries=0
+    starts=1
     # openbox announces itself on the root window once it manages the screen
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        # One that gave up at once (it could not open the display) is started again.
+        if ! kill -0 "$wmpid" 2>/dev/null && [ "$starts" -lt 3 ]; then
+            starts=$((starts + 1))
+            openbox --sm-disable >>"$tmp/wm.log" 2>&1 &
+            wmpid=$!
+        fi
         tries=$((tries + 1))
         if [ "$tries" -gt 1200 ]; then
             cat "$tmp/wm.log" >&2

@@ -18,20 +18,14 @@
 
 #include <cstdio>
 
-#include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
+#include "bench/e2e/XBench.h"
 #include <X11/Xatom.h>
 
 using namespace flood;
 
 namespace
 {
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "bench_e2e_access: %s\n", what);
-    return 1;
-}
 
 // The address of the accessibility bus, published on the root window by the bus launcher.
 // Qt reads it when the client starts; without it (and without a session bus) the client's
@@ -129,26 +123,17 @@ bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QS
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_access", argc, argv);
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
-
-    XWindowWatch watch;
-    Display *d = watch.display();
-    if (!d)
-        return fail("no X display (run under tools/x11-run.sh --atspi)");
+    if (!bench.openDisplay(true, "run under tools/x11-run.sh --atspi"))
+        return 1;
+    Display *d = bench.display();
     BusProperty busProperty(d);
     if (!busProperty.found() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return fail("no accessibility bus (run under tools/x11-run.sh --atspi)");
-
-    Listener listener;
-    if (!listener.open())
-        return fail("cannot listen on loopback");
-
-    QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), listener.port);
-    if (binary.isEmpty())
-        return fail("cannot make a private copy of the client");
+        return bench.fail("no accessibility bus (run under tools/x11-run.sh --atspi)");
+    if (!bench.openServer())
+        return 1;
 
     const char *const labels[2] = {"bridge off", "bridge on, listener attached"};
     Comparison result;
@@ -159,12 +144,14 @@ int main(int argc, char *argv[])
                 busProperty.show();
             else
                 busProperty.hide();
-            return runOnce(d, watch, listener, binary, workDir.path(), bridge, seconds, r);
+            return runOnce(d, bench.watch(), bench.listener(), bench.binary(), bench.workDir(), bridge,
+                           seconds, r);
         },
         result);
     busProperty.show();
     if (failed >= 0)
-        return fail(failed ? "the run with the bridge on failed" : "the run with the bridge off failed");
+        return bench.fail(failed ? "the run with the bridge on failed"
+                                 : "the run with the bridge off failed");
     printComparison(result, rounds, labels, "bridge on / off", "bridge on");
     return 0;
 }

@@ -23,18 +23,13 @@
 #include "bench/common/MudStream.h"
 #include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
+#include "bench/e2e/XBench.h"
 #include "rules/RuleStore.h"
 
 using namespace flood;
 
 namespace
 {
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "bench_e2e_automation: %s\n", what);
-    return 1;
-}
 
 // The rules file and the scripts folder beside the client: 1,000 triggers, or nothing.
 bool writeAutomation(const QString &dir, bool thousand)
@@ -89,21 +84,12 @@ bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QS
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_automation", argc, argv);
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
-
-    XWindowWatch watch;
-    Display *d = watch.display();
-    if (!d)
-        return fail("no X display (run under tools/x11-run.sh)");
-    Listener listener;
-    if (!listener.open())
-        return fail("cannot listen on loopback");
-    QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), listener.port);
-    if (binary.isEmpty())
-        return fail("cannot make a private copy of the client");
+    if (!bench.openDisplay(true) || !bench.openServer())
+        return 1;
+    Display *d = bench.display();
 
     const int gameLines = 4000;
     const QByteArray stream = MudStream::lines(gameLines);
@@ -115,12 +101,13 @@ int main(int argc, char *argv[])
     const int failed = compareAlternately(
         rounds, labels,
         [&](bool thousand, TypedRun &r) {
-            return writeAutomation(binDir.path(), thousand) &&
-                   runOnce(d, watch, listener, binary, workDir.path(), game, gameLines, seconds, r);
+            return writeAutomation(bench.binDir(), thousand) &&
+                   runOnce(d, bench.watch(), bench.listener(), bench.binary(), bench.workDir(), game,
+                           gameLines, seconds, r);
         },
         result);
     if (failed >= 0)
-        return fail(failed ? "the run with 1000 triggers failed" : "the run without automation failed");
+        return bench.fail(failed ? "the run with 1000 triggers failed" : "the run without automation failed");
     printComparison(result, rounds, labels, "1000 triggers / none", labels[1]);
     return 0;
 }

@@ -25,9 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
-#include "bench/e2e/XWindowWatch.h"
+#include "bench/e2e/XBench.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -38,49 +37,23 @@
 
 using namespace flood;
 
-namespace
-{
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "bench_e2e_flood: %s\n", what);
-    return 1;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_flood", argc, argv);
     const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 40;
     const QString clientBinary = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KELVOR_BINARY);
-
-    XWindowWatch watch;
-    Display *d = watch.display();
-    if (!d)
-        return fail("no X display (run under tools/x11-run.sh)");
-    int ev, err, major, minor;
-    if (!XTestQueryExtension(d, &ev, &err, &major, &minor))
-        return fail("the X server has no XTest");
-
-    Listener listener;
-    if (!listener.open())
-        return fail("cannot listen on loopback");
-
-    // A private copy of the client whose configuration already points at our server.
-    QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), clientBinary, listener.port);
-    if (binary.isEmpty())
-        return fail("cannot make a private copy of the client");
+    if (!bench.openDisplay(true) || !bench.openServer(clientBinary))
+        return 1;
+    Display *d = bench.display();
 
     QProcess client;
-    const Window w = launchClient(client, binary, workDir.path(), watch);
+    const Window w = launchClient(client, bench.binary(), bench.workDir(), bench.watch());
     if (!w)
-        return fail("the window did not show");
+        return bench.fail("the window did not show");
 
-    const int fd = connectThroughWindow(d, listener);
+    const int fd = connectThroughWindow(d, bench.listener());
     if (fd < 0)
-        return fail("the client did not connect");
+        return bench.fail("the client did not connect");
     focusCommandLine(d);
 
     const unsigned numLock = XkbKeysymToModifiers(d, XK_Num_Lock);

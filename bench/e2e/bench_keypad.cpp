@@ -15,58 +15,32 @@
 #include <numeric>
 #include <vector>
 
-#include "bench/e2e/ClientLaunch.h"
-#include "bench/e2e/XWindowWatch.h"
+#include "bench/e2e/XBench.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-namespace
-{
-
-void tap(Display *d, KeySym sym)
-{
-    const KeyCode code = XKeysymToKeycode(d, sym);
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    XFlush(d);
-}
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "bench_e2e_keypad: %s\n", what);
-    return 1;
-}
-
-} // namespace
+using flood::tap;
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_keypad", argc, argv);
     const int presses = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
+    if (!bench.openDisplay(true))
+        return 1;
+    Display *d = bench.display();
 
-    XWindowWatch watch;
-    Display *d = watch.display();
-    if (!d)
-        return fail("no X display (run under tools/x11-run.sh)");
-    int ev, err, major, minor;
-    if (!XTestQueryExtension(d, &ev, &err, &major, &minor))
-        return fail("the X server has no XTest");
-
+    // The server is a QTcpServer here: the figure is the time until its socket has the bytes.
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0))
-        return fail("cannot listen on loopback");
-
-    // A private copy of the client whose configuration already points at our server.
-    QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), server.serverPort());
-    if (binary.isEmpty())
-        return fail("cannot make a private copy of the client");
+        return bench.fail("cannot listen on loopback");
+    if (!bench.makeClient(server.serverPort()))
+        return 1;
 
     QProcess client;
-    const Window w = launchClient(client, binary, workDir.path(), watch);
+    const Window w = launchClient(client, bench.binary(), bench.workDir(), bench.watch());
     if (!w)
-        return fail("the window did not show");
+        return bench.fail("the window did not show");
 
     // Up puts the focus into the command line, Tab into the address field, Return connects.
     QTcpSocket *peer = nullptr;
@@ -78,7 +52,7 @@ int main(int argc, char *argv[])
             peer = server.nextPendingConnection();
     }
     if (!peer)
-        return fail("the client did not connect");
+        return bench.fail("the client did not connect");
     tap(d, XK_Up); // back into the command line, where walking is typed
 
     // Num Lock locked on, as a player has it.
@@ -98,14 +72,14 @@ int main(int argc, char *argv[])
         timer.start();
         while (!buffer.contains(expected)) {
             if (!peer->waitForReadyRead(5000))
-                return fail("no \"norden\" arrived within 5 s");
+                return bench.fail("no \"norden\" arrived within 5 s");
             buffer += peer->readAll();
         }
         const double elapsed = timer.nsecsElapsed() / 1e3;
         XTestFakeKeyEvent(d, kp8, False, CurrentTime);
         XFlush(d);
         if (buffer != expected)
-            return fail("unexpected bytes at the server");
+            return bench.fail("unexpected bytes at the server");
         if (i >= 5) // the first presses warm up the paths
             us.push_back(elapsed);
     }

@@ -29,8 +29,8 @@
 #include <cstdio>
 
 #include "bench/common/MudStream.h"
-#include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
+#include "bench/e2e/XBench.h"
 #include "bench/rules/HundredRules.h"
 #include "rules/RuleStore.h"
 
@@ -38,12 +38,6 @@ using namespace flood;
 
 namespace
 {
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "bench_e2e_rules: %s\n", what);
-    return 1;
-}
 
 // The rules file beside the client: 100 rules, or none.
 enum class Stream { Lines, Every, Game, Backtrack, Nested };
@@ -108,24 +102,13 @@ bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QS
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_rules", argc, argv);
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
-
-    XWindowWatch watch;
-    Display *d = watch.display();
-    if (!d)
-        return fail("no X display (run under tools/x11-run.sh)");
-
-    Listener listener;
-    if (!listener.open())
-        return fail("cannot listen on loopback");
-
-    QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), listener.port);
-    if (binary.isEmpty())
-        return fail("cannot make a private copy of the client");
-    const QString rulesFile = binDir.path() + QStringLiteral("/Kelvor.extras.kv");
+    if (!bench.openDisplay(true) || !bench.openServer())
+        return 1;
+    Display *d = bench.display();
+    const QString rulesFile = bench.binDir() + QStringLiteral("/Kelvor.extras.kv");
 
     const char *const name = argc > 3 ? argv[3] : "lines";
     const Stream stream = qstrcmp(name, "game") == 0        ? Stream::Game
@@ -164,11 +147,12 @@ int main(int argc, char *argv[])
         rounds, labels,
         [&](bool withRules, TypedRun &r) {
             return writeRules(rulesFile, withRules, stream) &&
-                   runOnce(d, watch, listener, binary, workDir.path(), game, gameLines, seconds, r);
+                   runOnce(d, bench.watch(), bench.listener(), bench.binary(), bench.workDir(), game,
+                           gameLines, seconds, r);
         },
         result);
     if (failed >= 0)
-        return fail(failed ? "the run with 100 rules failed" : "the run without rules failed");
+        return bench.fail(failed ? "the run with 100 rules failed" : "the run without rules failed");
     printComparison(result, rounds, labels, runaway ? "101 rules / none" : "100 rules / none", labels[1]);
     return 0;
 }

@@ -13,7 +13,7 @@
 // - the tell: until the voice starts it (goal within 1 s, though other speech goes on);
 // - flood: until the first word (goal within 0.3 s) and the speech it takes (goal 10 s).
 //
-//   tools/x11-run.sh --atspi --screen 1920x1200 -- build/bench/e2e/bench_e2e_speech [fight lines]
+//   tools/x11-run.sh --atspi --screen 1920x1200 -- build/bench/e2e/bench_e2e_speech [fight lines] [quiet s]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,14 +24,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QTemporaryDir> // before the X headers XBench brings, whose macros clash with Qt
 #include <QThread>
 
 #include <cstdio>
 #include <ctime>
 
-#include "bench/e2e/ClientLaunch.h"
-#include "bench/e2e/Flood.h"
+#include "bench/e2e/XBench.h"
 
 using namespace flood;
 
@@ -42,12 +41,6 @@ constexpr double CharsPerSecond = 20.0;
 constexpr int FightSpacingMs = 300;
 constexpr int FloodLines = 2000;
 const QString Tell = QStringLiteral("Mira teilt Dir mit: Hinter Dir steht ein Troll!");
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "bench_e2e_speech: %s\n", what);
-    return 1;
-}
 
 // Seconds on the monotonic clock the listener stamps its events with.
 double now()
@@ -168,39 +161,34 @@ void printStats(const char *what, std::vector<double> ms, const char *goal)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_speech", argc, argv);
     const int fightLines = argc > 1 ? std::max(10, atoi(argv[1])) : 40;
-
-    XWindowWatch watch;
-    Display *d = watch.display();
-    if (!d)
-        return fail("no X display (run under tools/x11-run.sh --atspi)");
+    // How long the voice is listened to after the fight and after the flood (what it still says
+    // then is not counted; the default leaves it the time for all it may say).
+    const double quietSeconds = argc > 2 ? std::max(2, atoi(argv[2])) : 20;
+    if (!bench.openDisplay(true, "run under tools/x11-run.sh --atspi"))
+        return 1;
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return fail("no accessibility bus (run under tools/x11-run.sh --atspi)");
-
-    Listener listener;
-    if (!listener.open())
-        return fail("cannot listen on loopback");
-    QTemporaryDir binDir, workDir;
-    const QString binary = privateClient(binDir.path(), QStringLiteral(KELVOR_BINARY), listener.port);
-    if (binary.isEmpty())
-        return fail("cannot make a private copy of the client");
+        return bench.fail("no accessibility bus (run under tools/x11-run.sh --atspi)");
+    if (!bench.openServer())
+        return 1;
+    Display *d = bench.display();
     {
-        QFile extras(binDir.path() + QStringLiteral("/Kelvor.extras.kv"));
+        QFile extras(bench.binDir() + QStringLiteral("/Kelvor.extras.kv"));
         if (!extras.open(QIODevice::WriteOnly))
-            return fail("cannot write the client's second settings file");
+            return bench.fail("cannot write the client's second settings file");
         extras.write("[Sprache]\ntempo=20\n[Regeln]\n1\\pattern=teilt Dir mit\n1\\alert=1\nsize=1\n");
     }
 
     QProcess client;
-    if (!launchClient(client, binary, workDir.path(), watch))
-        return fail("the client did not show");
+    if (!launchClient(client, bench.binary(), bench.workDir(), bench.watch()))
+        return bench.fail("the client did not show");
     Probe probe;
     if (!probe.start(client.processId()))
-        return fail("the listener could not attach to the client");
-    const int fd = connectThroughWindow(d, listener);
+        return bench.fail("the listener could not attach to the client");
+    const int fd = connectThroughWindow(d, bench.listener());
     if (fd < 0)
-        return fail("the client did not connect");
+        return bench.fail("the client did not connect");
     focusCommandLine(d);
     // The connection's own messages are said before the game begins.
     QVector<QPair<double, QString>> given;
@@ -227,7 +215,7 @@ int main(int argc, char *argv[])
             writeAll(fd, Tell.toUtf8() + "\r\n");
         }
     }
-    collect(probe, given, 20);
+    collect(probe, given, quietSeconds);
     double fightBusy = 0;
     const QVector<Heard> fightHeard = speak(given, &fightBusy);
 
@@ -240,7 +228,7 @@ int main(int argc, char *argv[])
                      .toUtf8();
     const double floodAt = now();
     writeAll(fd, flood);
-    collect(probe, floodGiven, 25);
+    collect(probe, floodGiven, quietSeconds + 5);
     double floodBusy = 0;
     const QVector<Heard> floodHeard = speak(floodGiven, &floodBusy);
 
@@ -342,5 +330,6 @@ int main(int argc, char *argv[])
             "  speech it takes %.1f s, %d notice(s) of skipped lines (every line to the voice: %.0f s)"
             "   goal <= 10 s\n",
             (floodFirst - floodAt) * 1000, floodSpeech, floodNotices, baselineFlood);
-    return lost > 0 || tellHeard < 0 || floodFirst < 0 ? 2 : 0;
+    // Goals missed are figures; only a run in which nothing was heard has failed.
+    return fightHeard.isEmpty() && floodHeard.isEmpty() ? bench.fail("nothing was heard") : 0;
 }

@@ -12,24 +12,19 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/e2e/XWindowWatch.h"
+#include "bench/e2e/XBench.h"
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_startup", argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-
-    XWindowWatch watch;
-    if (!watch.display()) {
-        std::fprintf(stderr, "bench_e2e_startup: no X display (run under tools/x11-run.sh)\n");
+    if (!bench.openDisplay(false))
         return 1;
-    }
-    QTemporaryDir binDir, workDir;
-    const QString binary = binDir.path() + QStringLiteral("/kelvor");
-    if (!QFile::copy(QStringLiteral(KELVOR_BINARY), binary)) {
-        std::fprintf(stderr, "bench_e2e_startup: cannot copy %s\n", KELVOR_BINARY);
-        return 1;
-    }
+    XWindowWatch &watch = bench.watch();
+    // A plain copy without a configuration: the first start makes it, as for a new player.
+    const QString binary = bench.binDir() + QStringLiteral("/kelvor");
+    if (!QFile::copy(QStringLiteral(KELVOR_BINARY), binary))
+        return bench.fail("cannot copy " KELVOR_BINARY);
     QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,7 +35,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i <= runs; ++i) {
         QProcess client;
         client.setProcessEnvironment(env);
-        client.setWorkingDirectory(workDir.path());
+        client.setWorkingDirectory(bench.workDir());
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         client.setStandardOutputFile(QProcess::nullDevice());
         watch.drain();
@@ -54,10 +49,8 @@ int main(int argc, char *argv[])
             client.kill();
             client.waitForFinished();
         }
-        if (!w) {
-            std::fprintf(stderr, "bench_e2e_startup: the window did not show within 30 s\n");
-            return 1;
-        }
+        if (!w)
+            return bench.fail("the window did not show within 30 s");
         if (i > 0)
             ms.push_back(elapsed);
     }

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bench/common/MudStream.h"
-#include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
+#include "bench/e2e/XBench.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,12 +34,6 @@ using namespace flood;
 
 namespace
 {
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "bench_e2e_versus: %s\n", what);
-    return 1;
-}
 
 // CPU time (user and system) of a process so far, in seconds; -1 once it is gone.
 double cpuSeconds(qint64 pid)
@@ -196,14 +190,14 @@ double median(std::vector<double> v)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    XBench bench("bench_e2e_versus", argc, argv);
     const int lines = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const QString clientBinary = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(KELVOR_BINARY);
-
-    XWindowWatch watch;
-    if (!watch.display())
-        return fail("no X display (run under tools/x11-run.sh)");
+    // Each round starts a client of its own (runKelvor), with a listener of its own.
+    if (!bench.openDisplay(true))
+        return 1;
+    XWindowWatch &watch = bench.watch();
     const bool tintin = QFile::exists(QStringLiteral("/usr/games/tt++")) &&
                         !QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty();
     if (!tintin)
@@ -218,7 +212,7 @@ int main(int argc, char *argv[])
     for (int round = 1; round <= rounds; ++round) {
         Result r;
         if (!runKelvor(clientBinary, stream, lines, watch, &r))
-            return fail("Kelvor did not connect");
+            return bench.fail("Kelvor did not connect");
         kelvorRate.push_back(r.linesPerSecond);
         kelvorRss.push_back(r.rss);
         std::printf("round %d, Kelvor          : %8.0f lines/s, %6.1f MB resident\n", round, r.linesPerSecond,
@@ -226,7 +220,7 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         if (tintin) {
             if (!runTinTin(stream, lines, &r))
-                return fail("TinTin++ in xterm did not connect");
+                return bench.fail("TinTin++ in xterm did not connect");
             tintinRate.push_back(r.linesPerSecond);
             tintinRss.push_back(r.rss);
             std::printf("round %d, TinTin++ (xterm): %8.0f lines/s, %6.1f MB resident\n", round,
@@ -234,7 +228,7 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
         }
     }
-    std::printf("\n%d lines, median of %d rounds:\n", lines, rounds);
+    std::printf("\n%d lines, median of %d rounds, %d cores:\n", lines, rounds, QThread::idealThreadCount());
     std::printf("  Kelvor              %8.0f lines/s  %6.1f MB\n", median(kelvorRate), median(kelvorRss));
     if (tintin) {
         std::printf("  TinTin++ in xterm   %8.0f lines/s  %6.1f MB\n", median(tintinRate), median(tintinRss));

@@ -224,20 +224,20 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QVERIFY(connectWindow(window.get(), *server));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    // The connection's own messages and how to walk are said first, and heard, before the
-    // game's lines come.
+    // The connection's own announcement ("Verbunden zu ...") and how to walk come first; on
+    // a busy machine they may still be on their way to the listener, so they are awaited
+    // before lines are counted.
     QVERIFY(QTest::qWaitFor(
         [&] {
             for (const QJsonValue &v : probe.events()) {
-                if (v.toObject()
-                        .value(QStringLiteral("name"))
-                        .toString()
-                        .contains(WindowAccess::walkingHint()))
+                const QJsonObject e = v.toObject();
+                if (e.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+                    e.value(QStringLiteral("name")).toString().contains(WindowAccess::walkingHint()))
                     return true;
             }
             return false;
         },
-        10000));
+        30000));
 
     // 200 lines as a game sends them: in bursts, coloured, with blank lines between them that
     // nobody should hear.

@@ -21,8 +21,25 @@ class TestKelvorCommands : public QObject
 
     QByteArray receivedUpToMarker() { return fixture::receivedUpToMarker(w.get(), *server); }
 
+    // The keypad and function-key tables run all their rows in one window over one
+    // connection: a row's keys take milliseconds, a window and a connection far longer. Each
+    // row starts as in a fresh window: empty console, command line and history, and nothing
+    // at the server.
+    QByteArray sharedBy; // the test function whose rows share the window kept from its last row
+    bool reused = false; // this row runs in that window
+
+    static bool sharesWindow()
+    {
+        const QByteArray f = QTest::currentTestFunction();
+        return f == "keypad" || f == "functionKeys";
+    }
+
     void connected()
     {
+        if (reused) {
+            con()->clear();
+            return;
+        }
         server.reset(new GameServer);
         QVERIFY(connectWindow(w.get(), *server));
         con()->clear();
@@ -31,6 +48,16 @@ class TestKelvorCommands : public QObject
 private slots:
     void init()
     {
+        reused = sharesWindow() && sharedBy == QTest::currentTestFunction() && w && server && server->client;
+        sharedBy.clear();
+        if (reused) {
+            cmd()->clear(); // the history is the command line's list
+            cmd()->clearEditText();
+            server->received.clear();
+            return;
+        }
+        w.reset();
+        server.reset();
         ConfigFile::reset();
         for (int n = 1; n <= 10; ++n)
             ConfigFile::write(Config::GroupButtons, Config::buttonCmdKey(n), QStringLiteral("b%1").arg(n));
@@ -38,6 +65,17 @@ private slots:
     }
 
     void cleanup()
+    {
+        // A failed row leaves its window behind; the next row starts afresh.
+        if (sharesWindow() && !QTest::currentTestFailed()) {
+            sharedBy = QTest::currentTestFunction();
+            return;
+        }
+        w.reset();
+        server.reset();
+    }
+
+    void cleanupTestCase()
     {
         w.reset();
         server.reset();

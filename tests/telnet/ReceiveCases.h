@@ -1,7 +1,9 @@
 #pragma once
 
-// The receive machine's cases, shared by the engine test (fed whole and one byte per read)
-// and the socket test (sent whole over a loopback connection).
+// The receive machine's cases, shared by the engine test (fed whole, one byte and two bytes
+// per read: all rows) and the socket test (sent whole over a loopback connection: the rows of
+// socketRows(), one or a few of each kind, since over a socket they show that the bytes
+// reach the engine and its answers and signals leave it, not the parsing again).
 //
 // Columns: input bytes, expected text (transcript notation) and the expected events in order:
 // "send <bytes>" for bytes written back to the server, "echo on"/"echo off" for echoLocal,
@@ -10,8 +12,12 @@
 
 #include "tests/telnet/Transcript.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace receivecases
 {
@@ -23,19 +29,70 @@ inline void addColumns()
     QTest::addColumn<QStringList>("events");
 }
 
-inline void row(const char *name, const char *input, const char *text, const QStringList &events = {})
+// The rows sent over a real socket: text with line ends that cross a read, colour codes
+// and UTF-8, a doubled 255, end of record, answers to the option requests, echo on and off,
+// the window size and the terminal type subnegotiations, and an abandoned one.
+inline QStringList socketRows()
 {
-    QTest::newRow(name) << transcript::decode(input) << transcript::encode(transcript::decode(text))
-                        << events;
+    return {QStringLiteral("CR LF is one line end"),
+            QStringLiteral("trailing CR waits"),
+            QStringLiteral("colour codes pass"),
+            QStringLiteral("UTF-8 passes"),
+            QStringLiteral("IAC IAC is one 255"),
+            QStringLiteral("WILL EOR then EOR"),
+            QStringLiteral("WILL 3 refused"),
+            QStringLiteral("DO 24 accepted"),
+            QStringLiteral("negotiation between text"),
+            QStringLiteral("WILL 1, WILL 1, WONT 1, WILL 1"),
+            QStringLiteral("DO 1, DONT 1, DONT 1"),
+            QStringLiteral("DO 31 repeated"),
+            QStringLiteral("TTYPE SEND"),
+            QStringLiteral("subnegotiation data is not text"),
+            QStringLiteral("SB opt IAC x abandons")};
 }
+
+// Rows are added only if `only` is empty or names them; a name in `only` that is no row
+// stops the test at once, so a renamed row cannot silently drop out of the socket test.
+class RowFilter
+{
+public:
+    explicit RowFilter(const QStringList &only) : m_only(only.begin(), only.end()) {}
+    ~RowFilter()
+    {
+        const QSet<QString> missing = m_only - m_seen;
+        if (!missing.isEmpty()) {
+            std::fprintf(stderr, "receive cases: no row named \"%s\"\n",
+                         qPrintable(QStringList(missing.values()).join(QStringLiteral("\", \""))));
+            std::abort();
+        }
+    }
+    bool wanted(const char *name)
+    {
+        const QString n = QString::fromUtf8(name);
+        m_seen.insert(n);
+        return m_only.isEmpty() || m_only.contains(n);
+    }
+
+private:
+    QSet<QString> m_only;
+    QSet<QString> m_seen;
+};
 
 inline QString send(const char *bytes)
 {
     return QStringLiteral("send ") + transcript::encode(transcript::decode(bytes));
 }
 
-inline void addRows()
+// Every row, or only those named in `only`.
+inline void addRows(const QStringList &only = {})
 {
+    RowFilter filter(only);
+    auto row = [&filter](const char *name, const char *input, const char *text,
+                         const QStringList &events = {}) {
+        if (filter.wanted(name))
+            QTest::newRow(name) << transcript::decode(input) << transcript::encode(transcript::decode(text))
+                                << events;
+    };
     const QString echoOn = QStringLiteral("echo on");
     const QString echoOff = QStringLiteral("echo off");
     const QString eor = QStringLiteral("eor");

@@ -5,6 +5,7 @@
 #include "tests/telnet/ReceiveCases.h"
 #include "tests/telnet/Transcript.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -21,7 +22,10 @@ private slots:
     void init();
     void cleanup();
 
-    void receiveWhole_data() { receivecases::addColumns(), receivecases::addRows(); }
+    void receiveWhole_data()
+    {
+        receivecases::addColumns(), receivecases::addRows(receivecases::socketRows());
+    }
     void receiveWhole();
     void signalsComeBeforeTheirData();
     void bigStreamInSlices();
@@ -34,7 +38,10 @@ private slots:
     void newAttemptResetsProtocol();
     void peerInfoFormat();
 
-    void receiveAfterFlood_data() { receivecases::addColumns(), receivecases::addRows(); }
+    void receiveAfterFlood_data()
+    {
+        receivecases::addColumns(), receivecases::addRows(receivecases::socketRows());
+    }
     void receiveAfterFlood();
     void floodIsHandedOnInTurns();
     void heldReadingTakesSmallPortions();
@@ -47,8 +54,10 @@ private:
     // Connects `client` to `server` and returns the server's side of the connection.
     QTcpSocket *open(const QString &host = QStringLiteral("127.0.0.1"));
     // Sends IAC DO 31, which is answered every time, and waits for the answer: afterwards
-    // everything the server sent before it has been processed.
-    bool roundTrip();
+    // everything the server sent before it has been processed. With `paced`, the wait sleeps
+    // ten milliseconds between its turns of the event loop, as a busy window would spend them,
+    // so that timers run out while a flood is still being read.
+    bool roundTrip(bool paced = false);
 
     std::unique_ptr<QTcpServer> server;
     std::unique_ptr<QTelnet> client;
@@ -108,6 +117,24 @@ void splitEvents(const QStringList &events, QString *wire, QStringList *signalNa
     }
 }
 
+// Runs the event loop until `done` holds or `ms` have passed. Unlike QTest::qWaitFor it does
+// not sleep between its checks but wakes with every event (the sockets' reads among them), so
+// a round trip over loopback costs what it takes rather than ten milliseconds a check.
+template <typename Predicate> bool waitFor(Predicate done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    QTimer wake; // ends a wait that no event would end
+    wake.setSingleShot(true);
+    wake.start(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 } // namespace
 
 static const QByteArray kProbe = transcript::decode("%FF%FD%1F");
@@ -153,20 +180,22 @@ void TestQTelnet::cleanup()
 QTcpSocket *TestQTelnet::open(const QString &host)
 {
     client->connectToHost(host, server->serverPort());
-    if (!QTest::qWaitFor([&] { return client->isConnected() && server->hasPendingConnections(); }, 5000))
+    if (!waitFor([&] { return client->isConnected() && server->hasPendingConnections(); }, 5000))
         return nullptr;
     QTcpSocket *s = server->nextPendingConnection();
     connect(s, &QTcpSocket::readyRead, this, [this, s] { wire += s->readAll(); });
     return s;
 }
 
-bool TestQTelnet::roundTrip()
+bool TestQTelnet::roundTrip(bool paced)
 {
     const int before = wire.size();
     peer->write(kProbe);
-    return QTest::qWaitFor(
-        [&] { return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer); },
-        60000); // generous: a flood ahead of the probe takes long in a sanitizer build
+    const auto answered = [&] {
+        return wire.size() >= before + kProbeAnswer.size() && wire.endsWith(kProbeAnswer);
+    };
+    // generous: a flood ahead of the probe takes long in a sanitizer build
+    return paced ? QTest::qWaitFor(answered, 60000) : waitFor(answered, 60000);
 }
 
 void TestQTelnet::receiveWhole()
@@ -437,7 +466,7 @@ void TestQTelnet::heldReadingTakesSmallPortions()
     });
     client->holdReading(true);
     peer->write(flood);
-    QVERIFY(roundTrip());
+    QVERIFY(roundTrip(true));
     QVERIFY(text == floodText);
     QVERIFY2(mostWhileHeld <= 2 * QTelnet::BufferSize, qPrintable(QString::number(mostWhileHeld)));
     QVERIFY2(mostAfter > 2 * QTelnet::BufferSize, qPrintable(QString::number(mostAfter)));
@@ -571,15 +600,26 @@ void TestQTelnet::unansweredConnectEnds()
 void TestQTelnet::repliesWaitForAServerThatDoesNotRead()
 {
     // Every IAC DO 31 is answered. A server that asks endlessly and never reads must not
-    // grow our unsent replies without end: we stop reading until it takes them.
+    // grow our unsent replies without end: we stop reading until it takes them. The limit is
+    // made small here, so that tens of thousands of requests show what hundreds of thousands
+    // would with the default.
     peer = open();
     QVERIFY(peer);
+    QCOMPARE(client->pendingWriteLimit(), QTelnet::PendingWriteLimit);
+    const qint64 limit = 8 * 1024;
+    client->setPendingWriteLimit(limit);
+    QCOMPARE(client->pendingWriteLimit(), limit);
     disconnect(peer, &QTcpSocket::readyRead, this, nullptr);
     peer->setReadBufferSize(1);
-    // Small kernel buffers on the way back, so the backlog shows in our own buffer soon.
-    peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    // Small kernel buffers on the way back, so the backlog shows in our own buffer soon. The
+    // server's receive buffer stays larger than what one segment carries: below that the
+    // kernel reopens the window only on its retransmission timer once the server reads, and
+    // the replies would crawl through at a few kilobytes per fifth of a second.
+    peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
     client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
-    const int requests = 200000;
+    // Replies for well over what the kernel buffers, the limit and one turn's overshoot
+    // hold together, so that a client that never paused would be caught by the bound below.
+    const int requests = 50000;
     QByteArray asks;
     for (int i = 0; i < requests; ++i)
         asks += kProbe;
@@ -592,7 +632,7 @@ void TestQTelnet::repliesWaitForAServerThatDoesNotRead()
     sample.start(0);
     peer->write(asks);
     // Stalled: the client holds its limit of replies and reads no more.
-    QTRY_VERIFY_WITH_TIMEOUT(client->bytesToWrite() >= QTelnet::PendingWriteLimit, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->bytesToWrite() >= limit, 30000);
 
     // Once the server reads, every request gets its answer, in full.
     peer->setReadBufferSize(0);
@@ -600,8 +640,7 @@ void TestQTelnet::repliesWaitForAServerThatDoesNotRead()
     connect(peer, &QTcpSocket::readyRead, &scope, [&] { answered += peer->readAll().size(); });
     answered += peer->readAll().size();
     QTRY_COMPARE_WITH_TIMEOUT(answered, qint64(requests) * kProbeAnswer.size(), 60000);
-    QVERIFY2(mostPending <=
-                 QTelnet::PendingWriteLimit + QTelnet::TurnBudget * kProbeAnswer.size() / kProbe.size(),
+    QVERIFY2(mostPending <= limit + QTelnet::TurnBudget * kProbeAnswer.size() / kProbe.size(),
              qPrintable(QString::number(mostPending)));
 }
 
