@@ -5,9 +5,12 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace
@@ -15,8 +18,27 @@ namespace
 
 QAccessible::UpdateHandler previousHandler = nullptr;
 bool installed = false;
-// The object of the last focus event that went out.
-QPointer<QObject> toldFocus;
+// The focus is moving: a widget has been sent a focus-in or focus-out event, and the focus
+// event for the bus has not gone out yet. Over at the next turn of the event loop at the
+// latest (a closed popup hands the focus back with a focus-in event alone).
+bool focusMoving = false;
+
+class FocusWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+            watched->isWidgetType() && !focusMoving) {
+            focusMoving = true;
+            QTimer::singleShot(0, this, [] { focusMoving = false; });
+        }
+        return false;
+    }
+};
 
 QList<QObject *> &hushedCarets()
 {
@@ -82,19 +104,12 @@ bool hidesInput(QObject *object)
     return edit && edit->echoMode() != QLineEdit::Normal;
 }
 
-QObject *focusTarget(QWidget *widget)
-{
-    while (widget->focusProxy())
-        widget = widget->focusProxy();
-    return widget;
-}
-
 // A line edit's caret and selection events while the focus moves: the field that loses it
 // drops its selection, the one that gains it (by Tab) selects its text, and both happen before
 // the focus event goes out. A screen reader would speak each of them, or take them for
 // movement in the field it still believes focused; the focus event tells it the field, its
 // text and its selection at once. So they stay off the bus: those of a field without the
-// focus, and those of the focused field until its focus event has gone out.
+// focus, and all of them while the focus moves, until its focus event has gone out.
 bool isFocusChangeNoise(QAccessible::Event type, QObject *object)
 {
     if (type != QAccessible::TextCaretMoved && type != QAccessible::TextSelectionChanged)
@@ -102,7 +117,7 @@ bool isFocusChangeNoise(QAccessible::Event type, QObject *object)
     auto *edit = qobject_cast<QLineEdit *>(object);
     if (!edit)
         return false;
-    return !edit->hasFocus() || focusTarget(edit) != toldFocus;
+    return focusMoving || !edit->hasFocus();
 }
 
 // Holds on to an accessible id for good, so that the cache passes on to the next one.
@@ -164,6 +179,8 @@ void BusFilter::install()
     installed = true;
     AccessFactory::install();
     previousHandler = QAccessible::installUpdateHandler(&BusFilter::handle);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(new FocusWatch(QCoreApplication::instance()));
 }
 
 void BusFilter::addQuietView(QWidget *view)
@@ -266,7 +283,7 @@ void BusFilter::handle(QAccessibleEvent *event)
 void BusFilter::forward(QAccessibleEvent *event)
 {
     if (event->type() == QAccessible::Focus)
-        toldFocus = eventObject(event);
+        focusMoving = false;
     if (previousHandler) {
         previousHandler(event);
         return;
