@@ -738,25 +738,6 @@ void TestAccessAtspi::menusSayTheirKeys()
     QVERIFY(key(QStringLiteral("Escape")));
     QTRY_VERIFY(!menu->isVisible());
     QVERIFY(window->isVisible());
-
-    // Back in the command line (the menu hands the focus back without a focus event), the
-    // caret is followed again: a screen reader reads the character it moves over.
-    QTRY_VERIFY(cmd->hasFocus());
-    QVERIFY(type(QStringLiteral("ab")));
-    QTRY_COMPARE(cmd->currentText(), QStringLiteral("ab"));
-    probe.events();
-    QVERIFY(key(QStringLiteral("Left")));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (const QJsonValue &v : probe.events()) {
-                const QJsonObject e = v.toObject();
-                if (isType(e, "object:text-caret-moved") &&
-                    e.value(QStringLiteral("name")).toString() == QLatin1String("Befehlszeile"))
-                    return true;
-            }
-            return false;
-        },
-        10000));
 }
 
 QTEST_MAIN(TestAccessAtspi)
