@@ -6,8 +6,9 @@ class QAccessibleInterface;
 class QObject;
 
 // The accessible interfaces Qt's own do not do right here: combo boxes, the command line
-// above all (ComboBoxAccessible), and the announcements (AnnouncementAccessible). Every other
-// class keeps Qt's.
+// above all (ComboBoxAccessible), the output views (OutputAccessible), menu entries
+// (MenuItemAccessible) and the announcements
+// (AnnouncementAccessible). Every other class keeps Qt's.
 namespace AccessFactory
 {
 

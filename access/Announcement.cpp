@@ -1,6 +1,6 @@
 #include "access/Announcement.h"
 
-Announcement::Announcement(const QString &text, QObject *statusBar) : QObject(statusBar), spoken(text)
+Announcement::Announcement(QObject *statusBar) : QObject(statusBar)
 {
     setObjectName(QStringLiteral("announcement"));
 }

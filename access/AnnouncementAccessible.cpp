@@ -45,9 +45,11 @@ QAccessible::Role AnnouncementAccessible::role() const
 
 QAccessible::State AnnouncementAccessible::state() const
 {
-    // Shown and readable; not focusable, so it never takes the focus from the command line.
+    // Readable; not focusable, so it never takes the focus from the command line. Hidden
+    // between its texts.
     QAccessible::State s;
     s.readOnly = true;
+    s.invisible = !object() || !announcement()->isShown();
     return s;
 }
 

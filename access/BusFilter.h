@@ -18,7 +18,12 @@
 //   go out, and their caret, selection and scroll events only while the view has the focus
 //   (reviewing the output);
 // - drops the value events of a command line that hides its input (they would only repeat
-//   what the password field shows).
+//   what the password field shows);
+// - gives the command line a new accessible interface, and with it a new path on the bus,
+//   whenever it turns into a password field or back: a screen reader keeps the role it met an
+//   object with by its path. Hold no interface of the command line across an echo switch;
+// - keeps a line edit's caret and selection events off the bus while the focus moves to it
+//   or away from it, so a Tab is one change of focus to a screen reader.
 //
 // Events it does not touch go on unchanged, to the handler installed before it or, when
 // there is none, to the platform bridge. Nothing here runs while no assistive technology
@@ -26,6 +31,8 @@
 #include <QString>
 
 class QAccessibleEvent;
+class QCmdWidget;
+class QObject;
 class QWidget;
 
 class BusFilter
@@ -38,6 +45,26 @@ public:
     // A view of the output (console, reading pane): its own text events stay off the bus,
     // its caret, selection and scroll events too unless it has the focus.
     static void addQuietView(QWidget *view);
+
+    // While one lives, the view's caret and selection events stay off the bus: the program
+    // says what the caret reached itself (a screen reader would read one character of it, or
+    // the line separator at its end).
+    class CaretHush
+    {
+    public:
+        explicit CaretHush(QObject *view);
+        ~CaretHush();
+        CaretHush(const CaretHush &) = delete;
+        CaretHush &operator=(const CaretHush &) = delete;
+
+    private:
+        QObject *m_view;
+    };
+
+    // The command line may have turned into a password field or back: it is given its new
+    // identity now, not at its next event (a screen reader walking the tree meanwhile would
+    // find the old one with the new role).
+    static void followRole(QCmdWidget *line);
 
     // What stands for any text of a field that hides its input.
     static const QString Mask;

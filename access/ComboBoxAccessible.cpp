@@ -37,12 +37,19 @@ QAccessible::State ComboBoxAccessible::state() const
 QString ComboBoxAccessible::text(QAccessible::Text t) const
 {
     switch (t) {
-    case QAccessible::Name:
-        // The name given to the widget, never the typed text. A box without one is named by
-        // what it shows, as Qt does it (only the command line holds typed text, and it has one).
-        if (!box()->accessibleName().isEmpty() || box()->isEditable())
-            return box()->accessibleName();
-        return box()->currentText();
+    case QAccessible::Name: {
+        // The name given to the widget, never the typed text. A box that offers a choice
+        // says what is chosen after its name ("Theme: Darkmode"): a screen reader hears of a
+        // new choice as a new name (the bridge tells it so) and would otherwise repeat the
+        // name alone. A box without a name is named by what it shows, as Qt does it (only the
+        // command line holds typed text, and it has a name).
+        const QString name = box()->accessibleName();
+        if (box()->isEditable() || (!name.isEmpty() && box()->currentText().isEmpty()))
+            return name;
+        if (name.isEmpty())
+            return box()->currentText();
+        return tr("%1: %2").arg(name, box()->currentText());
+    }
     case QAccessible::Value: {
         const QString typed = box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
         return isSecret() ? BusFilter::masked(typed) : typed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 
 class QComboBox;
 
@@ -9,12 +10,15 @@ class QComboBox;
 // Qt names a combo box on Linux by its current text, so a screen reader would say what was
 // typed into the command line, a password included, whenever the field gets the focus, and
 // the theme box would be called "Darkmode". Here the name is the widget's own accessible name
-// ("Befehlszeile", "Theme") and the text is its value. While the server has switched its
+// ("Befehlszeile"), for a box that offers a choice followed by the choice ("Theme:
+// Darkmode"), and the text is its value. While the server has switched its
 // echo off, the command line is a password field (role and state), so a screen reader
 // neither echoes the keys nor reads its value, which is masked; otherwise it is a combo box
 // whose value is the typed line and whose list is the history.
 class ComboBoxAccessible : public QAccessibleWidget
 {
+    Q_DECLARE_TR_FUNCTIONS(ComboBoxAccessible)
+
 public:
     explicit ComboBoxAccessible(QComboBox *box);
 

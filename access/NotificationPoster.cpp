@@ -6,14 +6,17 @@
 #include <QTimer>
 #include <QWidget>
 
-NotificationPoster::NotificationPoster(QWidget *statusBar) : QObject(statusBar), bar(statusBar) {}
+NotificationPoster::NotificationPoster(QWidget *statusBar) : QObject(statusBar), m_bar(statusBar) {}
 
 NotificationPoster::~NotificationPoster()
 {
-    // The status bar deletes its children itself; the bridge hears of each one here.
-    for (const QPointer<Announcement> &a : qAsConst(live)) {
-        if (a)
-            retire(a);
+    // The window goes, and with it the status bar and its children: the bridge hears of each.
+    for (const Slot &slot : qAsConst(m_pool)) {
+        if (QAccessible::isActive()) {
+            QAccessibleEvent gone(slot.announcement, QAccessible::ObjectDestroyed);
+            QAccessible::updateAccessibility(&gone);
+        }
+        slot.announcement->deleteLater();
     }
 }
 
@@ -21,28 +24,49 @@ void NotificationPoster::post(const QString &text)
 {
     if (text.isEmpty() || !QAccessible::isActive())
         return;
-    while (live.size() >= MaxAlive) {
-        const QPointer<Announcement> oldest = live.takeFirst();
-        if (oldest)
-            retire(oldest);
+    if (m_pool.size() < PoolSize) {
+        auto *announcement = new Announcement(m_bar);
+        auto *keepAlive = new QTimer(announcement);
+        keepAlive->setSingleShot(true);
+        keepAlive->setInterval(KeepAliveMs);
+        const Slot slot{announcement, keepAlive};
+        connect(keepAlive, &QTimer::timeout, this, [this, slot] { hide(slot); });
+        m_pool.append(slot);
+        announcement->setText(text);
+        QAccessibleEvent created(announcement, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    } else {
+        const Slot &slot = m_pool.at(m_next);
+        hide(slot);
+        slot.announcement->setText(text);
+        QAccessibleEvent renamed(slot.announcement, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
     }
-    auto *announcement = new Announcement(text, bar);
-    live.append(announcement);
+    const Slot &slot = m_pool.at(m_next);
+    m_next = (m_next + 1) % PoolSize;
 
-    QAccessibleEvent created(announcement, QAccessible::ObjectCreated);
-    QAccessible::updateAccessibility(&created);
-    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    slot.announcement->setShown(true);
+    QAccessibleEvent shown(slot.announcement, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
-
-    QTimer::singleShot(KeepAliveMs, announcement, [this, announcement] {
-        live.removeAll(announcement);
-        retire(announcement);
-    });
+    slot.keepAlive->start();
 }
 
-void NotificationPoster::retire(Announcement *announcement)
+int NotificationPoster::alive() const
 {
-    QAccessibleEvent gone(announcement, QAccessible::ObjectDestroyed);
-    QAccessible::updateAccessibility(&gone);
-    announcement->deleteLater();
+    int shown = 0;
+    for (const Slot &slot : m_pool)
+        shown += slot.announcement->isShown();
+    return shown;
+}
+
+void NotificationPoster::hide(const Slot &slot)
+{
+    slot.keepAlive->stop();
+    if (!slot.announcement->isShown())
+        return;
+    slot.announcement->setShown(false);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent hidden(slot.announcement, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&hidden);
+    }
 }

@@ -1,5 +1,6 @@
 #include "access/OutputReview.h"
 
+#include "access/BusFilter.h"
 #include "console/QReadingPane.h"
 #include "console/QTextConsole.h"
 #include "scrollback/ScrollbackStore.h"
@@ -72,7 +73,18 @@ void OutputReview::enter()
 {
     m_active = true;
     m_holder = nullptr;
-    place(newestLine());
+    placeAndRead(newestLine());
+}
+
+void OutputReview::placeAndRead(ScrollbackText::Place where)
+{
+    {
+        const BusFilter::CaretHush quietConsole(m_console);
+        const BusFilter::CaretHush quietPane(m_pane);
+        place(where);
+    }
+    const QString line = store()->text(m_place.line).trimmed();
+    emit readLine(line.isEmpty() ? tr("leer") : line);
 }
 
 void OutputReview::leave()
@@ -197,9 +209,9 @@ bool OutputReview::moveCaret(const QKeyEvent *key)
 
     if (mods == Qt::ControlModifier) {
         if (key->key() == Qt::Key_Home)
-            place(ScrollbackText::Place{store()->firstLine(), 0});
+            placeAndRead(ScrollbackText::Place{store()->firstLine(), 0});
         else if (key->key() == Qt::Key_End)
-            place(newestLine());
+            placeAndRead(newestLine());
         else
             return false;
         return true;
@@ -253,7 +265,10 @@ bool OutputReview::moveCaret(const QKeyEvent *key)
         if (where.line < store()->firstLine() || where.line > store()->endLine())
             where = m_place;
     }
-    place(where);
+    if (key->key() == Qt::Key_End)
+        placeAndRead(where);
+    else
+        place(where);
     return true;
 }
 

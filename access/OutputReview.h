@@ -40,6 +40,12 @@ public:
     // Where the caret is in the scrollback.
     ScrollbackText::Place caretPlace() const { return m_place; }
 
+signals:
+    // The caret's line, to be said: on entering, and where the caret jumps (Ctrl+Home,
+    // Ctrl+End) or goes to the end of its line (End), a screen reader would read only one
+    // character of it, or the line separator at its end. "leer" for a blank line.
+    void readLine(const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -51,6 +57,8 @@ private:
     void place(ScrollbackText::Place where);
     bool liveEndShows(const QTextCursor &cursor) const;
     void markLine();
+    // Moves the caret where a screen reader would not read the line, and says it.
+    void placeAndRead(ScrollbackText::Place where);
     void onPaneOpenChanged(bool open);
     ScrollbackText::Place newestLine() const;
     ScrollbackText::Place placeIn(QTextEdit *view, int position) const;

@@ -12,7 +12,9 @@
 #include "input/QCmdWidget.h"
 #include "session/GameSession.h"
 #include "speech/Announcer.h"
+#include "telnet/QTelnet.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
@@ -34,8 +36,18 @@ WindowAccess::WindowAccess(const Widgets &widgets, GameSession *session, QTelnet
 
     arrangeForScreenReaders();
 
-    // Speech of the game text: the session's received lines, each once, in order.
-    connect(session, &GameSession::lineReceived, m_speech->announcer(), &Announcer::addLine);
+    // The command line turns into a password field and back with the server's echo (its own
+    // connection to the session comes later, hence queued).
+    connect(
+        session, &GameSession::serverEchoChanged, this,
+        [this] { BusFilter::followRole(m_widgets.commandLine); }, Qt::QueuedConnection);
+
+    // Speech of the game text: the session's received lines, each once, in order, as the
+    // player's rules would have them spoken (an alert's line before other waiting text).
+    connect(session, &GameSession::lineReceived, m_speech->announcer(),
+            [announcer = m_speech->announcer()](const QString &line, bool, SpeechKind kind) {
+                announcer->addLineAs(line, kind);
+            });
     // Our own messages (connected, disconnected, a log that cannot be written) are heard too.
     connect(widgets.statusBar, &QStatusBar::messageChanged, m_speech->announcer(),
             [this](const QString &message) {
@@ -44,6 +56,24 @@ WindowAccess::WindowAccess(const Widgets &widgets, GameSession *session, QTelnet
             });
     speakFindResults();
     buildMenu();
+
+    // A screen reader's desktop layout takes the plain keypad for its own review, so the
+    // keypad does not walk and nothing says why: the first connection of the run says how to
+    // walk, after the connection's own message.
+    connect(
+        telnet, &QAbstractSocket::stateChanged, this,
+        [this](QAbstractSocket::SocketState state) {
+            if (state != QAbstractSocket::ConnectedState || m_walkingTold || !QAccessible::isActive())
+                return;
+            m_walkingTold = true;
+            m_speech->announcer()->addLineAs(walkingHint(), SpeechKind::Always);
+        },
+        Qt::QueuedConnection);
+}
+
+QString WindowAccess::walkingHint()
+{
+    return tr("Gehen mit Alt und U, I, O, J, L, M, Komma, Punkt; den Nummernblock nimmt der Screenreader.");
 }
 
 void WindowAccess::arrangeForScreenReaders()
@@ -72,10 +102,19 @@ void WindowAccess::tellNotices()
         emit problem(notice);
 }
 
+void WindowAccess::announce(const QString &text)
+{
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        m_speech->announcer()->addLine(line);
+}
+
 void WindowAccess::describeButtons()
 {
-    for (QPushButton *button : qAsConst(m_widgets.describedButtons))
-        button->setAccessibleDescription(button->text());
+    // Only what has changed: each change is an event a screen reader may speak.
+    for (QPushButton *button : qAsConst(m_widgets.describedButtons)) {
+        if (button->accessibleDescription() != button->text())
+            button->setAccessibleDescription(button->text());
+    }
 }
 
 void WindowAccess::speakFindResults()
@@ -95,7 +134,7 @@ void WindowAccess::buildMenu()
 {
     // The menu "Barrierefreiheit" with the switches and keys; the keys work wherever the focus
     // is in the window, as the menu's actions are the window's.
-    QMenu *menu = m_widgets.menuBar->addMenu(tr("Barrierefreiheit"));
+    QMenu *menu = m_widgets.menuBar->addMenu(tr("&Barrierefreiheit"));
     menu->setObjectName(QStringLiteral("menuAccess"));
     menu->setFont(m_widgets.styleMenu->font());
     // The theme is already on the window's other menus; later changes reach this one too.
@@ -110,7 +149,7 @@ void WindowAccess::buildMenu()
     };
 
     QAction *announce =
-        newAction("actionAnsage", tr("Neuen Spieltext ansagen"), QKeySequence(tr("Ctrl+Shift+A")));
+        newAction("actionAnsage", tr("&Neuen Spieltext ansagen"), QKeySequence(tr("Ctrl+Shift+A")));
     announce->setCheckable(true);
     announce->setChecked(m_speech->isAnnouncing());
     connect(announce, &QAction::toggled, this, [this](bool on) {
@@ -122,7 +161,7 @@ void WindowAccess::buildMenu()
     });
 
     QAction *voice =
-        newAction("actionVorlesen", tr("Vorlesen (ohne Screenreader)"), QKeySequence(tr("Ctrl+Shift+V")));
+        newAction("actionVorlesen", tr("&Vorlesen (ohne Screenreader)"), QKeySequence(tr("Ctrl+Shift+V")));
     voice->setCheckable(true);
     voice->setChecked(m_speech->isVoiceOn());
     connect(voice, &QAction::toggled, this, [this, voice](bool on) {
@@ -141,10 +180,11 @@ void WindowAccess::buildMenu()
         m_speech->say(on ? tr("Vorlesen an") : tr("Vorlesen aus"));
     });
 
-    QAction *silence = newAction("actionStille", tr("Ansage anhalten"), QKeySequence(tr("Ctrl+.")));
+    QAction *silence = newAction("actionStille", tr("&Ansage anhalten"), QKeySequence(tr("Ctrl+.")));
     connect(silence, &QAction::triggered, m_speech, &SpeechControl::silence);
     menu->addSeparator();
-    QAction *read =
-        newAction("actionAusgabe", tr("Ausgabe lesen / zurück zur Befehlszeile"), QKeySequence(tr("Ctrl+L")));
+    QAction *read = newAction("actionAusgabe", tr("Ausgabe &lesen / zurück zur Befehlszeile"),
+                              QKeySequence(tr("Ctrl+L")));
     connect(read, &QAction::triggered, m_review, &OutputReview::toggle);
+    connect(m_review, &OutputReview::readLine, m_speech, &SpeechControl::say);
 }

@@ -53,11 +53,17 @@ public:
     WindowAccess(const Widgets &widgets, GameSession *session, QTelnet *telnet);
 
     SpeechControl *speech() const { return m_speech; }
+
+    // Said once a run, at the first connection while a screen reader listens.
+    static QString walkingHint();
     OutputReview *review() const { return m_review; }
 
 public slots:
     // The described buttons' captions have changed.
     void describeButtons();
+    // A text of the program's own that the console shows beside the game's (the news, or that
+    // they could not be fetched): announced like received text, line by line.
+    void announce(const QString &text);
 
 signals:
     // A walking key of the letter block: the keypad digit (Qt::Key_1 ... Qt::Key_9) it stands for.
@@ -77,4 +83,5 @@ private:
     SpeechControl *m_speech;
     OutputReview *m_review;
     LetterWalk *m_letterWalk;
+    bool m_walkingTold = false;
 };

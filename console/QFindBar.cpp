@@ -36,7 +36,10 @@ QFindBar::QFindBar(QWidget *parent) : QWidget(parent), edit(new QLineEdit(this))
 void QFindBar::openBar()
 {
     show();
-    edit->setFocus(Qt::ShortcutFocusReason);
+    // The focus first, then the selection: a line edit given the focus by a shortcut selects
+    // its text while it takes the focus, so a screen reader would hear of the selection before
+    // it knows the field has the focus, and ignore both.
+    edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
 }
 

@@ -130,7 +130,7 @@ void Rules::Connects()
     for (QCheckBox *box :
          {ui->cbRegex, ui->cbCase, ui->cbEnabled, ui->cbHighlight, ui->cbGag, ui->cbAlert, ui->cbBell})
         connect(box, &QCheckBox::toggled, this, &Rules::fieldsChanged);
-    for (QComboBox *box : {ui->cmbForeground, ui->cmbBackground, ui->cmbScope})
+    for (QComboBox *box : {ui->cmbForeground, ui->cmbBackground, ui->cmbScope, ui->cmbSpeech})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Rules::fieldsChanged);
 
     connect(ui->cbEcho, &QCheckBox::toggled, this, &Rules::echoChanged);
@@ -149,6 +149,10 @@ QString Rules::summary(const Rule &rule)
         does << (rule.bell ? QStringLiteral("Melden mit Glocke") : QStringLiteral("Melden"));
     if (!rule.commands.isEmpty())
         does << QStringLiteral("Befehl senden");
+    if (rule.speech == Rule::Speech::AlwaysRead)
+        does << QStringLiteral("vorlesen");
+    else if (rule.speech == Rule::Speech::NeverRead)
+        does << QStringLiteral("nicht vorlesen");
     if (does.isEmpty())
         does << QStringLiteral("tut nichts");
     QString text = rule.pattern.isEmpty() ? QStringLiteral("(ohne Muster)") : rule.pattern;
@@ -190,9 +194,10 @@ void Rules::refreshItem(int row)
 void Rules::fillFields(int row)
 {
     const bool has = row >= 0 && row < list.size();
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             ui->lePattern, ui->cbRegex, ui->cbCase, ui->cbEnabled, ui->cbHighlight, ui->cmbForeground,
-             ui->cmbBackground, ui->cmbScope, ui->cbGag, ui->cbAlert, ui->cbBell, ui->leSend, ui->btnDelete})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->lePattern, ui->cbRegex, ui->cbCase, ui->cbEnabled,
+                                                       ui->cbHighlight, ui->cmbForeground, ui->cmbBackground,
+                                                       ui->cmbScope, ui->cbGag, ui->cbAlert, ui->cbBell,
+                                                       ui->leSend, ui->cmbSpeech, ui->btnDelete})
         w->setEnabled(has);
     ui->btnUp->setEnabled(has && row > 0);
     ui->btnDown->setEnabled(has && row + 1 < list.size());
@@ -211,6 +216,7 @@ void Rules::fillFields(int row)
     ui->cbAlert->setChecked(rule.alert);
     ui->cbBell->setChecked(rule.bell);
     ui->leSend->setText(rule.commands);
+    ui->cmbSpeech->setCurrentIndex(int(rule.speech));
     filling = false;
 
     const bool colours = has && rule.highlights();
@@ -243,6 +249,7 @@ void Rules::fieldsChanged()
     rule.alert = ui->cbAlert->isChecked();
     rule.bell = ui->cbBell->isChecked();
     rule.commands = ui->leSend->text();
+    rule.speech = Rule::Speech(qBound(0, ui->cmbSpeech->currentIndex(), 2));
     rule.scope = ui->cmbScope->currentIndex() == 1 ? Rule::Scope::Line : Rule::Scope::Match;
     if (!ui->cbHighlight->isChecked()) {
         rule.foreground = rule.background = Rule::NoColour;
@@ -406,6 +413,10 @@ void Rules::showTest()
         if (v.alert)
             said << (v.bell ? QStringLiteral("Meldet sich mit Glocke, wenn das Fenster nicht aktiv ist.")
                             : QStringLiteral("Meldet sich, wenn das Fenster nicht aktiv ist."));
+        if (v.speech == Rule::Speech::AlwaysRead)
+            said << QStringLiteral("Wird immer vorgelesen.");
+        else if (v.speech == Rule::Speech::NeverRead)
+            said << QStringLiteral("Wird nicht vorgelesen.");
     }
     // What the rules that send would send for this line (split at ";" first, then filled in).
     QStringList sent;

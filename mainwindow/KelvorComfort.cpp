@@ -55,7 +55,7 @@ void Kelvor::setUpComfort()
     connect(m_reconnect->policy(), &ReconnectPolicy::reconnectNow, this, &Kelvor::connectToGame,
             Qt::DirectConnection);
     // "Verlauf speichern…" after the dialogs of "Datei".
-    auto *save = new QAction(tr("Verlauf speichern…"), ui->menuDatei);
+    auto *save = new QAction(tr("&Verlauf speichern…"), ui->menuDatei);
     save->setObjectName(QStringLiteral("actionVerlaufSpeichern"));
     save->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S));
     const QList<QAction *> entries = ui->menuDatei->actions();
@@ -80,16 +80,16 @@ void Kelvor::setUpComfort()
     connect(m_saver, &HistorySaver::message, this, tell);
 
     // The menu "Ansicht" after "Datei": the arrival times and readable colours.
-    auto *view = new QMenu(tr("Ansicht"), ui->menuBar);
+    auto *view = new QMenu(tr("A&nsicht"), ui->menuBar);
     view->setObjectName(QStringLiteral("menuAnsicht"));
     view->setFont(ui->menuDatei->font());
     // The theme is already on the other menus; later changes reach this one too.
     view->setStyleSheet(ui->menuDatei->styleSheet());
     ui->menuBar->insertMenu(
         ui->menuBar->actions().value(ui->menuBar->actions().indexOf(ui->menuDatei->menuAction()) + 1), view);
-    m_timestamps = new MenuSwitch(view, nullptr, QStringLiteral("actionZeitstempel"), tr("Zeitstempel"),
+    m_timestamps = new MenuSwitch(view, nullptr, QStringLiteral("actionZeitstempel"), tr("&Zeitstempel"),
                                   Extras::key(Extras::GroupView, Extras::Timestamps), this);
-    m_readable = new MenuSwitch(view, nullptr, QStringLiteral("actionLesbareFarben"), tr("Lesbare Farben"),
+    m_readable = new MenuSwitch(view, nullptr, QStringLiteral("actionLesbareFarben"), tr("&Lesbare Farben"),
                                 Extras::key(Extras::GroupView, Extras::ReadableColours), this);
     connect(m_timestamps, &MenuSwitch::problem, this, tell);
     connect(m_readable, &MenuSwitch::problem, this, tell);

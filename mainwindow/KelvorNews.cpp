@@ -1,5 +1,6 @@
 // The news text fetched over HTTPS once per run and printed into the console.
 
+#include "access/WindowAccess.h"
 #include "mainwindow/Kelvor.h"
 #include "ui_Kelvor.h"
 
@@ -54,16 +55,20 @@ void Kelvor::requestNews()
     });
 
     connect(manager, &QNetworkAccessManager::finished, this, [this, manager](QNetworkReply *reply) {
+        QString note;
         if (reply->error() != QNetworkReply::NoError) {
-            session->showNote(QStringLiteral("<Kelvor> News nicht erreichbar!"));
+            note = QStringLiteral("<Kelvor> News nicht erreichbar!");
         } else {
             QByteArray body = reply->readAll();
             const int nul = body.indexOf('\0');
             if (nul >= 0)
                 body.truncate(nul);
-            // Shown raw: neither ANSI-rendered nor logged, and the view is left where it is.
-            session->showNote(QString::fromUtf8(body));
+            note = QString::fromUtf8(body);
         }
+        // Shown raw: neither ANSI-rendered nor logged, and the view is left where it is. It is
+        // heard too, as the game's text is.
+        session->showNote(note);
+        m_access->announce(note);
         reply->deleteLater();
         manager->deleteLater();
     });

@@ -14,7 +14,7 @@ OtherClientsInput::OtherClientsInput(QWidget *window, QMenu *menu, QAction *befo
                                      CommandLineKeys *keys, std::function<bool()> connected)
     : QObject(window), m_window(window), m_quit(quit), m_keys(keys), m_connected(std::move(connected)),
       m_switch(new MenuSwitch(menu, before, QStringLiteral("actionWieAndereClients"),
-                              tr("Eingabe wie in anderen Clients"),
+                              tr("Eingabe wie in &anderen Clients"),
                               Extras::key(Extras::GroupInput, Extras::LikeOtherClients), this))
 {
     setObjectName(QStringLiteral("otherClientsInput"));

@@ -32,7 +32,7 @@ ReconnectPolicy::Timing ReconnectControl::timing()
 ReconnectControl::ReconnectControl(QWidget *window, QMenu *menu, QAction *before)
     : QObject(window), m_clock(new SystemReconnectClock(this)),
       m_policy(new ReconnectPolicy(m_clock, timingInForce(), this)),
-      m_reconnect(new QAction(tr("Neu verbinden"), menu))
+      m_reconnect(new QAction(tr("&Neu verbinden"), menu))
 {
     setObjectName(QStringLiteral("reconnectControl"));
     m_reconnect->setObjectName(QStringLiteral("actionNeuVerbinden"));
@@ -41,7 +41,7 @@ ReconnectControl::ReconnectControl(QWidget *window, QMenu *menu, QAction *before
     connect(m_reconnect, &QAction::triggered, this, &ReconnectControl::reconnectRequested);
 
     m_automatic = new MenuSwitch(menu, before, QStringLiteral("actionAutomatischNeuVerbinden"),
-                                 tr("Automatisch neu verbinden"),
+                                 tr("Au&tomatisch neu verbinden"),
                                  Extras::key(Extras::GroupConnection, Extras::AutoReconnect), this);
     m_policy->setEnabled(m_automatic->isOn());
     connect(m_automatic, &MenuSwitch::switched, m_policy, &ReconnectPolicy::setEnabled);

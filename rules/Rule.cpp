@@ -47,5 +47,5 @@ bool Rule::operator==(const Rule &o) const
     return pattern == o.pattern && regex == o.regex && caseSensitive == o.caseSensitive &&
            enabled == o.enabled && scope == o.scope && foreground == o.foreground &&
            background == o.background && gag == o.gag && alert == o.alert && bell == o.bell &&
-           commands == o.commands;
+           commands == o.commands && speech == o.speech;
 }

@@ -13,6 +13,9 @@ struct Rule {
 
     // Which part of a matching line a highlight colours.
     enum class Scope { Match, Line };
+    // Whether a matching line is read aloud: as any other line, always ("vorlesen":
+    // never given up when speech cannot keep up) or never ("nicht vorlesen": spam).
+    enum class Speech { AsUsual, AlwaysRead, NeverRead };
 
     QString pattern;
     bool regex = false;         // a regular expression, otherwise plain text
@@ -31,6 +34,8 @@ struct Rule {
     bool gag = false;   // Ausblenden: the line is not shown (the log keeps it)
     bool alert = false; // Melden: ask for the player's attention while the window is inactive
     bool bell = false;  // with the alert, the bell too
+
+    Speech speech = Speech::AsUsual;
 
     bool highlights() const { return foreground != NoColour || background != NoColour; }
     // Whether a matching line shows anything: a highlight or an alert.

@@ -211,6 +211,8 @@ void RuleSet::apply(const Active &a, QStringView line, Verdict *verdict) const
     verdict->gag = verdict->gag || rule.gag;
     verdict->alert = verdict->alert || rule.alert;
     verdict->bell = verdict->bell || (rule.alert && rule.bell);
+    if (rule.speech != Rule::Speech::AsUsual)
+        verdict->speech = rule.speech;
     if (!rule.highlights())
         return;
     if (rule.scope == Rule::Scope::Line) {

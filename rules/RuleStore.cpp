@@ -20,6 +20,7 @@ const QString Gag = QStringLiteral("gag");
 const QString Alert = QStringLiteral("alert");
 const QString Bell = QStringLiteral("bell");
 const QString Send = QStringLiteral("send");
+const QString Speech = QStringLiteral("speech");
 const QString Size = QStringLiteral("size");
 
 QString group()
@@ -90,6 +91,9 @@ QMap<QString, QString> RuleStore::toEntry(const Rule &rule)
         {Alert, flagText(rule.alert)},
         {Bell, flagText(rule.bell)},
         {Send, rule.commands},
+        {Speech, rule.speech == Rule::Speech::AlwaysRead  ? QStringLiteral("always")
+                 : rule.speech == Rule::Speech::NeverRead ? QStringLiteral("never")
+                                                          : QString()},
     };
 }
 
@@ -107,6 +111,15 @@ bool RuleStore::fromEntry(const QMap<QString, QVariant> &entry, Rule *rule, QStr
         r.scope = Rule::Scope::Line;
     } else if (!scope.isEmpty() && scope != QLatin1String("match")) {
         *reason = QStringLiteral("Bereich %1 ist weder „match“ noch „line“").arg(Rule::quoted(scope));
+        return false;
+    }
+    const QString speech = entry.value(Speech).toString().trimmed();
+    if (speech == QLatin1String("always")) {
+        r.speech = Rule::Speech::AlwaysRead;
+    } else if (speech == QLatin1String("never")) {
+        r.speech = Rule::Speech::NeverRead;
+    } else if (!speech.isEmpty()) {
+        *reason = QStringLiteral("Vorlesen %1 ist weder „always“ noch „never“").arg(Rule::quoted(speech));
         return false;
     }
     if (!readColour(entry, Foreground, QStringLiteral("Vordergrundfarbe"), &r.foreground, reason) ||

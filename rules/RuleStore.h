@@ -15,6 +15,8 @@
 //   1\alert=1
 //   1\bell=0
 //   1\send=flieh;heile  commands to send (empty or missing for none)
+//   1\speech=always    read aloud always ("vorlesen"), "never" ("nicht vorlesen"), empty or
+//                      missing as any other line
 //   size=1
 //
 // Loading is forgiving: an entry that cannot be used is skipped with one German line saying

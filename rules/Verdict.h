@@ -2,6 +2,8 @@
 
 // What the rules make of one received line.
 
+#include "rules/Rule.h"
+
 #include <QVarLengthArray>
 
 struct Verdict {
@@ -24,6 +26,8 @@ struct Verdict {
     bool alert = false;   // ask for the player's attention
     bool bell = false;    // and ring the bell
     bool limited = false; // a rule's search gave up at the step limit (RuleSet::takeRunaways)
+    // Whether it is read aloud: the choice of the last matching rule that makes one.
+    Rule::Speech speech = Rule::Speech::AsUsual;
 
     // Sorted by start, never overlapping, never empty. Room for a few is inside the verdict,
     // so judging a line allocates nothing unless it gets many.
@@ -32,6 +36,7 @@ struct Verdict {
     void clear()
     {
         matched = gag = alert = bell = limited = false;
+        speech = Rule::Speech::AsUsual;
         spans.clear();
     }
 };

@@ -9,6 +9,7 @@
 #include "session/LoginState.h"
 #include "session/OutputQueue.h"
 #include "session/SessionLog.h"
+#include "speech/SpeechKind.h"
 
 #include <QObject>
 #include <QString>
@@ -141,8 +142,9 @@ signals:
     void attention(bool bell);
     // Each received line once, in order, as plain text (no colour codes, no line feed); the
     // open end of the stream once its read is done (the rest of that line comes by itself).
-    // Secret when it came while the server hid the typing (a password prompt's answer).
-    void lineReceived(const QString &line, bool secret);
+    // Secret when it came while the server hid the typing (a password prompt's answer); with
+    // how the player's rules would have it spoken (Alert for a line an alert rule took).
+    void lineReceived(const QString &line, bool secret, SpeechKind kind);
     void serverEchoChanged(bool on);
     // The log could not be written (once per failure episode), as a status message.
     void logFailed(const QString &message);

@@ -120,7 +120,7 @@ void OutputQueue::received(const StyledLine &line, bool part, bool secret)
             writer->writeStreamLine(line);
         shownAny = true;
         if (linesWanted && (!part || !line.text.isEmpty()))
-            emit lineReceived(line.text, secret);
+            emit lineReceived(line.text, secret, SpeechKind::Normal);
         return;
     }
     push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), secret});
@@ -247,12 +247,24 @@ void OutputQueue::show(Item &item)
     }
 }
 
+SpeechKind OutputQueue::spokenAs(const Verdict &verdict)
+{
+    // A rule's own choice holds; a line the player asked to be told of goes before other
+    // waiting speech, and is never given up either.
+    if (verdict.speech == Rule::Speech::NeverRead)
+        return SpeechKind::Never;
+    if (verdict.alert)
+        return SpeechKind::Alert;
+    return verdict.speech == Rule::Speech::AlwaysRead ? SpeechKind::Always : SpeechKind::Normal;
+}
+
 void OutputQueue::store(StyledLine &line, bool part, bool secret)
 {
     // A part without text (colour codes alone) has nothing to judge or to hear.
     const bool says = !part || !line.text.isEmpty();
     bool gagged = false;
     bool limited = false;
+    SpeechKind spoken = SpeechKind::Normal;
     if (judging() && says) {
         if (rules.isActive())
             rules.judge(line.text, &verdict, secret ? RuleSet::Line::Secret : RuleSet::Line::Plain);
@@ -264,6 +276,7 @@ void OutputQueue::store(StyledLine &line, bool part, bool secret)
         const bool hidden = automationWants && automation->lineReceived(line.text, secret);
         gagged = verdict.gag || hidden;
         limited = verdict.limited;
+        spoken = spokenAs(verdict);
         if (!gagged) {
             for (const Verdict::Span &span : verdict.spans)
                 line.highlight(span.start, span.length, span.foreground, span.background);
@@ -278,7 +291,7 @@ void OutputQueue::store(StyledLine &line, bool part, bool secret)
         shownAny = true;
     }
     if (linesWanted && says)
-        emit lineReceived(line.text, secret);
+        emit lineReceived(line.text, secret, spoken);
     if (limited)
         switchOffRunaways();
 }

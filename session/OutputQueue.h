@@ -5,6 +5,7 @@
 
 #include "rules/RuleSet.h"
 #include "scrollback/LineBuilder.h"
+#include "speech/SpeechKind.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -96,9 +97,10 @@ signals:
     void statusText(const QString &text);
     void commandSent(const QString &cmd, bool shown);
     void noteText(const QString &text);
-    // Each received line once, in order, as plain text; a gagged one too.
-    // Secret when any of its text came while the server hid the typing.
-    void lineReceived(const QString &line, bool secret);
+    // Each received line once, in order, as plain text; a gagged one too. Secret when any of
+    // its text came while the server hid the typing; with how the player's rules would have
+    // it spoken (Alert for a line an alert rule took).
+    void lineReceived(const QString &line, bool secret, SpeechKind kind);
     void attention(bool bell);
     // A rule was switched off: the German line that says so, for the status path.
     void ruleSwitchedOff(const QString &message);
@@ -123,6 +125,7 @@ private:
     void process(bool atLeastOne);
     void show(Item &item);
     void store(StyledLine &line, bool part, bool secret);
+    static SpeechKind spokenAs(const Verdict &verdict);
     void takeOpenLine();
     void switchOffRunaways();
     void tellShown();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 // How a received line is to be spoken. Plain game text is Normal; a player's rules pick the
 // others ("vorlesen" is Always, "nicht vorlesen" is Never, an alert rule gives Alert).
 enum class SpeechKind {
@@ -14,3 +16,5 @@ enum class SpeechKind {
     // Never spoken, and not counted as skipped either: spam the player does not want to hear.
     Never,
 };
+
+Q_DECLARE_METATYPE(SpeechKind)

@@ -11,7 +11,16 @@ per command read from standard input, and keeps receiving events in between:
   {"cmd": "quit"}
 
 Events are recorded as they arrive, with the source's role and name read at that moment,
-as a screen reader reads them.
+as a screen reader reads them, and the object path of the source.
+
+A screen reader keeps what it has learnt of an object by the object's path: the role it had
+when first met, the name as last told (a name change updates it). "objects" gives that
+remembered identity beside what the object says now ("known_role", "known_name"; empty for
+an object never met), the name of the window it is in and, for a menu entry, its key binding
+as a screen reader reads it ("keys": mnemonic;full path;accelerator) and, for a focused text,
+the line at its caret ("line"); an event gives what was remembered
+of its source before it ("known_role", "known_name": what a screen reader says of it). So a
+path handed on from one object to another shows.
 """
 
 import json
@@ -26,6 +35,22 @@ context = GLib.MainContext.default()
 app = None
 pid = None
 events = []
+# What a screen reader remembers of each object path: {"role": ..., "name": ...}.
+known = {}
+
+
+def path_of(obj):
+    try:
+        return obj.path or ""
+    except Exception:
+        return ""
+
+
+def remember(path, role, name):
+    if not path:
+        return
+    if path not in known:
+        known[path] = {"role": role, "name": name}
 
 
 def pump(seconds):
@@ -50,27 +75,65 @@ def on_event(event):
             "name": source.name or "",
             "detail1": event.detail1,
             "data": data if isinstance(data, str) else "",
+            "path": path_of(source),
+            # When it arrived, on the system's monotonic clock (seconds), as other processes
+            # on this machine read it.
+            "t": time.monotonic(),
         }
+        # What a screen reader says of the source is what it remembers of that path.
+        memory = known.get(entry["path"], {})
+        entry["known_role"] = memory.get("role", entry["role"])
+        entry["known_name"] = memory.get("name", entry["name"])
+        remember(entry["path"], entry["role"], entry["name"])
+        if event.type.startswith("object:property-change:accessible-name") and entry["path"] in known:
+            known[entry["path"]]["name"] = entry["name"]
     except Exception as error:  # an object gone before we could ask
-        entry = {"type": event.type, "role": "", "name": "", "detail1": 0, "data": "", "error": str(error)}
+        entry = {"type": event.type, "role": "", "name": "", "detail1": 0, "data": "", "path": "",
+                 "error": str(error)}
     events.append(entry)
 
 
-def walk(obj, out, depth=0):
+def walk(obj, out, window="", depth=0):
     if obj is None or depth > 40:
         return
     try:
         states = obj.getState()
+        path = path_of(obj)
+        role = obj.getRoleName()
+        name = obj.name or ""
+        if depth == 0:
+            window = name
+        memory = known.get(path, {})
+        line = ""
+        if states.contains(pyatspi.STATE_FOCUSED):
+            try:
+                text = obj.queryText()
+                line = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+            except Exception:
+                line = ""
+        keys = ""
+        if role in ("menu item", "check menu item", "menu"):
+            try:
+                keys = obj.queryAction().getKeyBinding(0) or ""
+            except Exception:
+                keys = ""
         out.append({
-            "role": obj.getRoleName(),
-            "name": obj.name or "",
+            "role": role,
+            "name": name,
+            "path": path,
+            "known_role": memory.get("role", ""),
+            "known_name": memory.get("name", ""),
+            "window": window,
+            "keys": keys,
+            "line": line,
+            "readonly": states.contains(pyatspi.STATE_READ_ONLY),
             "description": obj.description or "",
             "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
             "focused": states.contains(pyatspi.STATE_FOCUSED),
             "showing": states.contains(pyatspi.STATE_SHOWING),
         })
         for child in obj:
-            walk(child, out, depth + 1)
+            walk(child, out, window, depth + 1)
     except Exception:
         pass
 

@@ -7,91 +7,33 @@
 // server's no-echo prompt or in the settings appears in no event and no name; the review key
 // moves the focus into the output, the caret follows line by line, and the key returns.
 
+#include "access/WindowAccess.h"
 #include "config/Extras.h"
 #include "console/ConsoleText.h"
 #include "console/QReadingPane.h"
 #include "speech/Announcer.h"
+#include "tests/access/AtspiProbe.h"
 #include "tests/common/ScratchFixture.h"
 #include "tests/common/XTool.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
 
 using namespace fixture;
+using namespace atspi;
 
 namespace
 {
-
-// The listener process: one JSON request per line, one JSON answer per line.
-class Probe
-{
-public:
-    bool start()
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_PROBE)});
-        return process.waitForStarted(20000) && read(60000).value(QStringLiteral("ready")).toBool();
-    }
-
-    QJsonObject ask(const QJsonObject &request, int timeoutMs = 60000)
-    {
-        process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        return read(timeoutMs);
-    }
-
-    QJsonObject ask(const char *cmd) { return ask(QJsonObject{{QStringLiteral("cmd"), QLatin1String(cmd)}}); }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        ask("quit");
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-
-private:
-    // Waits in an event loop of its own, which answers at once: the listener asks this very
-    // process over the bus, object by object, while it walks the tree.
-    QJsonObject read(int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!buffer.contains('\n') && !readMore()) {
-            const qint64 left = timeoutMs - clock.elapsed();
-            if (left <= 0 || process.state() == QProcess::NotRunning)
-                return {};
-            QEventLoop loop;
-            QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-            QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                             &QEventLoop::quit);
-            QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        const int at = buffer.indexOf('\n');
-        const QByteArray line = buffer.left(at);
-        buffer.remove(0, at + 1);
-        return QJsonDocument::fromJson(line).object();
-    }
-    bool readMore()
-    {
-        buffer += process.readAllStandardOutput();
-        return buffer.contains('\n');
-    }
-
-    QProcess process;
-    QByteArray buffer;
-};
 
 bool key(const QString &keys)
 {
@@ -101,51 +43,6 @@ bool key(const QString &keys)
 bool type(const QString &text)
 {
     return XTool::type(text);
-}
-
-QJsonArray events(Probe &probe)
-{
-    return probe.ask("events").value(QStringLiteral("events")).toArray();
-}
-
-// Everything a screen reader could speak of an event: its source's name and its text.
-bool mentions(const QJsonArray &list, const QString &secret, QString *where)
-{
-    for (const QJsonValue &v : list) {
-        const QJsonObject e = v.toObject();
-        for (const char *field : {"name", "data"}) {
-            if (e.value(QLatin1String(field)).toString().contains(secret)) {
-                *where = QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// The focused control: the first focused object in tree order. Its parts that pass their
-// focus on to it (a scroll area's viewport, a combo box's field) come after it.
-QJsonObject focused(Probe &probe)
-{
-    const QJsonArray list = probe.ask("focused").value(QStringLiteral("focused")).toArray();
-    return list.isEmpty() ? QJsonObject() : list.first().toObject();
-}
-
-// Every text change of a field that hides its input carries stars only.
-bool onlyStars(const QJsonArray &list, const QString &field, QString *where)
-{
-    for (const QJsonValue &v : list) {
-        const QJsonObject e = v.toObject();
-        if (!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:text-changed")) ||
-            e.value(QStringLiteral("name")).toString() != field)
-            continue;
-        const QString data = e.value(QStringLiteral("data")).toString();
-        if (data.count(QLatin1Char('*')) != data.size()) {
-            *where = QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
-            return false;
-        }
-    }
-    return true;
 }
 
 QDialog *dialog(const char *name)
@@ -173,15 +70,59 @@ private slots:
     void everyControlIsNamed();
     void receivedLinesAreAnnouncedInOrder();
     void secretAtNoEchoPromptIsNeverExposed();
+    void secretLineMetAsPasswordFieldWhenReached();
     void settingsPasswordIsNeverExposed();
     void reviewKeyMovesIntoTheOutputAndBack();
+    void findBarTakesTheFocusBeforeItSelects();
+    void themeBoxSaysItsChoice();
+    void howToWalkIsSaidOnce();
+    void menusSayTheirKeys();
+    void tabInSettingsTellsTheFocusOnce();
 
 private:
-    Probe probe;
+    // Waits for a notification with exactly this text.
+    bool heardNotification(const QString &text);
+    // The events up to the focus gained by an object of that name; empty if it does not come.
+    QJsonArray waitForFocusOn(const QString &name);
+
+    AtspiProbe probe;
     ScratchFixture m_scratch;
     std::unique_ptr<GameServer> server;
     std::unique_ptr<Kelvor> window;
 };
+
+bool TestAccessAtspi::heardNotification(const QString &text)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                const QJsonObject e = v.toObject();
+                if (isType(e, "object:state-changed:showing") &&
+                    e.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+                    e.value(QStringLiteral("name")).toString() == text)
+                    return true;
+            }
+            return false;
+        },
+        10000);
+}
+
+QJsonArray TestAccessAtspi::waitForFocusOn(const QString &name)
+{
+    QJsonArray seen;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                seen.append(v);
+                if (isFocusGained(v.toObject()) &&
+                    v.toObject().value(QStringLiteral("name")).toString() == name)
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    return came ? seen : QJsonArray();
+}
 
 void TestAccessAtspi::initTestCase()
 {
@@ -200,14 +141,10 @@ void TestAccessAtspi::init()
     window = makeWindow(true);
     static bool attached = false;
     if (!attached) {
-        QVERIFY(probe
-                    .ask(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("attach")},
-                                     {QStringLiteral("pid"), QCoreApplication::applicationPid()}})
-                    .value(QStringLiteral("ok"))
-                    .toBool());
+        QVERIFY(probe.attach());
         attached = true;
     }
-    events(probe);
+    probe.events();
 }
 
 void TestAccessAtspi::cleanup()
@@ -254,7 +191,7 @@ void TestAccessAtspi::everyControlIsNamed()
         }
     }
 
-    const QJsonArray objects = probe.ask("objects").value(QStringLiteral("objects")).toArray();
+    const QJsonArray objects = probe.objects();
     int focusable = 0;
     bool sawWindow = false;
     for (const QJsonValue &v : objects) {
@@ -287,14 +224,15 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QVERIFY(connectWindow(window.get(), *server));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    // The connection's own announcement ("Verbunden zu ...") comes first; on a busy machine
-    // it may still be on its way to the listener, so it is awaited before lines are counted.
+    // The connection's own announcement ("Verbunden zu ...") and how to walk come first; on
+    // a busy machine they may still be on their way to the listener, so they are awaited
+    // before lines are counted.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (const QJsonValue &v : events(probe)) {
+            for (const QJsonValue &v : probe.events()) {
                 const QJsonObject e = v.toObject();
                 if (e.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
-                    e.value(QStringLiteral("name")).toString().contains(QLatin1String("Verbunden zu")))
+                    e.value(QStringLiteral("name")).toString().contains(WindowAccess::walkingHint()))
                     return true;
             }
             return false;
@@ -329,7 +267,7 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
     QJsonArray all;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (const QJsonValue &v : events(probe)) {
+            for (const QJsonValue &v : probe.events()) {
                 all.append(v);
                 const QJsonObject e = v.toObject();
                 if (e.value(QStringLiteral("type")).toString() ==
@@ -347,11 +285,11 @@ void TestAccessAtspi::receivedLinesAreAnnouncedInOrder()
 
     // The focus never left the command line, and the output views stayed off the bus.
     QVERIFY(cmd->hasFocus());
-    QCOMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
     for (const QJsonValue &v : qAsConst(all)) {
         const QJsonObject e = v.toObject();
         QVERIFY2(!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:text-changed")),
-                 qPrintable(QJsonDocument(e).toJson(QJsonDocument::Compact)));
+                 qPrintable(compact(e)));
         QVERIFY(!e.value(QStringLiteral("type")).toString().startsWith(QLatin1String("object:focus")));
     }
 }
@@ -365,14 +303,35 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
     QTRY_COMPARE(cmd->currentText(), QStringLiteral("schau"));
     QVERIFY(key(QStringLiteral("Return")));
     QTRY_VERIFY(server->received.contains("schau"));
-    events(probe);
+    probe.events();
 
     // The game's password prompt: WILL ECHO, then the question.
     server->send(QByteArray("\xff\xfb\x01", 3) + "Password: ");
     QTRY_VERIFY(cmd->lineEdit()->echoMode() != QLineEdit::Normal);
     // The field the screen reader has in focus is now a password field.
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
-    QCOMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    // And so it learnt from the bus before the first key: the last focus it was told of is a
+    // password field it had not met as anything else (it would go on saying what it
+    // remembers of that object).
+    QJsonArray beforeKeys;
+    QTRY_VERIFY([&] {
+        for (const QJsonValue &v : probe.events())
+            beforeKeys.append(v);
+        for (const QJsonValue &v : qAsConst(beforeKeys)) {
+            if (v.toObject().value(QStringLiteral("role")).toString() == QLatin1String("notification"))
+                return true;
+        }
+        return false;
+    }());
+    QJsonObject lastFocus;
+    for (const QJsonValue &v : qAsConst(beforeKeys)) {
+        if (isFocusGained(v.toObject()))
+            lastFocus = v.toObject();
+    }
+    QVERIFY2(!lastFocus.isEmpty(), "no focus event at the no-echo prompt");
+    QCOMPARE(lastFocus.value(QStringLiteral("known_role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(lastFocus.value(QStringLiteral("known_name")).toString(), QStringLiteral("Befehlszeile"));
 
     QVERIFY(type(QStringLiteral("geheim42")));
     QTRY_COMPARE(cmd->lineEdit()->text(), QStringLiteral("geheim42"));
@@ -387,7 +346,26 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
     server->send(QByteArray("\xff\xfc\x01", 3) + "Willkommen!\r\n");
     QTRY_COMPARE(cmd->lineEdit()->echoMode(), QLineEdit::Normal);
 
-    const QJsonArray seen = events(probe);
+    // Echo on again: the focus is met as the combo box it is once more.
+    QJsonArray seen;
+    QTRY_VERIFY([&] {
+        for (const QJsonValue &v : probe.events())
+            seen.append(v);
+        for (const QJsonValue &v : qAsConst(seen)) {
+            if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("Willkommen!"))
+                return true;
+        }
+        return false;
+    }());
+    lastFocus = QJsonObject();
+    for (const QJsonValue &v : qAsConst(seen)) {
+        if (isFocusGained(v.toObject()))
+            lastFocus = v.toObject();
+    }
+    QCOMPARE(lastFocus.value(QStringLiteral("known_role")).toString(), QStringLiteral("combo box"));
+    QCOMPARE(lastFocus.value(QStringLiteral("role")).toString(), QStringLiteral("combo box"));
+    for (const QJsonValue &v : qAsConst(beforeKeys))
+        seen.append(v);
     QString where;
     for (const QString &piece :
          {QStringLiteral("geh"), QStringLiteral("eim"), QStringLiteral("im4"), QStringLiteral("m42")})
@@ -402,8 +380,34 @@ void TestAccessAtspi::secretAtNoEchoPromptIsNeverExposed()
             masked += e.value(QStringLiteral("data")).toString() == QLatin1String("*");
     }
     QVERIFY2(masked >= 8, qPrintable(QString::number(masked)));
-    QVERIFY(!mentions(probe.ask("objects").value(QStringLiteral("objects")).toArray(),
-                      QStringLiteral("geheim"), &where));
+    QVERIFY(!mentions(probe.objects(), QStringLiteral("geheim"), &where));
+}
+
+// The echo goes off while the focus is elsewhere: reached by Shift+Tab, the command line is met
+// as a password field, also by a screen reader that met it as a combo box before.
+void TestAccessAtspi::secretLineMetAsPasswordFieldWhenReached()
+{
+    QVERIFY(connectWindow(window.get(), *server));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    QTRY_VERIFY(cmd->hasFocus());
+    // Met as the combo box it is now.
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("combo box"));
+    auto *address = child<QLineEdit>(window.get(), "txtAddr");
+    QVERIFY(key(QStringLiteral("Tab")));
+    QTRY_VERIFY(address->hasFocus());
+    server->send(QByteArray("\xff\xfb\x01", 3) + "Password: ");
+    QTRY_VERIFY(cmd->lineEdit()->echoMode() != QLineEdit::Normal);
+    probe.events();
+    QVERIFY(key(QStringLiteral("shift+Tab")));
+    QTRY_VERIFY(cmd->hasFocus());
+    const QJsonArray seen = waitForFocusOn(QStringLiteral("Befehlszeile"));
+    QJsonObject last;
+    for (const QJsonValue &v : seen) {
+        if (isFocusGained(v.toObject()))
+            last = v.toObject();
+    }
+    QCOMPARE(last.value(QStringLiteral("known_role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(last.value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
 }
 
 void TestAccessAtspi::settingsPasswordIsNeverExposed()
@@ -415,8 +419,18 @@ void TestAccessAtspi::settingsPasswordIsNeverExposed()
     QLineEdit *pw = child<QLineEdit>(settings, "lePW");
     pw->setFocus();
     QTRY_VERIFY(pw->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
-    events(probe);
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("password text"));
+    // The screen reader was told of the focus on a password field, before the first key.
+    QJsonObject lastFocus;
+    QTRY_VERIFY([&] {
+        for (const QJsonValue &v : probe.events()) {
+            if (isFocusGained(v.toObject()))
+                lastFocus = v.toObject();
+        }
+        return !lastFocus.isEmpty();
+    }());
+    QCOMPARE(lastFocus.value(QStringLiteral("known_role")).toString(), QStringLiteral("password text"));
+    QCOMPARE(lastFocus.value(QStringLiteral("known_name")).toString(), QStringLiteral("Passwort"));
     QVERIFY(type(QStringLiteral("Drache77")));
     QTRY_COMPARE(pw->text(), QStringLiteral("Drache77"));
     QVERIFY(key(QStringLiteral("BackSpace Left Delete")));
@@ -424,15 +438,14 @@ void TestAccessAtspi::settingsPasswordIsNeverExposed()
     QVERIFY(key(QStringLiteral("shift+Tab Tab")));
     QTRY_VERIFY(pw->hasFocus());
 
-    const QJsonArray seen = events(probe);
+    const QJsonArray seen = probe.events();
     QVERIFY(!seen.isEmpty());
     QString where;
     for (const QString &piece :
          {QStringLiteral("Dra"), QStringLiteral("rac"), QStringLiteral("che"), QStringLiteral("e77")})
         QVERIFY2(!mentions(seen, piece, &where), qPrintable(piece + QStringLiteral(" in ") + where));
     QVERIFY2(onlyStars(seen, QStringLiteral("Passwort"), &where), qPrintable(where));
-    QVERIFY(!mentions(probe.ask("objects").value(QStringLiteral("objects")).toArray(),
-                      QStringLiteral("Drache"), &where));
+    QVERIFY(!mentions(probe.objects(), QStringLiteral("Drache"), &where));
     settings->close();
 }
 
@@ -446,11 +459,18 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     QTRY_VERIFY(consoleText(window.get()).contains(QStringLiteral("Chronik Jahr 299")));
     QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
     QTRY_VERIFY(cmd->hasFocus());
-    events(probe);
+    probe.events();
 
     QVERIFY(key(QStringLiteral("ctrl+l")));
     QTRY_VERIFY(console(window.get())->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Ausgabe"));
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Ausgabe"));
+    // A read-only text, whose line at the caret a screen reader reads, not a label.
+    QCOMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("text"));
+    QVERIFY(probe.focused().value(QStringLiteral("readonly")).toBool());
+    QCOMPARE(probe.focused().value(QStringLiteral("line")).toString().trimmed(),
+             QStringLiteral("Chronik Jahr 299"));
+    // The line the caret starts on is read.
+    QVERIFY(heardNotification(QStringLiteral("Chronik Jahr 299")));
 
     // Line by line upwards; far enough up, the reading pane takes over the caret.
     QVERIFY(key(QStringLiteral("Up Up")));
@@ -460,8 +480,11 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     QVERIFY(key(QStringLiteral("Prior Prior Prior")));
     auto *pane = window->findChild<QReadingPane *>();
     QTRY_VERIFY(pane->isOpen() && pane->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Lesebereich"));
-    const QJsonArray seen = events(probe);
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Lesebereich"));
+    QCOMPARE(probe.focused().value(QStringLiteral("role")).toString(), QStringLiteral("text"));
+    QCOMPARE(probe.focused().value(QStringLiteral("line")).toString().trimmed(),
+             ConsoleText::lineAt(pane->document(), pane->textCursor().position()));
+    const QJsonArray seen = probe.events();
     int carets = 0;
     for (const QJsonValue &v : seen) {
         const QJsonObject e = v.toObject();
@@ -472,8 +495,22 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
     }
     QVERIFY(carets >= 3);
 
+    // Ctrl+Home reads the oldest line and End the caret's line (a screen reader would say one
+    // character of it, or the line separator at its end).
+    const auto caretLine = [&] {
+        QTextEdit *view = pane->isOpen() ? static_cast<QTextEdit *>(pane) : console(window.get());
+        const QString line = ConsoleText::lineAt(view->document(), view->textCursor().position()).trimmed();
+        return line.isEmpty() ? QStringLiteral("leer") : line;
+    };
+    QVERIFY(key(QStringLiteral("ctrl+Home")));
+    QTRY_VERIFY(pane->isOpen() && pane->textCursor().position() == 0);
+    QVERIFY(heardNotification(caretLine()));
+    QVERIFY(key(QStringLiteral("Down Down Down Down End")));
+    QTRY_VERIFY(caretLine().startsWith(QLatin1String("Chronik Jahr ")));
+    QVERIFY(heardNotification(caretLine()));
     // Ctrl+End goes back to the live end, and the review key back to the command line.
     QVERIFY(key(QStringLiteral("ctrl+End")));
+    QVERIFY(heardNotification(QStringLiteral("Chronik Jahr 299")));
     QTRY_VERIFY(console(window.get())->hasFocus());
     QTRY_VERIFY(!pane->isOpen());
     QCOMPARE(ConsoleText::lineAt(console(window.get())->document(),
@@ -481,7 +518,226 @@ void TestAccessAtspi::reviewKeyMovesIntoTheOutputAndBack()
              QStringLiteral("Chronik Jahr 299"));
     QVERIFY(key(QStringLiteral("ctrl+l")));
     QTRY_VERIFY(cmd->hasFocus());
-    QTRY_COMPARE(focused(probe).value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Befehlszeile"));
+}
+
+void TestAccessAtspi::findBarTakesTheFocusBeforeItSelects()
+{
+    QVERIFY(connectWindow(window.get(), *server));
+    server->send("Chronik Jahr 1\r\nChronik Jahr 2\r\n");
+    QTRY_VERIFY(consoleText(window.get()).contains(QStringLiteral("Chronik Jahr 2")));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    QTRY_VERIFY(cmd->hasFocus());
+    auto *field = child<QLineEdit>(window.get(), "leFind");
+
+    // Opened the first time, and again with the earlier text, which is selected for retyping.
+    for (int round = 0; round < 2; ++round) {
+        probe.events();
+        QVERIFY(key(QStringLiteral("ctrl+f")));
+        QTRY_VERIFY(field->hasFocus());
+        if (round == 1)
+            QTRY_COMPARE(field->selectedText(), QStringLiteral("Jahr"));
+        QJsonArray seen;
+        QTRY_VERIFY([&] {
+            for (const QJsonValue &v : probe.events())
+                seen.append(v);
+            for (const QJsonValue &v : qAsConst(seen)) {
+                if (isFocusGained(v.toObject()) &&
+                    v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("Suchen"))
+                    return true;
+            }
+            return false;
+        }());
+        // A screen reader follows caret and selection only of the object it knows has the
+        // focus: the field's first word on the bus is that it has it.
+        QJsonObject first;
+        for (const QJsonValue &v : qAsConst(seen)) {
+            const QJsonObject e = v.toObject();
+            if (e.value(QStringLiteral("name")).toString() == QLatin1String("Suchen") &&
+                !isType(e, "object:state-changed:showing") && !isType(e, "object:children-changed:add")) {
+                first = e;
+                break;
+            }
+        }
+        QVERIFY2(isFocusGained(first), qPrintable(compact(first)));
+        QCOMPARE(first.value(QStringLiteral("role")).toString(), QStringLiteral("text"));
+        if (round == 0) {
+            QVERIFY(type(QStringLiteral("Jahr")));
+            QTRY_COMPARE(field->text(), QStringLiteral("Jahr"));
+            QVERIFY(key(QStringLiteral("Escape")));
+            QTRY_VERIFY(!field->isVisible());
+        }
+    }
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!field->isVisible());
+}
+
+void TestAccessAtspi::themeBoxSaysItsChoice()
+{
+    QDialog *settings = dialog("Settings");
+    QVERIFY(settings);
+    settings->show();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto *theme = child<QComboBox>(settings, "cmbTheme");
+    theme->setFocus();
+    QTRY_VERIFY(theme->hasFocus());
+    QTRY_COMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Theme: Darkmode"));
+    probe.events();
+
+    // A new choice by key: the screen reader is told the box's new name, which holds it.
+    QVERIFY(key(QStringLiteral("Down")));
+    QTRY_COMPARE(theme->currentIndex(), 1);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                const QJsonObject e = v.toObject();
+                if (isType(e, "object:property-change:accessible-name") &&
+                    e.value(QStringLiteral("role")).toString() == QLatin1String("combo box") &&
+                    e.value(QStringLiteral("name")).toString() == QLatin1String("Theme: Lightmode"))
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    QCOMPARE(probe.focused().value(QStringLiteral("name")).toString(), QStringLiteral("Theme: Lightmode"));
+    theme->setCurrentIndex(0);
+    settings->close();
+}
+
+void TestAccessAtspi::tabInSettingsTellsTheFocusOnce()
+{
+    QDialog *settings = dialog("Settings");
+    QVERIFY(settings);
+    child<QLineEdit>(settings, "leButtonText1")->setText(QStringLiteral("Angriff"));
+    child<QLineEdit>(settings, "leCMD1")->setText(QStringLiteral("toete ork"));
+    settings->show();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto *pw = child<QLineEdit>(settings, "lePW");
+    pw->setFocus();
+    QTRY_VERIFY(pw->hasFocus());
+    QVERIFY(waitForFocusOn(QStringLiteral("Passwort")).size() >= 1);
+
+    // Each Tab is one change of focus on the bus: the field left, the field reached (which
+    // selects its text on the way), nothing else a screen reader would speak.
+    const QStringList fields{QStringLiteral("Button 1: Buttontext"), QStringLiteral("Button 1: MUD-Befehl"),
+                             QStringLiteral("Button 2: Buttontext")};
+    for (const QString &field : fields) {
+        QVERIFY(key(QStringLiteral("Tab")));
+        const QJsonArray seen = waitForFocusOn(field);
+        QVERIFY2(!seen.isEmpty(), qPrintable(field));
+        QStringList told;
+        for (const QJsonValue &v : seen) {
+            const QJsonObject e = v.toObject();
+            if (!isType(e, "object:state-changed:showing"))
+                told << e.value(QStringLiteral("type")).toString() + QLatin1Char(' ') +
+                            e.value(QStringLiteral("name")).toString();
+        }
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told.last() == QStringLiteral("object:state-changed:focused ") + field,
+                 qPrintable(told.join('|')));
+        QVERIFY2(told.first().startsWith(QLatin1String("object:state-changed:focused ")),
+                 qPrintable(told.join('|')));
+    }
+
+    // Back in the window: the window and the command line, and no button that changed nothing
+    // says so.
+    settings->close();
+    const QJsonArray back = waitForFocusOn(QStringLiteral("Befehlszeile"));
+    QVERIFY(!back.isEmpty());
+    for (const QJsonValue &v : back) {
+        const QJsonObject e = v.toObject();
+        QVERIFY2(!isType(e, "object:property-change:accessible-description"), qPrintable(compact(e)));
+        QVERIFY2(!isType(e, "object:text-selection-changed") && !isType(e, "object:text-caret-moved"),
+                 qPrintable(compact(e)));
+    }
+}
+
+void TestAccessAtspi::howToWalkIsSaidOnce()
+{
+    // The first connection: its message, then how to walk, once.
+    QVERIFY(connectWindow(window.get(), *server));
+    QStringList heard;
+    const auto notifications = [&] {
+        for (const QJsonValue &v : probe.events()) {
+            const QJsonObject e = v.toObject();
+            if (isType(e, "object:state-changed:showing") &&
+                e.value(QStringLiteral("detail1")).toInt() == 1 &&
+                e.value(QStringLiteral("role")).toString() == QLatin1String("notification"))
+                heard += e.value(QStringLiteral("name")).toString().split(QLatin1Char('\n'));
+        }
+    };
+    QTRY_VERIFY((notifications(), heard.contains(WindowAccess::walkingHint())));
+    QCOMPARE(heard.count(WindowAccess::walkingHint()), 1);
+    const int connected = heard.indexOf(QRegularExpression(QStringLiteral("Verbunden zu .*")));
+    QVERIFY2(connected >= 0 && connected < heard.indexOf(WindowAccess::walkingHint()),
+             qPrintable(heard.join(QLatin1Char('|'))));
+
+    // Connected again: the message, not the hint.
+    server->drop();
+    QTRY_VERIFY(statusText(window.get()) == QLatin1String("Getrennt"));
+    heard.clear();
+    QVERIFY(connectWindow(window.get(), *server));
+    QTRY_VERIFY((notifications(), heard.indexOf(QRegularExpression(QStringLiteral("Verbunden zu .*"))) >= 0));
+    server->send("Zum Schluss.\r\n");
+    QTRY_VERIFY((notifications(), heard.contains(QStringLiteral("Zum Schluss."))));
+    QVERIFY2(!heard.contains(WindowAccess::walkingHint()), qPrintable(heard.join(QLatin1Char('|'))));
+}
+
+void TestAccessAtspi::menusSayTheirKeys()
+{
+    // Each entry tells its letter and its key, in German, where a screen reader reads the key
+    // it says ("mnemonic;path;accelerator").
+    QHash<QString, QString> keys;
+    for (const QJsonValue &v : probe.objects()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("role")).toString() == QLatin1String("menu item"))
+            keys.insert(o.value(QStringLiteral("name")).toString(),
+                        o.value(QStringLiteral("keys")).toString());
+    }
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("Datei"), QStringLiteral("Alt+D;;")},
+        {QStringLiteral("Einstellungen"), QStringLiteral("e;;Strg+S")},
+        {QStringLiteral("Regeln…"), QStringLiteral("r;;Strg+R")},
+        {QStringLiteral("Beenden"), QStringLiteral("b;;Esc")},
+        {QStringLiteral("Hilfe"), QStringLiteral("h;;")},
+        {QStringLiteral("Funktionen"), QStringLiteral("f;;F11")},
+        {QStringLiteral("Navigation"), QStringLiteral("n;;F12")},
+        {QStringLiteral("Info"), QStringLiteral("i;;")},
+        {QStringLiteral("Barrierefreiheit"), QStringLiteral("Alt+B;;")},
+        {QStringLiteral("Neuen Spieltext ansagen"), QStringLiteral("n;;Strg+Umschalt+A")},
+        {QStringLiteral("Ansage anhalten"), QStringLiteral("a;;Strg+.")},
+        {QStringLiteral("Ausgabe lesen / zurück zur Befehlszeile"), QStringLiteral("l;;Strg+L")},
+    };
+    for (const auto &entry : expected)
+        QCOMPARE(keys.value(entry.first), entry.second);
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        QVERIFY2(it.value().count(QLatin1Char(';')) == 2 && !it.value().startsWith(QLatin1Char(';')),
+                 qPrintable(it.key() + QStringLiteral(": ") + it.value()));
+
+    // By keyboard: Alt+D opens "Datei" on its first entry, which the screen reader is told of;
+    // Escape closes the menu and leaves the window as it was.
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("menuDatei"));
+    QComboBox *cmd = child<QComboBox>(window.get(), "cbCmd");
+    cmd->setFocus();
+    QTRY_VERIFY(cmd->hasFocus());
+    probe.events();
+    QVERIFY(key(QStringLiteral("alt+d")));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue &v : probe.events()) {
+                const QJsonObject e = v.toObject();
+                if (isFocusGained(e) &&
+                    e.value(QStringLiteral("name")).toString() == QLatin1String("Einstellungen") &&
+                    e.value(QStringLiteral("role")).toString() == QLatin1String("menu item"))
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(window->isVisible());
 }
 
 QTEST_MAIN(TestAccessAtspi)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace
 {
@@ -231,16 +232,59 @@ private slots:
         QFETCH(QString, value);
         makeField(true);
         m_edit->setText(typed);
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_field.get());
-        QVERIFY(iface);
-        QCOMPARE(iface->text(QAccessible::Value), value);
+        // The line becomes a new object to the bus when it turns into a password field or
+        // back, so its interface is asked for at each look.
+        const auto shown = [this] {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_field.get());
+            return iface ? iface->text(QAccessible::Value) : QStringLiteral("(none)");
+        };
+        QCOMPARE(shown(), value);
         // The echo coming back keeps text typed under the mask masked; once the line has been
         // emptied, what is typed shows as typed.
         static_cast<QCmdWidget *>(m_field.get())->setSecret(false);
-        QCOMPARE(iface->text(QAccessible::Value), value);
+        QCOMPARE(shown(), value);
         m_edit->clear();
         m_edit->setText(typed);
-        QCOMPARE(iface->text(QAccessible::Value), typed);
+        QCOMPARE(shown(), typed);
+    }
+
+    // While the focus moves by Tab, neither field's caret or selection goes out: the field
+    // left drops its selection, the field reached selects its text, and the focus event says
+    // it all. Afterwards the caret is followed again.
+    void focusChangeIsOneEvent()
+    {
+        QWidget form;
+        auto *first = new QLineEdit(QStringLiteral("Angriff"), &form);
+        auto *second = new QLineEdit(QStringLiteral("toete ork"), &form);
+        auto *layout = new QVBoxLayout(&form);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QTRY_VERIFY(form.isActiveWindow());
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        QCoreApplication::processEvents();
+
+        seen().clear();
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTRY_VERIFY(second->hasFocus());
+        QVERIFY(second->hasSelectedText());
+        QList<QAccessible::Event> types;
+        for (const Seen &s : seen()) {
+            if (s.object == first || s.object == second)
+                types << s.type;
+        }
+        QCOMPARE(types, QList<QAccessible::Event>{QAccessible::Focus});
+
+        // Afterwards the caret is followed again.
+        seen().clear();
+        QTest::keyClick(second, Qt::Key_Home);
+        int carets = 0;
+        for (const Seen &s : seen())
+            carets += s.type == QAccessible::TextCaretMoved && s.object == second;
+        QCOMPARE(carets, 1);
     }
 };
 

@@ -6,10 +6,13 @@
 #include "access/OutputReview.h"
 #include "console/ConsoleText.h"
 #include "console/QReadingPane.h"
+#include "rules/RuleStore.h"
+#include "speech/Announcer.h"
 #include "tests/common/ScratchFixture.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 
 using namespace fixture;
 
@@ -180,6 +183,38 @@ private slots:
         QTest::keyClick(console(m_window.get()), Qt::Key_Up);
         QCOMPARE(caretLine(), QStringLiteral("Chronik Jahr 298"));
         QVERIFY(!commandLine()->hasFocus());
+    }
+
+    // A tell in the middle of a flood: a line an alert rule takes is announced first, before
+    // the text that waits around it (as plain text it would give way to the newer lines).
+    void alertLineIsAnnouncedFirst()
+    {
+        Rule tell;
+        tell.pattern = QStringLiteral("teilt Dir mit");
+        tell.alert = true;
+        {
+            std::unique_ptr<QSettings> extras(Extras::open());
+            QVERIFY(RuleStore(extras.get()).save({tell}));
+        }
+        m_window.reset();
+        m_window = makeWindow(true);
+        QVERIFY(connectWindow(m_window.get(), *m_server));
+        auto *announcer = m_window->findChild<Announcer *>(QStringLiteral("announcer"));
+        QVERIFY(announcer);
+        // The connection's own message is said first; the flood comes after it.
+        QTRY_VERIFY(!announcer->isEnabled() || announcer->dueAt() < 0);
+        QSignalSpy said(announcer, &Announcer::announce);
+
+        QByteArray flood;
+        for (int i = 0; i < 100; ++i)
+            flood += "Der Ork schlaegt Dich hart, Runde " + QByteArray::number(i) + ".\r\n";
+        flood += "Mira teilt Dir mit: Hinter Dir!\r\n";
+        for (int i = 100; i < 200; ++i)
+            flood += "Der Ork schlaegt Dich hart, Runde " + QByteArray::number(i) + ".\r\n";
+        m_server->send(flood);
+        QTRY_VERIFY(!said.isEmpty());
+        QVERIFY2(said.first().first().toString().contains(QStringLiteral("Mira teilt Dir mit: Hinter Dir!")),
+                 qPrintable(said.first().first().toString()));
     }
 };
 

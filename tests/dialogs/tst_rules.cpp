@@ -139,11 +139,13 @@ private slots:
         list()->setFocus();
 
         // Tab walks the form in reading order.
-        const QStringList order{"lstRules",    "btnAdd",        "btnDelete",     "btnDown",
-                                "lePattern",   "cbRegex",       "cbCase",        "cbEnabled",
-                                "cbHighlight", "cmbForeground", "cmbBackground", "cmbScope",
-                                "cbGag",       "cbAlert",       "leSend",        "leTest",
-                                "cbTestAll",   "cbEcho",        "btnClose",      "qt_tabwidget_tabbar",
+        const QStringList order{"lstRules",      "btnAdd",        "btnDelete",
+                                "btnDown",       "lePattern",     "cbRegex",
+                                "cbCase",        "cbEnabled",     "cbHighlight",
+                                "cmbForeground", "cmbBackground", "cmbScope",
+                                "cbGag",         "cbAlert",       "leSend",
+                                "cmbSpeech",     "leTest",        "cbTestAll",
+                                "cbEcho",        "btnClose",      "qt_tabwidget_tabbar",
                                 "lstRules"};
         QTRY_COMPARE(QApplication::focusWidget(), list());
         for (int i = 1; i < order.size(); ++i) {
@@ -181,6 +183,22 @@ private slots:
         QCOMPARE(r.scope, Rule::Scope::Line);
         QVERIFY(list()->item(0)->text().contains(QStringLiteral("Melden mit Glocke")));
         QCOMPARE(dialog->rules(), stored);
+
+        // Read aloud always, then never: stored beside the rule's other fields, and said in the
+        // list.
+        auto *speech = child<QComboBox>(*dialog, "cmbSpeech");
+        QCOMPARE(speech->accessibleName(), QStringLiteral("Vorlesen"));
+        QCOMPARE(speech->currentText(), QStringLiteral("wie jede Zeile"));
+        QCOMPARE(storedRules().first().speech, Rule::Speech::AsUsual);
+        speech->setCurrentIndex(1);
+        QCOMPARE(speech->currentText(), QStringLiteral("vorlesen"));
+        QCOMPARE(storedRules().first().speech, Rule::Speech::AlwaysRead);
+        QVERIFY(list()->item(0)->text().endsWith(QStringLiteral("Melden mit Glocke, vorlesen")));
+        speech->setCurrentIndex(2);
+        QCOMPARE(speech->currentText(), QStringLiteral("nicht vorlesen"));
+        QCOMPARE(storedRules().first().speech, Rule::Speech::NeverRead);
+        QVERIFY(list()->item(0)->text().endsWith(QStringLiteral("nicht vorlesen")));
+        QCOMPARE(dialog->rules(), storedRules());
 
         // Highlighting off clears both colours.
         child<QCheckBox>(*dialog, "cbHighlight")->setChecked(false);
@@ -238,10 +256,10 @@ private slots:
                                                         << "<span style=\"color:#ffff55;\">Ork</span>";
         QTest::newRow("no match") << "Ein Troll." << false << "Kein Treffer: die Zeile erscheint unverändert."
                                   << "Ein Troll.";
-        QTest::newRow("all rules: gag and alert")
+        QTest::newRow("all rules: gag, alert, not read")
             << "Mira teilt Dir mit: Ork!" << true
             << "Hervorgehoben. Ausgeblendet: die Zeile erscheint nicht in der Konsole (das Log behält sie). "
-               "Meldet sich mit Glocke, wenn das Fenster nicht aktiv ist."
+               "Meldet sich mit Glocke, wenn das Fenster nicht aktiv ist. Wird nicht vorgelesen."
             << "<s>";
         QTest::newRow("the selected rule only: no gag")
             << "Mira teilt Dir mit: Ork!" << false << "Hervorgehoben."
@@ -260,6 +278,7 @@ private slots:
         mira.gag = true;
         mira.alert = true;
         mira.bell = true;
+        mira.speech = Rule::Speech::NeverRead;
         storeRules({ork, mira});
         open();
         child<QCheckBox>(*dialog, "cbTestAll")->setChecked(all);

@@ -95,12 +95,12 @@ private slots:
         QCOMPARE(names, (QStringList{"actionEinstellungen", "actionRegeln", "actionVerlaufSpeichern", "-",
                                      "actionNeuVerbinden", "actionAutomatischNeuVerbinden",
                                      "actionWieAndereClients", "-", "actionBeenden"}));
-        QCOMPARE(entries.at(2)->text(), QStringLiteral("Verlauf speichern…"));
+        QCOMPARE(entries.at(2)->text(), QStringLiteral("&Verlauf speichern…"));
         QCOMPARE(entries.at(2)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-        QCOMPARE(entries.at(4)->text(), QStringLiteral("Neu verbinden"));
+        QCOMPARE(entries.at(4)->text(), QStringLiteral("&Neu verbinden"));
         QCOMPARE(entries.at(4)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-        QCOMPARE(entries.at(5)->text(), QStringLiteral("Automatisch neu verbinden"));
-        QCOMPARE(entries.at(6)->text(), QStringLiteral("Eingabe wie in anderen Clients"));
+        QCOMPARE(entries.at(5)->text(), QStringLiteral("Au&tomatisch neu verbinden"));
+        QCOMPARE(entries.at(6)->text(), QStringLiteral("Eingabe wie in &anderen Clients"));
         for (int i : {5, 6}) {
             QVERIFY(entries.at(i)->isCheckable());
             QVERIFY(!entries.at(i)->isChecked());
@@ -108,13 +108,13 @@ private slots:
         // The menu "Ansicht" after "Datei", its two switches off.
         const QList<QAction *> bar = child<QMenuBar>(w.get(), "menuBar")->actions();
         QCOMPARE(bar.at(1)->menu(), child<QMenu>(w.get(), "menuAnsicht"));
-        QCOMPARE(bar.at(1)->text(), QStringLiteral("Ansicht"));
+        QCOMPARE(bar.at(1)->text(), QStringLiteral("A&nsicht"));
         QStringList view;
         for (const QAction *a : child<QMenu>(w.get(), "menuAnsicht")->actions()) {
             view << a->text();
             QVERIFY(a->isCheckable() && !a->isChecked());
         }
-        QCOMPARE(view, (QStringList{"Zeitstempel", "Lesbare Farben"}));
+        QCOMPARE(view, (QStringList{"&Zeitstempel", "&Lesbare Farben"}));
         // The new keys are no other key of the window's.
         for (const QKeySequence &keys :
              {QKeySequence(Qt::CTRL + Qt::Key_N), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S)}) {

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(entries.at(1)->objectName(), QStringLiteral("actionRegeln"));
         QVERIFY(entries.at(entries.size() - 2)->isSeparator());
         QCOMPARE(entries.last()->objectName(), QStringLiteral("actionBeenden"));
-        QCOMPARE(entries.at(1)->text(), QStringLiteral("Regeln…"));
+        QCOMPARE(entries.at(1)->text(), QStringLiteral("&Regeln…"));
         QCOMPARE(entries.at(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
     }
 

@@ -22,8 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -118,6 +122,7 @@ private slots:
     void settingsDialogUpdatesWindowOnlyAfterClosing();
     void shortcuts_data();
     void shortcuts();
+    void everyEntryHasALetterOfItsOwn();
 };
 
 void TestMenus::helpText_data()
@@ -419,6 +424,48 @@ void TestMenus::shortcuts()
         QCOMPARE(view->toPlainText(), before);
         break;
     }
+    }
+}
+
+// Every menu and every entry has a letter (&) to reach it by keyboard, none twice among what is
+// seen together (the menu bar; one menu), and the menu bar's letters, taken with Alt, take no
+// key the window has already (the walking keys of the letter block, the other shortcuts).
+void TestMenus::everyEntryHasALetterOfItsOwn()
+{
+    auto *bar = window->findChild<QMenuBar *>(QStringLiteral("menuBar"));
+    QVERIFY(bar);
+    const auto letterOf = [](const QString &text) {
+        const int at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    const auto checkRow = [&](const QList<QAction *> &actions, const QString &where, QSet<QChar> *letters) {
+        for (const QAction *action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QChar letter = letterOf(action->text());
+            QVERIFY2(!letter.isNull(), qPrintable(where + QStringLiteral(": ") + action->text()));
+            QVERIFY2(!letters->contains(letter), qPrintable(where + QStringLiteral(": ") + action->text()));
+            letters->insert(letter);
+        }
+    };
+    QSet<QChar> barLetters;
+    checkRow(bar->actions(), QStringLiteral("Menüleiste"), &barLetters);
+    QCOMPARE(barLetters.size(), 5);
+    for (QMenu *menu : bar->findChildren<QMenu *>()) {
+        QSet<QChar> letters;
+        checkRow(menu->actions(), menu->title(), &letters);
+    }
+
+    // Alt with a letter of the menu bar is no other key of the window.
+    QList<QKeySequence> taken;
+    for (const QShortcut *shortcut : window->findChildren<QShortcut *>())
+        taken << shortcut->key();
+    for (const QAction *action : window->findChildren<QAction *>())
+        taken << action->shortcuts();
+    QCOMPARE(taken.count(QKeySequence(Qt::ALT + Qt::Key_U)), 1); // the letter-block walk is among them
+    for (const QChar letter : qAsConst(barLetters)) {
+        const QKeySequence withAlt = QKeySequence::mnemonic(QStringLiteral("&") + letter);
+        QVERIFY2(!taken.contains(withAlt), qPrintable(withAlt.toString()));
     }
 }
 

@@ -6,11 +6,13 @@
 #include "tests/menus/WindowFixture.h"
 
 #include "mainwindow/Kelvor.h"
+#include "speech/Announcer.h"
 #include "tests/common/TestPki.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -201,6 +203,9 @@ void TestMenusNews::news()
     Kelvor w;
     auto *view = w.findChild<QTextBrowser *>(QStringLiteral("txtConsole"));
     QVERIFY(view);
+    auto *announcer = w.findChild<Announcer *>(QStringLiteral("announcer"));
+    QVERIFY(announcer);
+    QSignalSpy said(announcer, &Announcer::announce);
     w.show();
 
     // Game output that came first: the news go right after it, with nothing added.
@@ -227,6 +232,24 @@ void TestMenusNews::news()
         at.setPosition(end + 6); // just after the "r" of "rot", behind the raw escape sequence
         QCOMPARE(at.charFormat().foreground(), earlierColour);
     }
+    // What the console shows of it is heard as well, line by line.
+    QStringList heard;
+    for (const QString &line : shown.split(QLatin1Char('\n'))) {
+        if (!Announcer::speakable(line).trimmed().isEmpty())
+            heard << Announcer::speakable(line).trimmed();
+    }
+    QTRY_VERIFY2(
+        [&] {
+            QStringList got;
+            for (const QList<QVariant> &args : qAsConst(said))
+                got += args.first().toString().split(QLatin1Char('\n'));
+            for (const QString &line : qAsConst(heard)) {
+                if (!got.contains(line))
+                    return false;
+            }
+            return true;
+        }(),
+        qPrintable(heard.join(QLatin1Char('|'))));
     if (server) {
         QCOMPARE(server->requests.size(), gets);
         for (const QString &request : server->requests)

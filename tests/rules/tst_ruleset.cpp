@@ -223,6 +223,42 @@ private slots:
         QVERIFY(!miss.matched && !miss.gag && !miss.alert && !miss.bell);
     }
 
+    // Whether a line is read aloud: the last matching rule that chooses decides; rules that do
+    // not choose, or do not match, leave it as it is.
+    void speech_data()
+    {
+        QTest::addColumn<int>("first");  // Rule::Speech of a rule on "Ork"
+        QTest::addColumn<int>("second"); // and of a later rule on "greift"
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("gives");
+        const int usual = int(Rule::Speech::AsUsual);
+        const int read = int(Rule::Speech::AlwaysRead);
+        const int unread = int(Rule::Speech::NeverRead);
+        QTest::newRow("no choice") << usual << usual << "Ein Ork greift an" << usual;
+        QTest::newRow("one rule reads") << read << usual << "Ein Ork greift an" << read;
+        QTest::newRow("the later rule wins") << read << unread << "Ein Ork greift an" << unread;
+        QTest::newRow("the earlier rule wins back") << unread << read << "Ein Ork greift an" << read;
+        QTest::newRow("a later rule without a choice keeps it")
+            << unread << usual << "Ein Ork greift an" << unread;
+        QTest::newRow("only the matching rule") << unread << read << "Ein Ork kommt" << unread;
+        QTest::newRow("no match") << unread << read << "Ruhe" << usual;
+    }
+
+    void speech()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QString, line);
+        Rule a = plain("Ork");
+        a.speech = Rule::Speech(first);
+        Rule b = plain("greift");
+        b.speech = Rule::Speech(second);
+        Verdict v = RuleSet({a, b}).judge(line);
+        QTEST(int(v.speech), "gives");
+        v.clear();
+        QCOMPARE(v.speech, Rule::Speech::AsUsual);
+    }
+
     void secretLines_data()
     {
         QTest::addColumn<Rule>("rule");

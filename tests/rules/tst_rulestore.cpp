@@ -98,6 +98,11 @@ private slots:
             many << make(QStringLiteral("Regel %1").arg(i), i % 2, i % 3 == 0, i % 5 != 0,
                          i % 2 ? line : match, i, 15 - i, i % 4 == 0, i % 3 == 1, i % 6 == 1);
         QTest::newRow("order of twelve (numbers past 9 sort as numbers)") << many;
+        Rule read = make("teilt Dir mit", false, false, true, match, No, No, false, true, false);
+        read.speech = Rule::Speech::AlwaysRead;
+        Rule unread = make("Werbung", false, false, true, match, No, No, false, false, false);
+        unread.speech = Rule::Speech::NeverRead;
+        QTest::newRow("read aloud always and never") << QVector<Rule>{read, unread};
     }
 
     void roundTrip()
@@ -143,6 +148,9 @@ private slots:
         QTest::newRow("unknown scope")
             << Raw{{"pattern", "Ork"}, {"scope", "wort"}}
             << "<Kelvor> Regel 2 übersprungen: Bereich „wort“ ist weder „match“ noch „line“" << false;
+        QTest::newRow("unknown reading choice")
+            << Raw{{"pattern", "Ork"}, {"speech", "laut"}}
+            << "<Kelvor> Regel 2 übersprungen: Vorlesen „laut“ ist weder „always“ noch „never“" << false;
         QTest::newRow("a long pattern is cut in the message")
             << Raw{{"pattern", QString(60, QLatin1Char('(')) + "\n"}, {"regex", "1"}}
             << QStringLiteral(

@@ -792,6 +792,83 @@ private slots:
         QCOMPARE(fileBytes(onlyLog()), received);
     }
 
+    // Each received line goes to the listeners with how the rules would have it spoken: the
+    // line an alert rule took as an alert, every other line (highlighted, hidden, no rule,
+    // received while a password is typed) as plain text.
+    void linesSpokenAsTheRulesSay_data()
+    {
+        QTest::addColumn<QVector<Rule>>("rules");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("heard"); // line=kind, in order, joined by "|"
+
+        Rule alert;
+        alert.pattern = QStringLiteral("teilt Dir mit");
+        alert.alert = true;
+        Rule highlight;
+        highlight.pattern = QStringLiteral("Ork");
+        highlight.foreground = 1;
+        Rule gag;
+        gag.pattern = QStringLiteral("Werbung");
+        gag.gag = true;
+        Rule off = alert;
+        off.enabled = false;
+        Rule read = highlight;
+        read.speech = Rule::Speech::AlwaysRead;
+        Rule unread = gag;
+        unread.gag = false;
+        unread.speech = Rule::Speech::NeverRead;
+        Rule quietAlert = alert;
+        quietAlert.speech = Rule::Speech::NeverRead;
+        Rule readAlert = alert;
+        readAlert.speech = Rule::Speech::AlwaysRead;
+        const Script tell{"S:Ein Ork kommt.\nMira teilt Dir mit: Hallo\nWerbung!\nHP: 10> "};
+        QTest::newRow("no rules")
+            << QVector<Rule>{} << false << tell
+            << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=0|Werbung!=0|HP: 10> =0");
+        QTest::newRow("an alert rule's line is an alert")
+            << QVector<Rule>{highlight, alert, gag} << false << tell
+            << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=2|Werbung!=0|HP: 10> =0");
+        QTest::newRow("a prompt an alert rule takes")
+            << QVector<Rule>{alert} << false << Script{"S:Mira teilt Dir mit: Bist Du da? "}
+            << QStringLiteral("Mira teilt Dir mit: Bist Du da? =2");
+        QTest::newRow("a line in two reads is judged whole")
+            << QVector<Rule>{alert} << false << Script{"H:1", "S:Mira teilt D", "S:ir mit: Hallo\n", "H:0"}
+            << QStringLiteral("Mira teilt Dir mit: Hallo=2");
+        QTest::newRow("a switched-off alert rule")
+            << QVector<Rule>{off} << false << tell
+            << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=0|Werbung!=0|HP: 10> =0");
+        QTest::newRow("vorlesen and nicht vorlesen")
+            << QVector<Rule>{read, unread} << false << tell
+            << QStringLiteral("Ein Ork kommt.=1|Mira teilt Dir mit: Hallo=0|Werbung!=3|HP: 10> =0");
+        QTest::newRow("an alert the player does not want read")
+            << QVector<Rule>{quietAlert} << false << tell
+            << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=3|Werbung!=0|HP: 10> =0");
+        QTest::newRow("an alert that is to be read is still an alert")
+            << QVector<Rule>{readAlert} << false << tell
+            << QStringLiteral("Ein Ork kommt.=0|Mira teilt Dir mit: Hallo=2|Werbung!=0|HP: 10> =0");
+        QTest::newRow("while a password is typed no alert")
+            << QVector<Rule>{alert} << true << Script{"S:Mira teilt Dir mit: Hallo\n"}
+            << QStringLiteral("Mira teilt Dir mit: Hallo=0");
+    }
+
+    void linesSpokenAsTheRulesSay()
+    {
+        QFETCH(QVector<Rule>, rules);
+        QFETCH(bool, secret);
+        QFETCH(Script, script);
+        QFETCH(QString, heard);
+        QStringList lines;
+        connect(session.get(), &GameSession::lineReceived, this,
+                [&](const QString &l, bool, SpeechKind kind) {
+                    lines << QStringLiteral("%1=%2").arg(l).arg(int(kind));
+                });
+        session->setRules(rules);
+        session->setServerEcho(secret);
+        play(script);
+        QCOMPARE(lines.join(QLatin1Char('|')), heard);
+    }
+
     void heldDisplay_data()
     {
         QTest::addColumn<bool>("highlight"); // a rule colours "Ork"

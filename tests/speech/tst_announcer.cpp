@@ -64,7 +64,6 @@ QStringList texts(const Arrivals &lines)
 } // namespace
 
 Q_DECLARE_METATYPE(Expect)
-Q_DECLARE_METATYPE(SpeechKind)
 
 class TestAnnouncer : public QObject
 {
