@@ -107,7 +107,8 @@ void SpeechQueue::dropOldestProtected(std::deque<Entry> &from, qint64 &chars, Sp
 
 void SpeechQueue::skip(const Entry &entry)
 {
-    ++skippedCount;
+    if (skippedCount++ == 0)
+        oldestSkipped = entry.arrived;
     if (onSkip)
         onSkip(entry.text);
 }
@@ -143,6 +144,11 @@ SpeechQueue::Utterance SpeechQueue::take(qint64 now)
         }
         alerts.clear();
         alertChars = 0;
+        // The count of lines given up meanwhile follows at once, rather than after the next line.
+        if (skippedCount > 0) {
+            u.text += QLatin1Char('\n') + SpeechText::skipped(skippedCount);
+            skippedCount = 0;
+        }
         busyWith(u.text, now, false);
         return u;
     }
@@ -154,22 +160,18 @@ SpeechQueue::Utterance SpeechQueue::take(qint64 now)
         busyWith(u.text, now, true);
         return u;
     }
-    if (skippedCount > 0) {
-        // The count goes before the line that follows the lines it counts, unless it would
-        // make that line late when it is on time without it; then it follows the line.
-        const qint64 late = now - waiting.front().arrived;
-        if (late > MaxLateMs || late + speechMs(noticeChars()) <= MaxLateMs) {
-            const QString notice = SpeechText::skipped(skippedCount);
-            skippedCount = 0;
-            return utteranceOfLines(now, notice);
-        }
-    }
-    return utteranceOfLines(now, QString());
+    const QString notice = skippedCount > 0 ? SpeechText::skipped(skippedCount) : QString();
+    skippedCount = 0;
+    return utteranceOfLines(now, notice);
 }
 
 SpeechQueue::Utterance SpeechQueue::utteranceOfLines(qint64 now, const QString &notice)
 {
-    Utterance u{notice, false};
+    // The count goes before the lines, since the lines it counts came before them; but if
+    // that makes the first line later than the count would be after the lines, it follows
+    // them in the same utterance.
+    const qint64 firstArrived = waiting.front().arrived;
+    Utterance u;
     bool normalOnly = true;
     do {
         const Entry &entry = waiting.front();
@@ -182,7 +184,16 @@ SpeechQueue::Utterance SpeechQueue::utteranceOfLines(qint64 now, const QString &
             normalOnly = false;
         }
         waiting.pop_front();
-    } while (!waiting.empty() && speechMs(u.text.size() + waiting.front().chars()) <= MaxUtteranceMs);
+    } while (!waiting.empty() &&
+             speechMs(notice.size() + 1 + u.text.size() + waiting.front().chars()) <= MaxUtteranceMs);
+    if (!notice.isEmpty()) {
+        const qint64 noticeFirst =
+            std::max(now - oldestSkipped, now + speechMs(notice.size() + 1) - firstArrived);
+        const qint64 linesFirst =
+            std::max(now - firstArrived, now + speechMs(u.text.size() + 1) - oldestSkipped);
+        u.text = noticeFirst <= linesFirst ? notice + QLatin1Char('\n') + u.text
+                                           : u.text + QLatin1Char('\n') + notice;
+    }
     busyWith(u.text, now, normalOnly);
     return u;
 }

@@ -28,9 +28,9 @@
 //   says so) and is saying Normal text with more than AlertSlackMs to go, it is cut for the
 //   alert. Alert and Always lines are never given up for newer text; only more than
 //   MaxProtectedMs of either, waiting, drops the oldest of them.
-// Lines given up are counted, and the count is said together with the next line ("… 12
-// Zeilen übersprungen", then the line), or after it if the count would make a line late
-// that is on time without it.
+// Lines given up are counted, and the count is said in the next utterance, before its lines
+// ("… 12 Zeilen übersprungen", then the line), or after them where that makes neither the
+// lines nor the count as late; it never waits for an utterance after that.
 class SpeechQueue
 {
 public:
@@ -92,6 +92,7 @@ private:
     qint64 alwaysChars = 0;
     qint64 alertChars = 0;
     qint64 skippedCount = 0;
+    qint64 oldestSkipped = 0; // when the first of the lines counted arrived
 
     qint64 groupStart = 0; // the first arrival since nothing waited
     qint64 burstStart = 0;

@@ -5,9 +5,9 @@
 // arrives. A stand-in voice speaks what arrives in order at 20 characters a second, as a
 // screen reader queues notifications; the client assumes the same speed (tempo=20).
 //
-// Played: a fight (one line of about 1.9 s of speech every 300 ms, with a tell in the middle),
-// then a flood of 2,000 lines at once. Printed, beside every line handed straight to the
-// same voice (the baseline, from the same send times):
+// Played: a fight (one line of about 1.9 s of speech every 300 ms), the same fight with a tell
+// in the middle, then a flood of 2,000 lines at once. Printed, beside every line handed
+// straight to the same voice (the baseline, from the same send times):
 // - fight: from sending a line until the voice starts it or starts the notice that counts it
 //   as skipped (p50, p95, max; goal p95 within 3 s), and each of the two apart;
 // - the tell: until the voice starts it (goal within 1 s, though other speech goes on);
@@ -190,34 +190,47 @@ int main(int argc, char *argv[])
     if (fd < 0)
         return bench.fail("the client did not connect");
     focusCommandLine(d);
-    // The connection's own messages are said before the game begins.
+    // The connection's own messages are said before the game begins: the stand-in voice says
+    // them too, and the fight starts once it is done (as the client reckons it is).
     QVector<QPair<double, QString>> given;
     collect(probe, given, 4);
+    for (double busy = 0;;) {
+        speak(given, &busy);
+        if (now() > busy + 1)
+            break;
+        collect(probe, given, std::min(10.0, busy + 1 - now()));
+    }
     given.clear();
 
-    // The fight, with the tell halfway.
-    QVector<Sent> fight;
+    // A fight, first without and then with a tell halfway. Each round is its own run of lines
+    // (Runde for the plain one, Kampf for the other), heard by a voice that starts free.
+    auto playFight = [&](const QString &tag, bool withTell, double *tellAt) {
+        QVector<Sent> fight;
+        QVector<QPair<double, QString>> heardGiven;
+        const double fightStart = now();
+        for (int i = 0; i < fightLines; ++i) {
+            const double due = fightStart + i * FightSpacingMs / 1000.0;
+            while (now() < due) {
+                heardGiven += probe.notifications();
+                QThread::msleep(5);
+            }
+            const QString line =
+                QStringLiteral("Der Ork trifft Dich hart, %1 %2.").arg(tag).arg(i, 3, 10, QLatin1Char('0'));
+            fight.append({line, now()});
+            writeAll(fd, line.toUtf8() + "\r\n");
+            if (withTell && i == fightLines / 2) {
+                QThread::msleep(FightSpacingMs / 2);
+                *tellAt = now();
+                writeAll(fd, Tell.toUtf8() + "\r\n");
+            }
+        }
+        collect(probe, heardGiven, quietSeconds);
+        double busy = 0;
+        return qMakePair(fight, speak(heardGiven, &busy));
+    };
     double tellAt = 0;
-    const double fightStart = now();
-    for (int i = 0; i < fightLines; ++i) {
-        const double due = fightStart + i * FightSpacingMs / 1000.0;
-        while (now() < due) {
-            given += probe.notifications();
-            QThread::msleep(5);
-        }
-        const QString line =
-            QStringLiteral("Der Ork trifft Dich hart, Runde %1.").arg(i, 3, 10, QLatin1Char('0'));
-        fight.append({line, now()});
-        writeAll(fd, line.toUtf8() + "\r\n");
-        if (i == fightLines / 2) {
-            QThread::msleep(FightSpacingMs / 2);
-            tellAt = now();
-            writeAll(fd, Tell.toUtf8() + "\r\n");
-        }
-    }
-    collect(probe, given, quietSeconds);
-    double fightBusy = 0;
-    const QVector<Heard> fightHeard = speak(given, &fightBusy);
+    const auto plainFight = playFight(QStringLiteral("Runde"), false, &tellAt);
+    const auto tellFight = playFight(QStringLiteral("Kampf"), true, &tellAt);
 
     // The flood.
     QVector<QPair<double, QString>> floodGiven;
@@ -237,49 +250,78 @@ int main(int argc, char *argv[])
     client.terminate();
     client.waitForFinished(10000);
 
-    // Each fight line: when the voice started it, or the notice that counted it as skipped
-    // (the notices count the lines not heard, oldest first).
     static const QRegularExpression notice(QStringLiteral("^… ([0-9.]+) Zeilen? übersprungen$"));
-    QHash<QString, double> startOf;
-    QVector<QPair<int, double>> notices; // count, start
-    double tellHeard = -1;
-    for (const Heard &h : fightHeard) {
-        const QRegularExpressionMatch m = notice.match(h.text);
-        if (m.hasMatch())
-            notices.append({m.captured(1).remove(QLatin1Char('.')).toInt(), h.start});
-        else if (h.text == Tell)
-            tellHeard = h.start;
-        else if (!startOf.contains(h.text))
-            startOf.insert(h.text, h.start);
-    }
-    std::vector<double> fightLate, heardLate, countLate, baselineLate;
-    int heardLines = 0, skippedLines = 0, counted = 0, lost = 0;
-    int noticeIndex = 0, leftInNotice = notices.isEmpty() ? 0 : notices.first().first;
-    double baselineFree = 0;
-    for (const Sent &s : qAsConst(fight)) {
-        baselineFree = std::max(baselineFree, s.at);
-        baselineLate.push_back((baselineFree - s.at) * 1000);
-        baselineFree += (s.text.size() + 1) / CharsPerSecond;
-        if (startOf.contains(s.text)) {
-            ++heardLines;
-            fightLate.push_back((startOf.value(s.text) - s.at) * 1000);
-            heardLate.push_back(fightLate.back());
-            continue;
+    std::printf("bench_e2e_speech: the real window on the accessibility bus, a stand-in voice at %.0f "
+                "characters/s (nproc %d)\n",
+                CharsPerSecond, QThread::idealThreadCount());
+    // Each fight line: when the voice started it, or the notice that counted it as skipped
+    // (the notices count the lines not heard, oldest first). Returns when the tell was heard.
+    auto reportFight = [&](const QVector<Sent> &fight, const QVector<Heard> &fightHeard) {
+        QHash<QString, double> startOf;
+        QVector<QPair<int, double>> notices; // count, start
+        double tellHeard = -1;
+        for (const Heard &h : fightHeard) {
+            const QRegularExpressionMatch m = notice.match(h.text);
+            if (m.hasMatch())
+                notices.append({m.captured(1).remove(QLatin1Char('.')).toInt(), h.start});
+            else if (h.text == Tell)
+                tellHeard = h.start;
+            else if (!startOf.contains(h.text))
+                startOf.insert(h.text, h.start);
         }
-        ++skippedLines;
-        while (noticeIndex < notices.size() && leftInNotice == 0) {
-            if (++noticeIndex < notices.size())
-                leftInNotice = notices.at(noticeIndex).first;
+        std::vector<double> fightLate, heardLate, countLate, baselineLate;
+        int heardLines = 0, counted = 0, lost = 0;
+        int noticeIndex = 0, leftInNotice = notices.isEmpty() ? 0 : notices.first().first;
+        double baselineFree = 0;
+        for (const Sent &s : fight) {
+            baselineFree = std::max(baselineFree, s.at);
+            baselineLate.push_back((baselineFree - s.at) * 1000);
+            baselineFree += (s.text.size() + 1) / CharsPerSecond;
+            if (startOf.contains(s.text)) {
+                ++heardLines;
+                fightLate.push_back((startOf.value(s.text) - s.at) * 1000);
+                heardLate.push_back(fightLate.back());
+                continue;
+            }
+            while (noticeIndex < notices.size() && leftInNotice == 0) {
+                if (++noticeIndex < notices.size())
+                    leftInNotice = notices.at(noticeIndex).first;
+            }
+            if (noticeIndex >= notices.size()) {
+                ++lost;
+                continue;
+            }
+            --leftInNotice;
+            ++counted;
+            fightLate.push_back(std::max(0.0, notices.at(noticeIndex).second - s.at) * 1000);
+            countLate.push_back(fightLate.back());
         }
-        if (noticeIndex >= notices.size()) {
-            ++lost;
-            continue;
+        std::printf("  heard %d, counted as skipped %d, neither %d\n", heardLines, counted, lost);
+        printStats("line spoken, or its count said (Kelvor)", fightLate, "goal p95 <= 3000");
+        printStats("  of them lines spoken", heardLate, "");
+        printStats("  of them counts of skipped lines said", countLate, "");
+        printStats("line spoken (every line to the voice)", baselineLate, "baseline");
+        return tellHeard;
+    };
+    std::printf("fight: %d lines every %d ms, each %.1f s of speech\n", fightLines, FightSpacingMs,
+                (plainFight.first.first().text.size() + 1) / CharsPerSecond);
+    reportFight(plainFight.first, plainFight.second);
+    std::printf("the same fight with a tell after line %d\n", fightLines / 2);
+    const double tellHeard = reportFight(tellFight.first, tellFight.second);
+    const double tellBaseline = [&] {
+        double free = 0;
+        for (const Sent &s : tellFight.first) {
+            if (s.at > tellAt)
+                break;
+            free = std::max(free, s.at) + (s.text.size() + 1) / CharsPerSecond;
         }
-        --leftInNotice;
-        ++counted;
-        fightLate.push_back(std::max(0.0, notices.at(noticeIndex).second - s.at) * 1000);
-        countLate.push_back(fightLate.back());
-    }
+        return std::max(0.0, free - tellAt) * 1000;
+    }();
+    if (tellHeard < 0)
+        std::printf("  tell: not heard   goal <= 1000 ms\n");
+    else
+        std::printf("  tell: spoken after %.0f ms (every line to the voice: %.0f ms)   goal <= 1000 ms\n",
+                    (tellHeard - tellAt) * 1000, tellBaseline);
 
     // The flood: the first word, and how much speech it takes.
     double floodFirst = -1, floodSpeech = 0;
@@ -297,30 +339,6 @@ int main(int argc, char *argv[])
         return chars / CharsPerSecond;
     }();
 
-    std::printf("bench_e2e_speech: the real window on the accessibility bus, a stand-in voice at %.0f "
-                "characters/s (nproc %d)\n",
-                CharsPerSecond, QThread::idealThreadCount());
-    std::printf("fight: %d lines every %d ms, each %.1f s of speech; a tell after line %d\n", fightLines,
-                FightSpacingMs, (fight.first().text.size() + 1) / CharsPerSecond, fightLines / 2);
-    std::printf("  heard %d, counted as skipped %d, neither %d\n", heardLines, counted, lost);
-    printStats("line spoken, or its count said (Kelvor)", fightLate, "goal p95 <= 3000");
-    printStats("  of them lines spoken", heardLate, "");
-    printStats("  of them counts of skipped lines said", countLate, "");
-    printStats("line spoken (every line to the voice)", baselineLate, "baseline");
-    const double tellBaseline = [&] {
-        double free = 0;
-        for (const Sent &s : qAsConst(fight)) {
-            if (s.at > tellAt)
-                break;
-            free = std::max(free, s.at) + (s.text.size() + 1) / CharsPerSecond;
-        }
-        return std::max(0.0, free - tellAt) * 1000;
-    }();
-    if (tellHeard < 0)
-        std::printf("  tell: not heard   goal <= 1000 ms\n");
-    else
-        std::printf("  tell: spoken after %.0f ms (every line to the voice: %.0f ms)   goal <= 1000 ms\n",
-                    (tellHeard - tellAt) * 1000, tellBaseline);
     std::printf("flood: %d lines at once\n", FloodLines);
     if (floodFirst < 0)
         std::printf("  nothing heard\n");
@@ -331,5 +349,7 @@ int main(int argc, char *argv[])
             "   goal <= 10 s\n",
             (floodFirst - floodAt) * 1000, floodSpeech, floodNotices, baselineFlood);
     // Goals missed are figures; only a run in which nothing was heard has failed.
-    return fightHeard.isEmpty() && floodHeard.isEmpty() ? bench.fail("nothing was heard") : 0;
+    return plainFight.second.isEmpty() && tellFight.second.isEmpty() && floodHeard.isEmpty()
+               ? bench.fail("nothing was heard")
+               : 0;
 }

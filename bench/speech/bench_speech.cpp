@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,7 +41,8 @@ Spread spread(QVector<qint64> v)
     if (v.isEmpty())
         return s;
     std::sort(v.begin(), v.end());
-    auto at = [&v](double q) { return v.at(std::min(v.size() - 1, int(q * v.size()))); };
+    // Nearest rank: the smallest value that at least the share q of all values do not exceed.
+    auto at = [&v](double q) { return v.at(std::max(0, int(std::ceil(q * v.size())) - 1)); };
     s.p50 = at(0.5);
     s.p95 = at(0.95);
     s.max = v.last();
@@ -59,7 +61,7 @@ void printSpread(const char *what, const Spread &s, const char *of = "lines")
 }
 
 struct Run {
-    Spread resolved; // Normal lines: first word spoken, or given up
+    Spread resolved; // Normal lines: first word spoken, or the notice counting them spoken
     Spread told;     // lines given up: the notice counting them spoken
     Spread alerts;   // alerts: first word spoken
     int heard = 0, skipped = 0, lost = 0;
@@ -96,6 +98,8 @@ Run measure(const Arrivals &lines, const QVector<qint64> &keys = {}, bool cuttab
         }
         if (f.heard >= 0)
             resolved << f.heard - at;
+        else if (f.told >= 0)
+            resolved << f.told - at;
         else if (f.skipped >= 0)
             resolved << f.skipped - at;
         if (f.skipped >= 0 && f.told >= 0)
@@ -132,7 +136,7 @@ void fight()
     std::printf("\nfight: 20 lines, one every 300 ms, %d characters each (%.1f s of speech)\n",
                 int(lines.first().text.size()), lines.first().text.size() / rate);
     const Run r = measure(lines);
-    printSpread("each line spoken or counted as skipped", r.resolved);
+    printSpread("each line spoken, or its count spoken", r.resolved);
     printSpread("the count of a skipped line spoken", r.told);
     std::printf("  spoken %d, skipped %d, in %d announcements\n", r.heard, r.skipped, r.announcements);
     printSpread("baseline: every line straight to the voice", straight(lines));
@@ -151,7 +155,7 @@ void fight()
     const Arrivals longFight = SpeechTrial::stream(QStringLiteral("Runde"), 200, 0, 300, 38);
     std::printf("\nlong fight: 200 lines, one every 300 ms\n");
     const Run l = measure(longFight);
-    printSpread("each line spoken or counted as skipped", l.resolved);
+    printSpread("each line spoken, or its count spoken", l.resolved);
     printSpread("the count of a skipped line spoken", l.told);
     std::printf("  spoken %d, skipped %d, in %d announcements\n", l.heard, l.skipped, l.announcements);
     printSpread("baseline: every line straight to the voice", straight(longFight));
