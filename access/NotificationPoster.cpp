@@ -28,7 +28,7 @@ void NotificationPoster::post(const QString &text)
         auto *announcement = new Announcement(m_bar);
         auto *keepAlive = new QTimer(announcement);
         keepAlive->setSingleShot(true);
-        keepAlive->setInterval(KeepAliveMs);
+        keepAlive->setInterval(m_keepAliveMs);
         const Slot slot{announcement, keepAlive};
         connect(keepAlive, &QTimer::timeout, this, [this, slot] { hide(slot); });
         m_pool.append(slot);
@@ -49,6 +49,13 @@ void NotificationPoster::post(const QString &text)
     QAccessibleEvent shown(slot.announcement, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
     slot.keepAlive->start();
+}
+
+void NotificationPoster::setKeepAliveMs(int ms)
+{
+    m_keepAliveMs = qMax(1, ms);
+    for (const Slot &slot : qAsConst(m_pool))
+        slot.keepAlive->setInterval(m_keepAliveMs);
 }
 
 int NotificationPoster::alive() const

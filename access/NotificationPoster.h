@@ -10,7 +10,7 @@ class QWidget;
 // Puts text on the accessibility bus so that a screen reader speaks it while the focus stays
 // where it is (in the command line): each text is shown as a notification under the status
 // bar (Announcement). A screen reader reads such an object a moment later, from its own queue,
-// so it stays shown for KeepAliveMs, and the next text takes another object: reusing one
+// so it stays shown for a while (KeepAliveMs unless set), and the next text takes another object: reusing one
 // object for the next text at once would let a slow reader find the newer text, or none, and
 // lose the older one.
 //
@@ -32,6 +32,10 @@ public:
     explicit NotificationPoster(QWidget *statusBar);
     ~NotificationPoster() override;
 
+    // How long a notification stays shown; tests that wait for all to be put away shorten it.
+    void setKeepAliveMs(int ms);
+    int keepAliveMs() const { return m_keepAliveMs; }
+
     // Shows the text as a notification; nothing while no assistive technology listens.
     void post(const QString &text);
 
@@ -51,4 +55,5 @@ private:
     QWidget *m_bar;
     QVector<Slot> m_pool;
     int m_next = 0;
+    int m_keepAliveMs = KeepAliveMs;
 };

@@ -35,6 +35,7 @@ context = GLib.MainContext.default()
 app = None
 pid = None
 events = []
+ours = {}  # application object -> whether it is the process attached to
 # What a screen reader remembers of each object path: {"role": ..., "name": ...}.
 known = {}
 
@@ -65,7 +66,12 @@ def on_event(event):
     try:
         if pid is None or event.host_application is None:
             return
-        if event.host_application.get_process_id() != pid:
+        # Asking the bus for the process of every event's sender costs a round trip each: the
+        # answer is kept per application object (the library hands out one per application).
+        host = event.host_application
+        if host not in ours:
+            ours[host] = host.get_process_id() == pid
+        if not ours[host]:
             return
         source = event.source
         data = event.any_data
@@ -157,6 +163,7 @@ def attach(target):
 def answer(request):
     cmd = request.get("cmd")
     if cmd == "attach":
+        ours.clear()
         pyatspi.Registry.registerEventListener(on_event, "object:", "window:")
         return {"ok": attach(request["pid"])}
     if cmd == "objects":

@@ -106,6 +106,8 @@ void TestAccessLongrun::dialogKeepsItsNamesAfterThousandsOfAnnouncements()
     auto *speech = window->findChild<SpeechControl *>(QStringLiteral("speechControl"));
     auto *poster = window->findChild<NotificationPoster *>();
     QVERIFY(speech && poster);
+    // The quiet while below need not last the half minute a screen reader is given.
+    poster->setKeepAliveMs(2000);
 
     // An evening's announcements, a few at a time as the announcer hands them out.
     constexpr int Count = 3000;
@@ -119,7 +121,7 @@ void TestAccessLongrun::dialogKeepsItsNamesAfterThousandsOfAnnouncements()
     QTRY_VERIFY_WITH_TIMEOUT((drain(), !notificationPaths.isEmpty()), 20000);
 
     // Then a quiet while: every announcement is put away.
-    QTRY_COMPARE_WITH_TIMEOUT(poster->alive(), 0, NotificationPoster::KeepAliveMs + 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(poster->alive(), 0, poster->keepAliveMs() + 15000);
     QCoreApplication::processEvents();
     drain();
 
