@@ -2,7 +2,7 @@
 // that each keeps its pattern, its case, its switch and its commands, in the rules' order.
 
 #include "dialogs/RuleTriggers.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QtTest>
 
@@ -31,15 +31,11 @@ class TestRuleTriggers : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> m_dir;
+    ScratchFixture m_scratch;
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        QVERIFY(m_dir->isValid());
-    }
-    void cleanup() { m_dir.reset(); }
+    void init() { QVERIFY(m_scratch.enter()); }
+    void cleanup() { m_scratch.leave(); }
 
     void triggers_data()
     {

@@ -4,27 +4,22 @@
 
 #include "session/SessionLog.h"
 #include "session/WriteFailure.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 
 #include <QFile>
 #include <QtTest>
 
 #include <cerrno>
-#include <memory>
 
 class TestWriteFailure : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> m_dir;
+    ScratchFixture m_scratch;
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        QVERIFY(m_dir->isValid());
-    }
-    void cleanup() { m_dir.reset(); }
+    void init() { QVERIFY(m_scratch.enter()); }
+    void cleanup() { m_scratch.leave(); }
 
     void reasons_data()
     {
@@ -82,14 +77,14 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, reason);
-        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("ziel.log")), QStringLiteral("verweis.log")));
+        QVERIFY(QFile::link(m_scratch.filePath(QStringLiteral("ziel.log")), QStringLiteral("verweis.log")));
         SessionLog log;
         log.start(path);
         const int error = log.write(QStringLiteral("Mira sagt: hallo\n"));
         QVERIFY(error != 0);
         QCOMPARE(SessionLog::reason(error), reason);
         // The link was not followed.
-        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("ziel.log"))));
+        QVERIFY(!QFile::exists(m_scratch.filePath(QStringLiteral("ziel.log"))));
     }
 };
 
