@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 EntryListPage::EntryListPage(QWidget *parent) : QWidget(parent) {}
 
 EntryListPage::~EntryListPage() = default;
