@@ -4,9 +4,9 @@
 // off and deleted, each change saved at once (AutomationStore).
 
 #include "automation/PatternAction.h"
+#include "dialogs/EntryListPageOf.h"
 
 #include <QVector>
-#include <QWidget>
 
 #include <memory>
 
@@ -14,10 +14,9 @@ namespace Ui
 {
 class AliasPage;
 }
-class AutomationStore;
-class QSettings;
 
-class AliasPage : public QWidget
+// Aliases left without a pattern are dropped when the dialog closes.
+class AliasPage : public EntryListPageOf<PatternAction>
 {
     Q_OBJECT
 
@@ -25,29 +24,15 @@ public:
     explicit AliasPage(QWidget *parent = nullptr);
     ~AliasPage() override;
 
-    // The file the aliases live in (the dialog's); read at once.
-    void setSettings(QSettings *extras);
-    // Reads the aliases afresh (each opening of the dialog).
-    void load();
     const QVector<PatternAction> &aliases() const { return m_list; }
-    // Aliases left without a pattern are dropped (the dialog closes).
-    void dropEmpty();
-
-signals:
-    // The aliases could not be saved (false) or could again (true).
-    void saved(bool ok);
 
 private:
-    void fill(int row);
-    void refresh(int row);
-    void edited();
-    void itemChanged();
-    void add();
-    void remove();
-    void save();
+    void loadEntries(AutomationStore &store) override;
+    bool saveEntries(AutomationStore &store) const override;
+    QString heading(const PatternAction &alias) const override;
+    void present(const PatternAction &alias, bool chosen) override;
+    void take(PatternAction &alias) const override;
+    bool unused(const PatternAction &alias) const override { return alias.pattern.isEmpty(); }
 
     std::unique_ptr<Ui::AliasPage> ui;
-    std::unique_ptr<AutomationStore> m_store;
-    QVector<PatternAction> m_list;
-    bool m_filling = false;
 };

@@ -4,6 +4,7 @@
 #include "automation/AutomationStore.h"
 #include "automation/DryRun.h"
 #include "config/Config.h"
+#include "dialogs/RuleTriggers.h"
 #include "rules/RuleStore.h"
 
 #include <QDir>
@@ -45,21 +46,9 @@ void DryRunPage::run()
         return;
     RuleStore rules(m_extras);
     const QVector<Rule> list = rules.load();
-    QVector<PatternAction> triggers;
-    for (const Rule &rule : list) {
-        if (rule.commands.isEmpty())
-            continue;
-        PatternAction t;
-        t.pattern = rule.pattern;
-        t.regex = rule.regex;
-        t.caseSensitive = rule.caseSensitive;
-        t.enabled = rule.enabled;
-        t.commands = rule.commands;
-        triggers << t;
-    }
     AutomationStore store(m_extras);
     const QDir beside = QFileInfo(Config::filePath()).dir();
-    DryRun dry(list, triggers, store.loadAliases(), beside.filePath(QStringLiteral("scripts")),
+    DryRun dry(list, RuleTriggers::of(list), store.loadAliases(), beside.filePath(QStringLiteral("scripts")),
                beside.filePath(QStringLiteral("Kelvor.vars.json")));
     QStringList out = dry.loadMessages();
     const QVector<DryRun::Result> results = dry.run(ui->teDryText->toPlainText());

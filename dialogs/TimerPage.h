@@ -4,9 +4,9 @@
 // connecting, listed, added, edited, switched off and deleted, each change saved at once.
 
 #include "automation/TimerAction.h"
+#include "dialogs/EntryListPageOf.h"
 
 #include <QVector>
-#include <QWidget>
 
 #include <memory>
 
@@ -14,10 +14,9 @@ namespace Ui
 {
 class TimerPage;
 }
-class AutomationStore;
-class QSettings;
 
-class TimerPage : public QWidget
+// Timers left without commands are dropped when the dialog closes.
+class TimerPage : public EntryListPageOf<TimerAction>
 {
     Q_OBJECT
 
@@ -25,26 +24,15 @@ public:
     explicit TimerPage(QWidget *parent = nullptr);
     ~TimerPage() override;
 
-    void setSettings(QSettings *extras);
-    void load();
     const QVector<TimerAction> &timers() const { return m_list; }
-    // Timers left without commands are dropped (the dialog closes).
-    void dropEmpty();
-
-signals:
-    void saved(bool ok);
 
 private:
-    void fill(int row);
-    void refresh(int row);
-    void edited();
-    void itemChanged();
-    void add();
-    void remove();
-    void save();
+    void loadEntries(AutomationStore &store) override;
+    bool saveEntries(AutomationStore &store) const override;
+    QString heading(const TimerAction &timer) const override;
+    void present(const TimerAction &timer, bool chosen) override;
+    void take(TimerAction &timer) const override;
+    bool unused(const TimerAction &timer) const override { return timer.commands.isEmpty(); }
 
     std::unique_ptr<Ui::TimerPage> ui;
-    std::unique_ptr<AutomationStore> m_store;
-    QVector<TimerAction> m_list;
-    bool m_filling = false;
 };

@@ -4,6 +4,7 @@
 #include "console/QTextConsole.h"
 #include "dialogs/SaveHistory.h"
 #include "scrollback/ScrollbackStore.h"
+#include "session/WriteFailure.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,33 +15,6 @@
 #include <QTextCursor>
 
 #include <cerrno>
-
-namespace
-{
-
-// Why writing failed, as the player reads it; `error` is the errno of the failing call.
-QString reasonOf(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("Datenträger voll");
-    case EFBIG:
-        return QStringLiteral("Datei zu groß");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("keine Schreibberechtigung");
-    case EROFS:
-        return QStringLiteral("Datenträger schreibgeschützt");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("Ordner nicht vorhanden");
-    default:
-        return QStringLiteral("Schreibfehler");
-    }
-}
-
-} // namespace
 
 HistorySaver::HistorySaver(QWidget *window, QTextConsole *console, QReadingPane *pane,
                            std::function<TranscriptWriter::Look()> look, std::function<bool()> times)
@@ -133,12 +107,12 @@ bool HistorySaver::writeFile(const QString &path, TranscriptWriter::Format forma
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return fail(tr("„%1“: %2.").arg(shown, reasonOf(errno)));
+        return fail(tr("„%1“: %2.").arg(shown, WriteFailure::reason(errno, QStringLiteral("Schreibfehler"))));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const TranscriptWriter writer(format, format == TranscriptWriter::Format::Html || m_times(), m_look());
     errno = 0;
     if (!writer.write(&file, store, from, to) || !file.commit())
-        return fail(tr("„%1“: %2.").arg(shown, reasonOf(errno)));
+        return fail(tr("„%1“: %2.").arg(shown, WriteFailure::reason(errno, QStringLiteral("Schreibfehler"))));
     if (message)
         *message = tr("\n<Kelvor> Verlauf gespeichert: %1").arg(shown);
     return true;

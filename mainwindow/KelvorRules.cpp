@@ -7,6 +7,7 @@
 #include "automation/Automation.h"
 #include "config/Config.h"
 #include "config/Extras.h"
+#include "dialogs/RuleTriggers.h"
 #include "dialogs/Rules.h"
 #include "rules/RuleStore.h"
 #include "session/GameSession.h"
@@ -46,21 +47,8 @@ void Kelvor::rulesChanged()
         if (!rule.highlights() && !rule.gag && !rule.alert)
             rule.enabled = false;
     session->setRules(judged);
-    if (m_automation) {
-        QVector<PatternAction> triggers;
-        for (const Rule &rule : rules) {
-            if (rule.commands.isEmpty())
-                continue;
-            PatternAction t;
-            t.pattern = rule.pattern;
-            t.regex = rule.regex;
-            t.caseSensitive = rule.caseSensitive;
-            t.enabled = rule.enabled;
-            t.commands = rule.commands;
-            triggers << t;
-        }
-        m_automation->setTriggers(triggers);
-    }
+    if (m_automation)
+        m_automation->setTriggers(RuleTriggers::of(rules));
     session->setEchoCommands(
         Config::number(extras.get(), Extras::key(Extras::GroupView, Extras::EchoCommands)) == 1);
     // Our own text, on the session's status path like the other messages of the program.

@@ -1,5 +1,7 @@
 #include "session/SessionLog.h"
 
+#include "session/WriteFailure.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -103,17 +105,9 @@ int SessionLog::flush()
 
 QString SessionLog::reason(int error)
 {
+    // Words of the log's own: its folder is logs/, a link in its place is refused (ELOOP), and a
+    // failing disk is named; any other error is told with its number.
     switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("Datenträger voll");
-    case EFBIG:
-        return QStringLiteral("Datei zu groß");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("keine Schreibberechtigung");
-    case EROFS:
-        return QStringLiteral("Datenträger schreibgeschützt");
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("Ordner logs nicht vorhanden");
@@ -122,6 +116,6 @@ QString SessionLog::reason(int error)
     case EIO:
         return QStringLiteral("Ein-/Ausgabefehler");
     default:
-        return QStringLiteral("Schreibfehler (Fehler %1)").arg(error);
+        return WriteFailure::reason(error, QStringLiteral("Schreibfehler (Fehler %1)").arg(error));
     }
 }
