@@ -45,15 +45,6 @@ bool type(const QString &text)
     return XTool::type(text);
 }
 
-QDialog *dialog(const char *name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String(name))
-            return qobject_cast<QDialog *>(w);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestAccessAtspi : public QObject

@@ -24,15 +24,6 @@ using namespace atspi;
 namespace
 {
 
-QDialog *dialog(const char *name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String(name))
-            return qobject_cast<QDialog *>(w);
-    }
-    return nullptr;
-}
-
 QString str(const QJsonObject &o, const char *field)
 {
     return o.value(QLatin1String(field)).toString();

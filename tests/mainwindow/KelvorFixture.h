@@ -14,9 +14,11 @@
 #include "tests/common/ConfigFile.h"
 #include "tests/common/SilentNewsServer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -91,6 +93,16 @@ inline void registerFonts()
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/carolingia.ttf"));
         done = true;
     }
+}
+
+// The window's dialog of that object name (the dialogs live as top-level widgets).
+inline QDialog *dialog(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(name))
+            return qobject_cast<QDialog *>(w);
+    }
+    return nullptr;
 }
 
 inline QTextConsole *console(Kelvor *w)
