@@ -14,8 +14,9 @@ namespace
 // few limits, so the contexts live as long as the program.
 pcre2_match_context *matchContext(unsigned matchLimit)
 {
-    static std::vector<std::pair<unsigned, pcre2_match_context *>> contexts;
-    for (const auto &c : contexts) {
+    // Never destroyed: a pattern may still be matched while the program ends.
+    static auto *const contexts = new std::vector<std::pair<unsigned, pcre2_match_context *>>;
+    for (const auto &c : *contexts) {
         if (c.first == matchLimit)
             return c.second;
     }
@@ -26,7 +27,7 @@ pcre2_match_context *matchContext(unsigned matchLimit)
     pcre2_jit_stack *stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
     if (stack)
         pcre2_jit_stack_assign(c, nullptr, stack);
-    contexts.emplace_back(matchLimit, c);
+    contexts->emplace_back(matchLimit, c);
     return c;
 }
 
