@@ -20,6 +20,7 @@
 
 #include "automation/PatternAction.h"
 #include "automation/TimerAction.h"
+#include "rules/NumberedGroup.h"
 
 #include <QMap>
 #include <QStringList>
@@ -46,7 +47,7 @@ public:
     bool saveAliases(const QVector<PatternAction> &aliases);
     bool saveTimers(const QVector<TimerAction> &timers);
 
-    using Entry = QMap<QString, QVariant>;
+    using Entry = NumberedGroup::Entry;
     static QMap<QString, QString> toEntry(const PatternAction &alias);
     static QMap<QString, QString> toEntry(const TimerAction &timer);
     // False with the German reason when the entry is none; true with a reason when it has a
@@ -55,12 +56,6 @@ public:
     static bool fromEntry(const Entry &entry, TimerAction *timer, QString *reason);
 
 private:
-    struct Numbered {
-        QString name;
-        bool numbered;
-        Entry entry;
-    };
-    std::vector<Numbered> readGroup(const QString &group) const;
     bool writeGroup(const QString &group, const QVector<QMap<QString, QString>> &entries,
                     const QVector<Entry> &kept);
 

@@ -8,32 +8,26 @@
 // search that runs into the step limit gives up and reports Failed instead of freezing the
 // client. The subject must be well-formed UTF-16 (CompiledPattern::wellFormed).
 
+#include "rules/RegexCode.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-struct pcre2_real_code_16;
-struct pcre2_real_match_data_16;
-
 class CapturePattern
 {
 public:
-    enum class Result { NoMatch, Match, Failed };
+    using Result = RegexCode::Result;
 
     // Steps one search may take before it gives up.
     static constexpr unsigned MatchLimit = 1000000;
 
     CapturePattern() = default;
     CapturePattern(const QString &regex, bool caseSensitive);
-    ~CapturePattern();
-    CapturePattern(CapturePattern &&other) noexcept;
-    CapturePattern &operator=(CapturePattern &&other) noexcept;
-    CapturePattern(const CapturePattern &) = delete;
-    CapturePattern &operator=(const CapturePattern &) = delete;
 
-    bool isValid() const { return m_code != nullptr; }
+    bool isValid() const { return m_code.isValid(); }
     // Where compiling failed, in UTF-16 code units of the pattern.
-    int errorOffset() const { return m_errorAt; }
+    int errorOffset() const { return m_code.errorOffset(); }
 
     // Whether the subject holds a match.
     Result find(QStringView subject) const;
@@ -42,9 +36,5 @@ public:
     Result capture(QStringView subject, QStringList *captures) const;
 
 private:
-    void release();
-
-    pcre2_real_code_16 *m_code = nullptr;
-    pcre2_real_match_data_16 *m_data = nullptr;
-    int m_errorAt = -1;
+    RegexCode m_code;
 };

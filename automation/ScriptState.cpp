@@ -97,6 +97,38 @@ void copyText(char (&buffer)[512], const QByteArray &text)
     buffer[n] = '\0';
 }
 
+// The action a script hands to kelvor.trigger, .alias or .timer as argument 2 (commands as
+// text, or a function, then held by a registry reference), and where in the script it was
+// asked for. Plain C data only: a Lua error unwinds past it without destructors.
+struct ActionArgument {
+    char file[256];
+    int line;
+    int function;
+    const char *commands;
+};
+
+// Raises the Lua error, naming `what`, when argument 2 is neither text nor a function.
+void takeActionArgument(lua_State *L, const char *what, ActionArgument *out)
+{
+    const int type = lua_type(L, 2);
+    if (type != LUA_TSTRING && type != LUA_TFUNCTION)
+        luaL_error(L, "%s: als Aktion Befehle (Text) oder eine Funktion erwartet, nicht %s", what,
+                   luaL_typename(L, 2));
+    lua_Debug ar;
+    std::memset(out->file, 0, sizeof out->file);
+    out->line = 0;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar)) {
+        std::strncpy(out->file, ar.short_src, sizeof out->file - 1);
+        out->line = ar.currentline;
+    }
+    out->function = LUA_NOREF;
+    if (type == LUA_TFUNCTION) {
+        lua_pushvalue(L, 2);
+        out->function = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    out->commands = type == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+}
+
 QString kindName(ScriptState::Kind kind)
 {
     switch (kind) {
@@ -258,23 +290,8 @@ int ScriptState::addPatternAction(lua_State *L, Kind kind)
     const char *what = kind == Kind::Trigger ? "kelvor.trigger" : "kelvor.alias";
     std::size_t length = 0;
     const char *pattern = luaL_checklstring(L, 1, &length);
-    const int type = lua_type(L, 2);
-    if (type != LUA_TSTRING && type != LUA_TFUNCTION)
-        return luaL_error(L, "%s: als Aktion Befehle (Text) oder eine Funktion erwartet, nicht %s", what,
-                          luaL_typename(L, 2));
-    lua_Debug ar;
-    char file[256] = {0};
-    int line = 0;
-    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar)) {
-        std::strncpy(file, ar.short_src, sizeof file - 1);
-        line = ar.currentline;
-    }
-    int function = LUA_NOREF;
-    if (type == LUA_TFUNCTION) {
-        lua_pushvalue(L, 2);
-        function = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    const char *commands = type == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    ActionArgument action;
+    takeActionArgument(L, what, &action);
     char message[512] = {0};
     int id = 0;
     {
@@ -288,10 +305,11 @@ int ScriptState::addPatternAction(lua_State *L, Kind kind)
                                   .arg(compiled.errorOffset() + 1)
                                   .toUtf8());
         else
-            id = self(L)->addAction(kind, source, commands, function, file, line, 0, false);
+            id = self(L)->addAction(kind, source, action.commands, action.function, action.file, action.line,
+                                    0, false);
     }
     if (message[0]) {
-        luaL_unref(L, LUA_REGISTRYINDEX, function);
+        luaL_unref(L, LUA_REGISTRYINDEX, action.function);
         return luaL_error(L, "%s", message);
     }
     lua_pushinteger(L, id);
@@ -304,26 +322,11 @@ int ScriptState::apiTimer(lua_State *L)
     if (!std::isfinite(seconds) || seconds <= 0 || seconds > TimerAction::MaximumSeconds)
         return luaL_error(L, "kelvor.timer: Sekunden zwischen 0 und %d erwartet",
                           int(TimerAction::MaximumSeconds));
-    const int type = lua_type(L, 2);
-    if (type != LUA_TSTRING && type != LUA_TFUNCTION)
-        return luaL_error(L, "kelvor.timer: als Aktion Befehle (Text) oder eine Funktion erwartet, nicht %s",
-                          luaL_typename(L, 2));
+    ActionArgument action;
+    takeActionArgument(L, "kelvor.timer", &action);
     const bool repeat = lua_toboolean(L, 3);
-    lua_Debug ar;
-    char file[256] = {0};
-    int line = 0;
-    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar)) {
-        std::strncpy(file, ar.short_src, sizeof file - 1);
-        line = ar.currentline;
-    }
-    int function = LUA_NOREF;
-    if (type == LUA_TFUNCTION) {
-        lua_pushvalue(L, 2);
-        function = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    const char *commands = type == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    const int id =
-        self(L)->addAction(Kind::Timer, QString(), commands, function, file, line, seconds, repeat);
+    const int id = self(L)->addAction(Kind::Timer, QString(), action.commands, action.function, action.file,
+                                      action.line, seconds, repeat);
     lua_pushinteger(L, id);
     return 1;
 }

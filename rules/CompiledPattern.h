@@ -8,16 +8,15 @@
 // that runs into the backtracking limit (a pattern like (a+)+$ on a long line) gives up and
 // reports Failed instead of freezing the client.
 
+#include "rules/RegexCode.h"
+
 #include <QString>
 #include <QStringView>
-
-struct pcre2_real_code_16;
-struct pcre2_real_match_data_16;
 
 class CompiledPattern
 {
 public:
-    enum class Result { NoMatch, Match, Failed };
+    using Result = RegexCode::Result;
 
     // The most backtracking steps one search may take: about 0.1 ms of a runaway search on
     // an ordinary machine. Searches of sound patterns over the longest line (4,096
@@ -26,15 +25,10 @@ public:
 
     CompiledPattern() = default;
     CompiledPattern(const QString &regex, bool caseSensitive);
-    ~CompiledPattern();
-    CompiledPattern(CompiledPattern &&other) noexcept;
-    CompiledPattern &operator=(CompiledPattern &&other) noexcept;
-    CompiledPattern(const CompiledPattern &) = delete;
-    CompiledPattern &operator=(const CompiledPattern &) = delete;
 
-    bool isValid() const { return code != nullptr; }
+    bool isValid() const { return m_code.isValid(); }
     // Where compiling failed, in UTF-16 code units of the pattern.
-    int errorOffset() const { return errorAt; }
+    int errorOffset() const { return m_code.errorOffset(); }
 
     // The first match at or after `from`, as [start, end). The subject must be well-formed
     // UTF-16 (no lone surrogates) and `from` must not point into a surrogate pair.
@@ -47,9 +41,5 @@ public:
     static bool wellFormed(QStringView subject);
 
 private:
-    void release();
-
-    pcre2_real_code_16 *code = nullptr;
-    pcre2_real_match_data_16 *data = nullptr;
-    int errorAt = -1;
+    RegexCode m_code;
 };

@@ -213,6 +213,11 @@ void TestAutomation::table_data()
         << QStringList() << none << none << none
         << QStringList{"Skripte nicht geladen: Skriptfehler in test.lua, Zeile 1: kelvor.alias: als Aktion "
                        "Befehle (Text) oder eine Funktion erwartet, nicht number"};
+    QTest::newRow("a wrong timer action is a load error with its line")
+        << none << none << "\nkelvor.timer(5, {})\n"
+        << QStringList() << none << none << none
+        << QStringList{"Skripte nicht geladen: Skriptfehler in test.lua, Zeile 2: kelvor.timer: als Aktion "
+                       "Befehle (Text) oder eine Funktion erwartet, nicht table"};
 }
 
 void TestAutomation::table()

@@ -65,10 +65,8 @@ class TestAutomationStore : public QObject
 
 private slots:
     void roundTrip();
-    void handEditedAliases_data();
-    void handEditedAliases();
-    void handEditedTimers_data();
-    void handEditedTimers();
+    void handEdited_data();
+    void handEdited();
     void brokenEntriesAreKeptOnSave();
 };
 
@@ -97,77 +95,80 @@ void TestAutomationStore::roundTrip()
     QVERIFY(store.problems().isEmpty());
 }
 
-void TestAutomationStore::handEditedAliases_data()
+void TestAutomationStore::handEdited_data()
 {
+    // Each file is loaded as aliases and as timers: what one group holds never shows in the
+    // other, nor in the other's problems.
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QVector<PatternAction>>("aliases");
-    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QStringList>("aliasProblems");
+    QTest::addColumn<QVector<TimerAction>>("timers");
+    QTest::addColumn<QStringList>("timerProblems");
+    const QVector<PatternAction> noAliases;
+    const QVector<TimerAction> noTimers;
+    const QStringList none;
 
     QTest::newRow("missing keys take their defaults")
         << QByteArray("[Aliase]\n1\\pattern=ts\n1\\commands=x\nsize=1\n")
-        << QVector<PatternAction>{alias("ts", "x")} << QStringList();
+        << QVector<PatternAction>{alias("ts", "x")} << none << noTimers << none;
     QTest::newRow("numbered out of order, a gap, no size")
         << QByteArray("[Aliase]\n7\\pattern=b\n7\\commands=2\n2\\pattern=a\n2\\commands=1\n")
-        << QVector<PatternAction>{alias("a", "1"), alias("b", "2")} << QStringList();
+        << QVector<PatternAction>{alias("a", "1"), alias("b", "2")} << none << noTimers << none;
     QTest::newRow("a flag that is neither 0 nor 1 is skipped, the rest loads")
         << QByteArray("[Aliase]\n1\\pattern=a\n1\\regex=ja\n2\\pattern=b\n2\\commands=x\n")
         << QVector<PatternAction>{alias("b", "x")}
-        << QStringList{"<Kelvor> Alias 1 übersprungen: „ja“ bei „regex“ ist weder 0 noch 1"};
+        << QStringList{"<Kelvor> Alias 1 übersprungen: „ja“ bei „regex“ ist weder 0 noch 1"} << noTimers
+        << none;
     QTest::newRow("a broken regular expression stays, named")
         << QByteArray("[Aliase]\n1\\pattern=(a\n1\\regex=1\n1\\commands=x\n")
         << QVector<PatternAction>{alias("(a", "x", true)}
-        << QStringList{
-               "<Kelvor> Alias 1 übersprungen: ungültiger regulärer Ausdruck „(a“ (Fehler an Stelle 3)"};
+        << QStringList{"<Kelvor> Alias 1 übersprungen: ungültiger regulärer Ausdruck „(a“ (Fehler an Stelle "
+                       "3)"}
+        << noTimers << none;
     QTest::newRow("an entry that is not numbered")
         << QByteArray("[Aliase]\nzwei\\pattern=a\n1\\pattern=b\n1\\commands=x\n")
         << QVector<PatternAction>{alias("b", "x")}
-        << QStringList{"<Kelvor> Alias zwei übersprungen: kein gültiger Eintrag (Nummer „zwei“)"};
+        << QStringList{"<Kelvor> Alias zwei übersprungen: kein gültiger Eintrag (Nummer „zwei“)"} << noTimers
+        << none;
+    QTest::newRow("entries not numbered come after the numbered ones, by name")
+        << QByteArray("[Aliase]\nzwei\\pattern=a\n-2\\pattern=c\n-1\\pattern=d\n3\\pattern=b\n"
+                      "3\\commands=x\n")
+        << QVector<PatternAction>{alias("b", "x")}
+        << QStringList{"<Kelvor> Alias -1 übersprungen: kein gültiger Eintrag (Nummer „-1“)",
+                       "<Kelvor> Alias -2 übersprungen: kein gültiger Eintrag (Nummer „-2“)",
+                       "<Kelvor> Alias zwei übersprungen: kein gültiger Eintrag (Nummer „zwei“)"}
+        << noTimers << none;
+    QTest::newRow("fractions of seconds")
+        << QByteArray("[Timer]\n1\\seconds=0.25\n1\\commands=x\n") << noAliases << none
+        << QVector<TimerAction>{timer(0.25, "x")} << none;
+    QTest::newRow("a time that is no number is skipped")
+        << QByteArray("[Timer]\n1\\seconds=oft\n1\\commands=x\n2\\seconds=5\n2\\repeat=0\n2\\commands=y\n")
+        << noAliases << none << QVector<TimerAction>{timer(5, "y", false)}
+        << QStringList{"<Kelvor> Timer 1 übersprungen: Zeit „oft“ ist keine Zahl"};
+    QTest::newRow("a time of zero stays, named")
+        << QByteArray("[Timer]\n1\\seconds=0\n1\\commands=x\n") << noAliases << none
+        << QVector<TimerAction>{timer(0, "x")}
+        << QStringList{"<Kelvor> Timer 1 übersprungen: keine gültige Zeit in Sekunden"};
+    QTest::newRow("no commands stays, named")
+        << QByteArray("[Timer]\n1\\seconds=3\n") << noAliases << none << QVector<TimerAction>{timer(3, "")}
+        << QStringList{"<Kelvor> Timer 1 übersprungen: keine Befehle"};
 }
 
-void TestAutomationStore::handEditedAliases()
+void TestAutomationStore::handEdited()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QVector<PatternAction>, aliases);
-    QFETCH(QStringList, problems);
+    QFETCH(QStringList, aliasProblems);
+    QFETCH(QVector<TimerAction>, timers);
+    QFETCH(QStringList, timerProblems);
     StoreFile file;
     QVERIFY(file.write(ini));
     auto s = file.open();
     AutomationStore store(s.get());
     QCOMPARE(store.loadAliases(), aliases);
-    QCOMPARE(store.problems(), problems);
-}
-
-void TestAutomationStore::handEditedTimers_data()
-{
-    QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<QVector<TimerAction>>("timers");
-    QTest::addColumn<QStringList>("problems");
-
-    QTest::newRow("fractions of seconds") << QByteArray("[Timer]\n1\\seconds=0.25\n1\\commands=x\n")
-                                          << QVector<TimerAction>{timer(0.25, "x")} << QStringList();
-    QTest::newRow("a time that is no number is skipped")
-        << QByteArray("[Timer]\n1\\seconds=oft\n1\\commands=x\n2\\seconds=5\n2\\repeat=0\n2\\commands=y\n")
-        << QVector<TimerAction>{timer(5, "y", false)}
-        << QStringList{"<Kelvor> Timer 1 übersprungen: Zeit „oft“ ist keine Zahl"};
-    QTest::newRow("a time of zero stays, named")
-        << QByteArray("[Timer]\n1\\seconds=0\n1\\commands=x\n") << QVector<TimerAction>{timer(0, "x")}
-        << QStringList{"<Kelvor> Timer 1 übersprungen: keine gültige Zeit in Sekunden"};
-    QTest::newRow("no commands stays, named")
-        << QByteArray("[Timer]\n1\\seconds=3\n") << QVector<TimerAction>{timer(3, "")}
-        << QStringList{"<Kelvor> Timer 1 übersprungen: keine Befehle"};
-}
-
-void TestAutomationStore::handEditedTimers()
-{
-    QFETCH(QByteArray, ini);
-    QFETCH(QVector<TimerAction>, timers);
-    QFETCH(QStringList, problems);
-    StoreFile file;
-    QVERIFY(file.write(ini));
-    auto s = file.open();
-    AutomationStore store(s.get());
+    QCOMPARE(store.problems(), aliasProblems);
     QCOMPARE(store.loadTimers(), timers);
-    QCOMPARE(store.problems(), problems);
+    QCOMPARE(store.problems(), timerProblems);
 }
 
 void TestAutomationStore::brokenEntriesAreKeptOnSave()

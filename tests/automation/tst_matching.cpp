@@ -6,6 +6,7 @@
 #include "automation/CommandTemplate.h"
 #include "automation/PatternAction.h"
 #include "automation/PatternSet.h"
+#include "rules/CompiledPattern.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void screenNeverSkipsAMatch();
     void matchStopsWhenAsked();
     void runawayPatternGivesUp();
+    void eachKindKeepsItsOwnStepLimit();
 };
 
 void TestMatching::expand_data()
@@ -247,6 +249,25 @@ void TestMatching::runawayPatternGivesUp()
     timer.start();
     QCOMPARE(p.find(line), CapturePattern::Result::Failed);
     QVERIFY2(timer.elapsed() < 2000, "the step limit holds a search to a moment");
+}
+
+void TestMatching::eachKindKeepsItsOwnStepLimit()
+{
+    // A search of some 100,000 steps: past what a rule may spend on a line, well within
+    // what an action may. Both kinds live in one program; neither may take the other's
+    // limit, whichever was made first or last.
+    const QString pattern = QStringLiteral("^(a+)+$");
+    const QString line = QString(16, QLatin1Char('a')) + QLatin1Char('!');
+    const CompiledPattern rule(pattern, false);
+    const CapturePattern action(pattern, false);
+    int start = -1, end = -1;
+    QCOMPARE(rule.find(line, 0, &start, &end), CompiledPattern::Result::Failed);
+    QStringList captures{QStringLiteral("stale")};
+    QCOMPARE(action.capture(line, &captures), CapturePattern::Result::NoMatch);
+    QVERIFY(captures.isEmpty());
+    // On a line it fits, the same pattern hands out its groups.
+    QCOMPARE(action.capture(QStringLiteral("aaa"), &captures), CapturePattern::Result::Match);
+    QCOMPARE(captures, (QStringList{QStringLiteral("aaa"), QStringLiteral("aaa")}));
 }
 
 QTEST_APPLESS_MAIN(TestMatching)
