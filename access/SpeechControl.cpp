@@ -5,6 +5,7 @@
 #include "speech/Announcer.h"
 #include "speech/SpeechVoice.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
@@ -59,6 +60,11 @@ bool SpeechControl::setAnnouncing(bool on)
 bool SpeechControl::isVoiceOn() const
 {
     return m_voice->isOpen();
+}
+
+bool SpeechControl::hasListener() const
+{
+    return m_assumeListener || QAccessible::isActive() || isVoiceOn();
 }
 
 bool SpeechControl::setVoice(bool on, QString *reason, bool *saved)

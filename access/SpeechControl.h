@@ -33,6 +33,13 @@ public:
     bool setAnnouncing(bool on);
 
     bool isVoiceOn() const;
+    // Whether anything would speak game text now: a screen reader (or another assistive
+    // technology) on the bus, or our own voice. Without either, cleaning and queueing every
+    // received line is work for nobody.
+    bool hasListener() const;
+    // For tests and benchmarks on a platform without an accessibility bridge: speak game text
+    // as if a screen reader listened.
+    void setAssumeListener(bool on) { m_assumeListener = on; }
     // Switches our own voice; false, with the reason in German, when it cannot speak. Whether
     // the choice was saved is told by *saved.
     bool setVoice(bool on, QString *reason, bool *saved = nullptr);
@@ -54,4 +61,5 @@ private:
     Announcer *m_lines;
     NotificationPoster *m_poster;
     SpeechVoice *m_voice;
+    bool m_assumeListener = false;
 };

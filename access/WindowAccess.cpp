@@ -45,8 +45,9 @@ WindowAccess::WindowAccess(const Widgets &widgets, GameSession *session, QTelnet
     // Speech of the game text: the session's received lines, each once, in order, as the
     // player's rules would have them spoken (an alert's line before other waiting text).
     connect(session, &GameSession::lineReceived, m_speech->announcer(),
-            [announcer = m_speech->announcer()](const QString &line, bool, SpeechKind kind) {
-                announcer->addLineAs(line, kind);
+            [speech = m_speech](const QString &line, bool, SpeechKind kind) {
+                if (speech->hasListener())
+                    speech->announcer()->addLineAs(line, kind);
             });
     // Our own messages (connected, disconnected, a log that cannot be written) are heard too.
     connect(widgets.statusBar, &QStatusBar::messageChanged, m_speech->announcer(),

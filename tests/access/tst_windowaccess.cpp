@@ -4,6 +4,7 @@
 // output.
 
 #include "access/OutputReview.h"
+#include "access/SpeechControl.h"
 #include "console/ConsoleText.h"
 #include "console/QReadingPane.h"
 #include "rules/RuleStore.h"
@@ -11,6 +12,7 @@
 #include "tests/common/ScratchFixture.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 
@@ -198,6 +200,10 @@ private slots:
         }
         m_window.reset();
         m_window = makeWindow(true);
+        // Game text is spoken only while something listens: here, as if a screen reader did.
+        auto *speech = m_window->findChild<SpeechControl *>(QStringLiteral("speechControl"));
+        QVERIFY(speech);
+        speech->setAssumeListener(true);
         QVERIFY(connectWindow(m_window.get(), *m_server));
         auto *announcer = m_window->findChild<Announcer *>(QStringLiteral("announcer"));
         QVERIFY(announcer);
@@ -215,6 +221,22 @@ private slots:
         QTRY_VERIFY(!said.isEmpty());
         QVERIFY2(said.first().first().toString().contains(QStringLiteral("Mira teilt Dir mit: Hinter Dir!")),
                  qPrintable(said.first().first().toString()));
+    }
+
+    // With nothing on the bus and our own voice off, received lines are not even queued.
+    void nothingQueuedWithoutAListener()
+    {
+        auto *speech = m_window->findChild<SpeechControl *>(QStringLiteral("speechControl"));
+        QVERIFY(speech);
+        QVERIFY(!QAccessible::isActive() && !speech->isVoiceOn() && !speech->hasListener());
+        auto *announcer = m_window->findChild<Announcer *>(QStringLiteral("announcer"));
+        QVERIFY(announcer);
+        QTRY_VERIFY(announcer->dueAt() < 0);
+        QSignalSpy said(announcer, &Announcer::announce);
+        m_server->send("Der Ork schlaegt Dich hart.\r\nEin Weg fuehrt nach Norden.\r\n");
+        QTRY_VERIFY(consoleText(m_window.get()).contains(QStringLiteral("Ein Weg fuehrt nach Norden.")));
+        QCOMPARE(announcer->dueAt(), qint64(-1));
+        QVERIFY(!said.wait(Announcer::GroupIntervalMs * 2));
     }
 };
 
