@@ -11,6 +11,7 @@
 //   tools/x11-run.sh -- env QT_QPA_PLATFORM=xcb bench_find     (the real window, painted)
 
 #include "bench/common/MudStream.h"
+#include "bench/common/ProcessMeter.h"
 #include "config/Config.h"
 #include "config/DefaultSettings.h"
 #include "console/QFindBar.h"
@@ -38,7 +39,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,13 +46,6 @@
 
 namespace
 {
-
-qint64 nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 void waitForEvents(int ms)
 {
@@ -73,7 +66,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            const qint64 handled = nowNs();
+            const qint64 handled = ProcessMeter::monotonicNs();
             std::lock_guard<std::mutex> guard(lock);
             const size_t i = keys.size();
             if (i < postedAt.size())
@@ -102,7 +95,7 @@ Outcome typeAndWait(QFindBar *bar, QReadingPane *pane, const QString &word)
     std::atomic<qint64> lastPosted{0};
     std::thread typist([&] {
         for (const QChar c : word) {
-            const qint64 t = nowNs();
+            const qint64 t = ProcessMeter::monotonicNs();
             {
                 std::lock_guard<std::mutex> guard(clock.lock);
                 clock.postedAt.push_back(t);
@@ -135,7 +128,7 @@ Outcome typeAndWait(QFindBar *bar, QReadingPane *pane, const QString &word)
             all = clock.keys.size() == size_t(word.size());
         }
         if (all && answered()) {
-            out.answerMs = (nowNs() - lastPosted) / 1e6;
+            out.answerMs = (ProcessMeter::monotonicNs() - lastPosted) / 1e6;
             out.found = !(status && status->text() == QLatin1String("nicht gefunden"));
             break;
         }

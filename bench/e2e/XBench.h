@@ -14,14 +14,19 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <X11/extensions/XTest.h>
 
 class XBench
 {
 public:
-    XBench(const char *name, int &argc, char **argv) : m_app(argc, argv), m_name(name) {}
+    XBench(const char *name, int &argc, char **argv)
+        : m_app(argc, argv), m_argc(argc), m_argv(argv), m_name(name)
+    {
+    }
 
     XBench(const XBench &) = delete;
     XBench &operator=(const XBench &) = delete;
@@ -31,6 +36,13 @@ public:
     {
         std::fprintf(stderr, "%s: %s\n", m_name, what);
         return 1;
+    }
+
+    // The whole number given as argument `index` of the command line, at least `least`;
+    // `fallback` where the command line ends before it.
+    int number(int index, int fallback, int least) const
+    {
+        return m_argc > index ? std::max(least, std::atoi(m_argv[index])) : fallback;
     }
 
     // The X display, and with `keys` its XTest extension for synthetic key presses. `how`
@@ -79,6 +91,9 @@ private:
     }
 
     QCoreApplication m_app;
+    // What the application object left of the command line (it takes Qt's own options out).
+    int &m_argc;
+    char **m_argv;
     const char *m_name;
     XWindowWatch m_watch;
     flood::Listener m_listener;

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "bench/e2e/Flood.h"
+#include "bench/e2e/FloodedClient.h"
 #include "bench/e2e/XBench.h"
 #include <X11/Xatom.h>
 
@@ -75,17 +76,18 @@ bool readLine(QProcess &p, QByteArray &line)
     return true;
 }
 
-// One client run: launch, connect, flood for `seconds` while typing "schau" + Return.
-bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QString &binary,
-             const QString &workDir, bool bridge, int seconds, TypedRun &out)
+// One client run: launch, attach the listener where the bridge is on, connect, flood for
+// `seconds` while typing "schau" + Return.
+bool runOnce(XBench &bench, bool bridge, int seconds, TypedRun &out)
 {
-    QProcess client, probe;
+    FloodedClient client(bench);
+    QProcess probe;
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (!bridge)
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-    const Window w = launchClient(client, binary, workDir, watch);
+    const bool shown = client.launch();
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-    if (!w)
+    if (!shown)
         return false;
     if (bridge) {
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -98,24 +100,13 @@ bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QS
             return false;
     }
 
-    const int fd = connectThroughWindow(d, listener);
-    if (fd < 0)
-        return false;
-    focusCommandLine(d);
-
-    bool typed;
-    {
-        Flooder flooder(fd, Flood::Lines);
-        typed = typeWhileFlooding(d, fd, flooder, seconds, out);
-    }
-    ::close(fd);
+    const bool typed = client.typeWhileFlooding(
+        seconds, [](int fd) { return Flooder(fd, Flood::Lines); }, out);
     if (bridge) {
         probe.write("{\"cmd\": \"quit\"}\n");
         if (!probe.waitForFinished(10000))
             probe.kill();
     }
-    client.terminate();
-    client.waitForFinished(10000);
     return typed;
 }
 
@@ -124,8 +115,8 @@ bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QS
 int main(int argc, char *argv[])
 {
     XBench bench("bench_e2e_access", argc, argv);
-    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+    const int seconds = bench.number(1, 8, 2);
+    const int rounds = bench.number(2, 2, 1);
     if (!bench.openDisplay(true, "run under tools/x11-run.sh --atspi"))
         return 1;
     Display *d = bench.display();
@@ -144,8 +135,7 @@ int main(int argc, char *argv[])
                 busProperty.show();
             else
                 busProperty.hide();
-            return runOnce(d, bench.watch(), bench.listener(), bench.binary(), bench.workDir(), bridge,
-                           seconds, r);
+            return runOnce(bench, bridge, seconds, r);
         },
         result);
     busProperty.show();

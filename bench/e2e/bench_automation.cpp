@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,8 +20,8 @@
 
 #include "bench/automation/ThousandTriggers.h"
 #include "bench/common/MudStream.h"
-#include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
+#include "bench/e2e/FloodedClient.h"
 #include "bench/e2e/XBench.h"
 #include "rules/RuleStore.h"
 
@@ -59,37 +58,15 @@ bool writeAutomation(const QString &dir, bool thousand)
     return script.open(QIODevice::WriteOnly) && script.write(lua) == lua.size();
 }
 
-bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QString &binary,
-             const QString &workDir, const std::string &game, int gameLines, int seconds, TypedRun &out)
-{
-    QProcess client;
-    if (!launchClient(client, binary, workDir, watch))
-        return false;
-    const int fd = connectThroughWindow(d, listener);
-    if (fd < 0)
-        return false;
-    focusCommandLine(d);
-    bool typed;
-    {
-        Flooder flooder(fd, game, gameLines);
-        typed = typeWhileFlooding(d, fd, flooder, seconds, out);
-    }
-    ::close(fd);
-    client.terminate();
-    client.waitForFinished(10000);
-    return typed;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     XBench bench("bench_e2e_automation", argc, argv);
-    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+    const int seconds = bench.number(1, 8, 2);
+    const int rounds = bench.number(2, 2, 1);
     if (!bench.openDisplay(true) || !bench.openServer())
         return 1;
-    Display *d = bench.display();
 
     const int gameLines = 4000;
     const QByteArray stream = MudStream::lines(gameLines);
@@ -101,9 +78,10 @@ int main(int argc, char *argv[])
     const int failed = compareAlternately(
         rounds, labels,
         [&](bool thousand, TypedRun &r) {
-            return writeAutomation(bench.binDir(), thousand) &&
-                   runOnce(d, bench.watch(), bench.listener(), bench.binary(), bench.workDir(), game,
-                           gameLines, seconds, r);
+            FloodedClient client(bench);
+            return writeAutomation(bench.binDir(), thousand) && client.launch() &&
+                   client.typeWhileFlooding(
+                       seconds, [&](int fd) { return Flooder(fd, game, gameLines); }, r);
         },
         result);
     if (failed >= 0)

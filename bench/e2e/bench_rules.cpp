@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -30,6 +29,7 @@
 
 #include "bench/common/MudStream.h"
 #include "bench/e2e/Flood.h"
+#include "bench/e2e/FloodedClient.h"
 #include "bench/e2e/XBench.h"
 #include "bench/rules/HundredRules.h"
 #include "rules/RuleStore.h"
@@ -75,39 +75,15 @@ bool writeRules(const QString &path, bool hundred, Stream stream)
     return extras.status() == QSettings::NoError;
 }
 
-// One client run: launch, connect, flood for `seconds` while typing "schau" + Return.
-bool runOnce(Display *d, XWindowWatch &watch, const Listener &listener, const QString &binary,
-             const QString &workDir, const std::string &game, int gameLines, int seconds, TypedRun &out)
-{
-    QProcess client;
-    if (!launchClient(client, binary, workDir, watch))
-        return false;
-    const int fd = connectThroughWindow(d, listener);
-    if (fd < 0)
-        return false;
-    focusCommandLine(d);
-
-    bool typed;
-    {
-        Flooder flooder = game.empty() ? Flooder(fd, Flood::Lines) : Flooder(fd, game, gameLines);
-        typed = typeWhileFlooding(d, fd, flooder, seconds, out);
-    }
-    ::close(fd);
-    client.terminate();
-    client.waitForFinished(10000);
-    return typed;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     XBench bench("bench_e2e_rules", argc, argv);
-    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+    const int seconds = bench.number(1, 8, 2);
+    const int rounds = bench.number(2, 2, 1);
     if (!bench.openDisplay(true) || !bench.openServer())
         return 1;
-    Display *d = bench.display();
     const QString rulesFile = bench.binDir() + QStringLiteral("/Kelvor.extras.kv");
 
     const char *const name = argc > 3 ? argv[3] : "lines";
@@ -146,9 +122,14 @@ int main(int argc, char *argv[])
     const int failed = compareAlternately(
         rounds, labels,
         [&](bool withRules, TypedRun &r) {
-            return writeRules(rulesFile, withRules, stream) &&
-                   runOnce(d, bench.watch(), bench.listener(), bench.binary(), bench.workDir(), game,
-                           gameLines, seconds, r);
+            FloodedClient client(bench);
+            return writeRules(rulesFile, withRules, stream) && client.launch() &&
+                   client.typeWhileFlooding(
+                       seconds,
+                       [&](int fd) {
+                           return game.empty() ? Flooder(fd, Flood::Lines) : Flooder(fd, game, gameLines);
+                       },
+                       r);
         },
         result);
     if (failed >= 0)

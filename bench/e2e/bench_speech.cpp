@@ -28,8 +28,8 @@
 #include <QThread>
 
 #include <cstdio>
-#include <ctime>
 
+#include "bench/common/ProcessMeter.h"
 #include "bench/e2e/XBench.h"
 
 using namespace flood;
@@ -45,9 +45,7 @@ const QString Tell = QStringLiteral("Mira teilt Dir mit: Hinter Dir steht ein Tr
 // Seconds on the monotonic clock the listener stamps its events with.
 double now()
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    return ProcessMeter::monotonicNs() / 1e9;
 }
 
 struct Sent {

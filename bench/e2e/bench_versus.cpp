@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/common/MudStream.h"
+#include "bench/common/ProcessMeter.h"
 #include "bench/e2e/Flood.h"
 #include "bench/e2e/XBench.h"
 
@@ -35,26 +36,6 @@ using namespace flood;
 
 namespace
 {
-
-// CPU time (user and system) of a process so far, in seconds; -1 once it is gone.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    // The command name in parentheses may hold blanks; the fields after it are counted.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-double rssMegabytes(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE) / 1048576.0;
-}
 
 // The children of a process (xterm runs tt++ as its child).
 std::vector<qint64> childrenOf(qint64 pid)
@@ -100,7 +81,7 @@ Result measure(int fd, const QByteArray &stream, int lines, const std::function<
         QThread::msleep(20);
         double cpu = 0;
         for (qint64 pid : pids())
-            cpu += std::max(0.0, cpuSeconds(pid));
+            cpu += std::max(0.0, ProcessMeter::cpuSeconds(pid));
         const qint64 now = clock.elapsed();
         if (cpu > lastCpu + 0.005) {
             lastCpu = cpu;
@@ -115,7 +96,7 @@ Result measure(int fd, const QByteArray &stream, int lines, const std::function<
     Result r;
     r.linesPerSecond = lines / (lastGrowth / 1000.0);
     for (qint64 pid : pids())
-        r.rss += rssMegabytes(pid);
+        r.rss += ProcessMeter::rssBytes(pid) / 1048576.0;
     return r;
 }
 

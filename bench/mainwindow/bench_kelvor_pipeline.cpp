@@ -62,7 +62,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -392,13 +391,6 @@ int runPlayer(qint64 bytes)
     return 0;
 }
 
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // The stand-in server for --keys: sends a greeting, one long line of the given kind and an
 // end marker line, and writes down when each command line ("k<number>") arrived. Prints
 // "CMD number nanoseconds" per command once the client has gone.
@@ -421,7 +413,7 @@ int runKeyServer(LineKind kind, qint64 bytes)
     };
     QObject::connect(s, &QTcpSocket::bytesWritten, s, pump);
     QObject::connect(s, &QTcpSocket::readyRead, s, [&] {
-        const qint64 now = monotonicNs();
+        const qint64 now = ProcessMeter::monotonicNs();
         received += s->readAll();
         int eol;
         while ((eol = received.indexOf('\n')) >= 0) {
@@ -485,7 +477,7 @@ int runKeyPlayer(LineKind kind, qint64 bytes)
     std::thread typist([&] {
         while (!done) {
             const int n = int(posted.size());
-            posted.push_back(monotonicNs());
+            posted.push_back(ProcessMeter::monotonicNs());
             const QString text = QStringLiteral("k%1").arg(n);
             for (const QChar c : text) {
                 const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_K;

@@ -19,6 +19,7 @@
 
 // Xlib (through these) defines Bool, which Qt's headers must come before.
 #include "bench/common/MudStream.h"
+#include "bench/common/ProcessMeter.h"
 #include "bench/e2e/ClientLaunch.h"
 #include "bench/e2e/Flood.h"
 
@@ -34,36 +35,6 @@ using namespace flood;
 namespace
 {
 
-qint64 nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// A field of /proc/<pid>/status in MB (VmRSS, RssAnon).
-double statusMegabytes(qint64 pid, const char *field)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // Waits until the client's CPU time has not grown for a while.
 void waitUntilIdle(qint64 pid)
 {
@@ -74,7 +45,7 @@ void waitUntilIdle(qint64 pid)
     total.start();
     while (quiet.elapsed() < 500 && total.elapsed() < 600000) {
         QThread::msleep(20);
-        const double cpu = cpuSeconds(pid);
+        const double cpu = ProcessMeter::cpuSeconds(pid);
         if (cpu > last + 0.005) {
             last = cpu;
             quiet.restart();
@@ -125,11 +96,11 @@ void stop(Client &c)
 
 void row(const char *what, qint64 lines, qint64 pid, double idleMb)
 {
-    const double rss = statusMegabytes(pid, "VmRSS:");
+    const double rss = ProcessMeter::statusMegabytes(pid, "VmRSS:");
     std::printf("  %-18s %9lld lines: %6.1f MB resident (%5.1f anonymous), %5.1f bytes per line over idle; "
                 "client CPU %.2f s so far\n",
-                what, static_cast<long long>(lines), rss, statusMegabytes(pid, "RssAnon:"),
-                (rss - idleMb) * 1048576.0 / double(lines), cpuSeconds(pid));
+                what, static_cast<long long>(lines), rss, ProcessMeter::statusMegabytes(pid, "RssAnon:"),
+                (rss - idleMb) * 1048576.0 / double(lines), ProcessMeter::cpuSeconds(pid));
     std::fflush(stdout);
 }
 
@@ -160,7 +131,7 @@ int main(int argc, char *argv[])
         if (!start(c, watch))
             return 1;
         waitUntilIdle(c.pid);
-        const double idle = statusMegabytes(c.pid, "VmRSS:");
+        const double idle = ProcessMeter::statusMegabytes(c.pid, "VmRSS:");
         std::printf("flood (reads of up to 1,500 bytes), baseline connected and idle: %.1f MB resident\n",
                     idle);
         qint64 sent = 0;
@@ -182,16 +153,16 @@ int main(int argc, char *argv[])
         if (!start(c, watch))
             return 1;
         waitUntilIdle(c.pid);
-        const double idle = statusMegabytes(c.pid, "VmRSS:");
+        const double idle = ProcessMeter::statusMegabytes(c.pid, "VmRSS:");
         std::printf(
             "one line per write at %d lines a second, baseline connected and idle: %.1f MB resident\n",
             pacedRate, idle);
         const QList<QByteArray> lines = block.split('\n');
-        const qint64 t0 = nowNs();
+        const qint64 t0 = ProcessMeter::monotonicNs();
         qint64 sent = 0;
         while (sent < pacedLines) {
             const QByteArray &line = lines.at(int(sent % (lines.size() - 1)));
-            while (nowNs() - t0 < sent * 1000000000 / pacedRate)
+            while (ProcessMeter::monotonicNs() - t0 < sent * 1000000000 / pacedRate)
                 QThread::usleep(50);
             if (!sendAll(c.fd, line.constData(), line.size()) || !sendAll(c.fd, "\n", 1))
                 return 1;

@@ -55,13 +55,6 @@
 namespace
 {
 
-qint64 nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 int usableCores()
 {
     cpu_set_t set;
@@ -108,7 +101,7 @@ public:
                 const ssize_t n = recv(client, buffer, sizeof buffer, 0);
                 if (n <= 0)
                     return;
-                const qint64 now = nowNs();
+                const qint64 now = ProcessMeter::monotonicNs();
                 received.append(buffer, int(n));
                 int eol;
                 while ((eol = received.indexOf('\n')) >= 0) {
@@ -147,9 +140,9 @@ public:
                 ok = writeAll(block);
                 continue;
             }
-            const qint64 start = nowNs();
+            const qint64 start = ProcessMeter::monotonicNs();
             for (int i = 0; i + 1 < single.size() && ok; ++i) {
-                while (nowNs() - start < qint64(i) * 1000000000 / paced)
+                while (ProcessMeter::monotonicNs() - start < qint64(i) * 1000000000 / paced)
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                 ok = writeAll(single[i] + '\n');
             }
@@ -211,7 +204,7 @@ public:
     int type()
     {
         const int n = int(m_posted.size());
-        m_posted.push_back(nowNs());
+        m_posted.push_back(ProcessMeter::monotonicNs());
         for (const QChar c : QStringLiteral("k%1").arg(n)) {
             const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_K;
             QCoreApplication::postEvent(m_field,
@@ -241,7 +234,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = nowNs();
+            const qint64 now = ProcessMeter::monotonicNs();
             if (m_last)
                 m_longest = std::max(m_longest, now - m_last);
             m_last = now;
