@@ -228,8 +228,7 @@ void TestAutomation::table()
 
     ScriptFolder folder;
     QVERIFY(folder.isValid());
-    if (!script.isEmpty())
-        QVERIFY(folder.write(QStringLiteral("test.lua"), script.toUtf8()));
+    QVERIFY(folder.writeTestScript(script));
     RecordingLink link;
     Automation automation(&link);
     automation.setTriggers(entries(triggers));

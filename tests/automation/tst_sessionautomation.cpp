@@ -153,8 +153,7 @@ void TestSessionAutomation::table()
 
     ScriptFolder folder;
     QVERIFY(folder.isValid());
-    if (!script.isEmpty())
-        QVERIFY(folder.write(QStringLiteral("test.lua"), script.toUtf8()));
+    QVERIFY(folder.writeTestScript(script));
     QSettings config(folder.outside(QStringLiteral("Kelvor.kv")), QSettings::IniFormat);
     Crypto::Crypto vault;
     WireLink wire;
