@@ -1,4 +1,5 @@
 #include "ansi/AnsiScanner.h"
+#include "tests/common/HeldTail.h"
 
 #include <QTest>
 
@@ -158,13 +159,7 @@ void TestAnsiScanner::everySplitGivesTheSameTokens()
 
 void TestAnsiScanner::heldTailBounded_data()
 {
-    QTest::addColumn<int>("tailLength");
-    QTest::addColumn<bool>("held");
-
-    QTest::newRow("short tail held") << 5 << true;
-    QTest::newRow("tail at the bound held") << int(AnsiScanner::MaxHeldTail) << true;
-    QTest::newRow("tail past the bound is text") << int(AnsiScanner::MaxHeldTail) + 1 << false;
-    QTest::newRow("huge tail is text") << 100000 << false;
+    HeldTail::addRows();
 }
 
 void TestAnsiScanner::heldTailBounded()
@@ -172,8 +167,7 @@ void TestAnsiScanner::heldTailBounded()
     QFETCH(int, tailLength);
     QFETCH(bool, held);
 
-    const QString tail =
-        QStringLiteral("ESC[") + QString(tailLength - 4, QLatin1Char('0')) + QStringLiteral("31");
+    const QString tail = visible(HeldTail::sequence(tailLength));
     AnsiScanner scanner;
     const QString tokens = scan(scanner, {QStringLiteral("a") + tail, QStringLiteral("mX")});
     if (held) {

@@ -28,6 +28,12 @@ public:
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
     }
 
+    // A table row's script as scripts/test.lua; an empty one writes nothing (and succeeds).
+    bool writeTestScript(const QString &script) const
+    {
+        return script.isEmpty() || write(QStringLiteral("test.lua"), script.toUtf8());
+    }
+
 private:
     ScratchDir scratch;
 };

@@ -5,6 +5,7 @@
 
 #include "automation/Automation.h"
 #include "automation/ScriptState.h"
+#include "tests/automation/EntryText.h"
 #include "tests/automation/RecordingLink.h"
 #include "tests/automation/ScriptFolder.h"
 
@@ -16,22 +17,16 @@
 namespace
 {
 
-// "{re,cs,off} pattern => commands": the flags are optional.
+// "{re,cs,off} pattern => commands": the flags are optional (EntryText).
 PatternAction entry(const QString &text)
 {
+    const EntryText parsed = EntryText::parse(text);
     PatternAction a;
-    QString rest = text;
-    if (rest.startsWith(QLatin1Char('{'))) {
-        const int close = rest.indexOf(QLatin1Char('}'));
-        const QStringList flags = rest.mid(1, close - 1).split(QLatin1Char(','));
-        a.regex = flags.contains(QStringLiteral("re"));
-        a.caseSensitive = flags.contains(QStringLiteral("cs"));
-        a.enabled = !flags.contains(QStringLiteral("off"));
-        rest = rest.mid(close + 1).trimmed();
-    }
-    const int arrow = rest.indexOf(QStringLiteral(" => "));
-    a.pattern = rest.left(arrow);
-    a.commands = rest.mid(arrow + 4);
+    a.regex = parsed.has("re");
+    a.caseSensitive = parsed.has("cs");
+    a.enabled = !parsed.has("off");
+    a.pattern = parsed.pattern;
+    a.commands = parsed.commands;
     return a;
 }
 
@@ -233,8 +228,7 @@ void TestAutomation::table()
 
     ScriptFolder folder;
     QVERIFY(folder.isValid());
-    if (!script.isEmpty())
-        QVERIFY(folder.write(QStringLiteral("test.lua"), script.toUtf8()));
+    QVERIFY(folder.writeTestScript(script));
     RecordingLink link;
     Automation automation(&link);
     automation.setTriggers(entries(triggers));

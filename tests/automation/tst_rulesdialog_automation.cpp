@@ -23,6 +23,8 @@
 #include <QtTest>
 
 #include "dialogs/DryRunPage.h"
+#include "tests/common/ActiveWindow.h"
+#include "tests/common/TypeText.h"
 
 namespace
 {
@@ -50,13 +52,6 @@ QVector<TimerAction> storedTimers()
     return AutomationStore(s.get()).loadTimers();
 }
 
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
-                            Qt::NoModifier);
-}
-
 void alt(char letter)
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(QChar(QLatin1Char(letter)).toUpper().unicode()),
@@ -74,9 +69,7 @@ class TestRulesDialogAutomation : public QObject
     void open()
     {
         dialog = std::make_unique<Rules>();
-        dialog->show();
-        QApplication::setActiveWindow(dialog.get());
-        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QVERIFY(showActive(*dialog));
     }
     void page(const char *name)
     {

@@ -10,6 +10,7 @@
 #include "session/AutomationLink.h"
 #include "session/GameSession.h"
 #include "session/SessionLink.h"
+#include "tests/automation/EntryText.h"
 #include "tests/automation/ScriptFolder.h"
 
 #include <QSettings>
@@ -46,21 +47,15 @@ private:
     GameSession &m_session;
 };
 
-// "pattern => commands" with optional flags in front: "{gag}", "{re}".
+// "pattern => commands" with optional flags in front: "{gag}", "{re}" (EntryText).
 Rule rule(const QString &text)
 {
+    const EntryText parsed = EntryText::parse(text);
     Rule r;
-    QString rest = text;
-    if (rest.startsWith(QLatin1Char('{'))) {
-        const int close = rest.indexOf(QLatin1Char('}'));
-        const QStringList flags = rest.mid(1, close - 1).split(QLatin1Char(','));
-        r.gag = flags.contains(QStringLiteral("gag"));
-        r.regex = flags.contains(QStringLiteral("re"));
-        rest = rest.mid(close + 1).trimmed();
-    }
-    const int arrow = rest.indexOf(QStringLiteral(" => "));
-    r.pattern = arrow < 0 ? rest : rest.left(arrow);
-    r.commands = arrow < 0 ? QString() : rest.mid(arrow + 4);
+    r.gag = parsed.has("gag");
+    r.regex = parsed.has("re");
+    r.pattern = parsed.pattern;
+    r.commands = parsed.commands;
     return r;
 }
 
@@ -158,8 +153,7 @@ void TestSessionAutomation::table()
 
     ScriptFolder folder;
     QVERIFY(folder.isValid());
-    if (!script.isEmpty())
-        QVERIFY(folder.write(QStringLiteral("test.lua"), script.toUtf8()));
+    QVERIFY(folder.writeTestScript(script));
     QSettings config(folder.outside(QStringLiteral("Kelvor.kv")), QSettings::IniFormat);
     Crypto::Crypto vault;
     WireLink wire;

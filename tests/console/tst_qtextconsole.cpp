@@ -5,6 +5,7 @@
 #include "console/QTextConsole.h"
 #include "scrollback/ScrollbackStore.h"
 #include "tests/common/ConsoleView.h"
+#include "tests/common/HeldTail.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -522,13 +523,7 @@ void TestQTextConsole::resetAnsiStream()
 
 void TestQTextConsole::heldTailBound_data()
 {
-    QTest::addColumn<int>("tailLength");
-    QTest::addColumn<bool>("held");
-
-    QTest::newRow("short tail held") << 5 << true;
-    QTest::newRow("tail at the bound held") << int(AnsiScanner::MaxHeldTail) << true;
-    QTest::newRow("tail past the bound shown") << int(AnsiScanner::MaxHeldTail) + 1 << false;
-    QTest::newRow("huge tail shown") << 100000 << false;
+    HeldTail::addRows();
 }
 
 void TestQTextConsole::heldTailBound()
@@ -536,9 +531,8 @@ void TestQTextConsole::heldTailBound()
     QFETCH(int, tailLength);
     QFETCH(bool, held);
 
-    // ESC [ 000...031 with exactly tailLength characters; completed by "mX".
-    const QString tail =
-        QStringLiteral("\x1b[") + QString(tailLength - 4, QLatin1Char('0')) + QStringLiteral("31");
+    // Completed by "mX".
+    const QString tail = HeldTail::sequence(tailLength);
     QCOMPARE(tail.size(), tailLength);
 
     QTextConsole console;

@@ -8,6 +8,7 @@
 #include "console/QTextConsole.h"
 #include "scrollback/ScrollbackStore.h"
 #include "tests/common/ConsoleView.h"
+#include "tests/scrollback/DragonLines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -547,22 +548,13 @@ void TestReadingPane::contextMenuCopies()
 
 void TestReadingPane::find_data()
 {
-    // The output holds "Drache" on lines 10, 500 and 900 (in different case) and nowhere
-    // else; each step is a direction, whether it steps past the current match, and the
-    // line of the expected match (-1: not found, -2: no further match, the current one stays).
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<QList<int>>("lines");
-    QTest::newRow("the newest first, then older")
-        << QStringLiteral("drache") << QStringLiteral("o o o") << QList<int>{900, 500, 10};
+    // The output holds the dragons of DragonLines (2000 lines); each step is a direction,
+    // whether it steps past the current match, and the line of the expected match.
+    DragonLines::addSharedRows();
     QTest::newRow("past the oldest: no further match")
         << QStringLiteral("DRACHE") << QStringLiteral("o o o o o") << QList<int>{900, 500, 10, -2, -2};
-    QTest::newRow("past the newest: no further match")
-        << QStringLiteral("drache") << QStringLiteral("o n o n n") << QList<int>{900, -2, 500, 900, -2};
     QTest::newRow("newer goes back") << QStringLiteral("Drache") << QStringLiteral("o o o n n")
                                      << QList<int>{900, 500, 10, 500, 900};
-    QTest::newRow("typing on keeps the current match")
-        << QStringLiteral("drach") << QStringLiteral("o o t") << QList<int>{900, 500, 500};
     QTest::newRow("not there") << QStringLiteral("Einhorn") << QStringLiteral("t o") << QList<int>{-1, -1};
     QTest::newRow("only once") << QStringLiteral("zeile 1234") << QStringLiteral("o o n")
                                << QList<int>{1234, -2, -2};
@@ -574,16 +566,8 @@ void TestReadingPane::find()
     QFETCH(QString, steps);
     QFETCH(QList<int>, lines);
     Area a;
-    for (int i = 0; i < 2000; ++i) {
-        if (i == 10)
-            a.add(1, QStringLiteral(" ein drache"));
-        else if (i == 500)
-            a.add(1, QStringLiteral(" \x1b[31mDRACHE\x1b[0m!"));
-        else if (i == 900)
-            a.add(1, QStringLiteral(" Drachenei"));
-        else
-            a.add(1);
-    }
+    for (int i = 0; i < 2000; ++i)
+        a.add(1, DragonLines::extra(i));
 
     QSignalSpy done(a.pane, &QReadingPane::findDone);
     const QStringList list = steps.split(QLatin1Char(' '));

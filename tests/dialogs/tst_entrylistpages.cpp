@@ -10,6 +10,7 @@
 #include "dialogs/TimerPage.h"
 #include "tests/common/Child.h"
 #include "tests/common/ScratchFixture.h"
+#include "tests/common/TypeText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,13 +85,6 @@ Names namesOf(Kind kind)
                 "leAliasPattern", "cbAliasEnabled", "lblAliasProblem"};
     return {"lstTimers",       "btnAddTimer",    "btnDeleteTimer",
             "leTimerCommands", "cbTimerEnabled", "lblTimerProblem"};
-}
-
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
-                            Qt::NoModifier);
 }
 
 } // namespace

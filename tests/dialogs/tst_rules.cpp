@@ -5,8 +5,10 @@
 #include "config/Extras.h"
 #include "dialogs/Rules.h"
 #include "rules/RuleStore.h"
+#include "tests/common/ActiveWindow.h"
 #include "tests/common/Child.h"
 #include "tests/common/ConfigFile.h"
+#include "tests/common/TypeText.h"
 #include "theme/Themes.h"
 
 #include <QCheckBox>
@@ -54,14 +56,6 @@ QStringList patterns(const QVector<Rule> &rules)
     return out;
 }
 
-// Types text one character at a time as key presses carrying it (also beyond ASCII).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
-                            Qt::NoModifier);
-}
-
 } // namespace
 
 class TestRules : public QObject
@@ -73,9 +67,7 @@ class TestRules : public QObject
     void open()
     {
         dialog = std::make_unique<Rules>();
-        dialog->show();
-        QApplication::setActiveWindow(dialog.get());
-        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QVERIFY(showActive(*dialog));
     }
 
     QListWidget *list() { return child<QListWidget>(*dialog, "lstRules"); }

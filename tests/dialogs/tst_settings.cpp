@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "tests/common/Child.h"
+#include "tests/common/TypeText.h"
 
 namespace
 {
@@ -29,15 +30,6 @@ QString decrypt(const QString &stored)
 {
     Crypto::Crypto vault;
     return vault.DecryptBase64(stored);
-}
-
-// Types text one character at a time as key presses carrying that text; unlike
-// QTest::keyClicks this also works for characters outside ASCII.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
-                            Qt::NoModifier);
 }
 
 // Empties a field the way a player does: select everything, then delete it.

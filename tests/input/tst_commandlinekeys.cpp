@@ -5,6 +5,7 @@
 #include "completion/WordMemory.h"
 #include "input/CommandLineKeys.h"
 #include "input/QCmdWidget.h"
+#include "tests/input/CmdLineWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,31 +15,20 @@
 namespace
 {
 
-// Stands in for the main window: the command line, a field after it in the focus chain, and
-// a record of the commands and the keypad keys the line hands on.
-class Window : public QWidget
+// The command line with a field after it in the focus chain, and the completion keys on it.
+class Window : public CmdLineWindow
 {
 public:
     Window()
     {
-        cmd = new QCmdWidget(this);
-        cmd->setEditable(true); // as the form does, after construction
-        cmd->setGeometry(0, 0, 300, 30);
         next = new QLineEdit(this);
         next->setGeometry(0, 30, 300, 30);
         keys = new CommandLineKeys(cmd, &words);
-        QObject::connect(cmd, &QCmdWidget::command, cmd, [this](const QString &c) { commands.append(c); });
-        QObject::connect(cmd, &QCmdWidget::numPadKeyEvent, cmd,
-                         [this](QKeyEvent *event) { numPad.append(event->key()); });
-        resize(300, 60);
     }
 
     WordMemory words;
-    QCmdWidget *cmd;
     QLineEdit *next;
     CommandLineKeys *keys;
-    QStringList commands;
-    QList<int> numPad;
 };
 
 QString s(const char *utf8)
@@ -84,11 +74,7 @@ private:
 void TestCommandLineKeys::init()
 {
     window = new Window;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QApplication::setActiveWindow(window);
-    window->cmd->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->cmd));
+    QVERIFY(window->showWithLineFocused());
 }
 
 void TestCommandLineKeys::cleanup()
@@ -297,7 +283,7 @@ void TestCommandLineKeys::keypadStaysWithWalking()
     QTest::keyClick(window->cmd, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(window->cmd, Qt::Key_Up, Qt::KeypadModifier);
     QTest::keyClick(window->cmd, Qt::Key_8, Qt::KeypadModifier);
-    QCOMPARE(window->numPad, (QList<int>{Qt::Key_Enter, Qt::Key_Up, Qt::Key_8}));
+    QCOMPARE(window->numPadKeys(), (QList<int>{Qt::Key_Enter, Qt::Key_Up, Qt::Key_8}));
     QCOMPARE(window->commands, QStringList{s("norden")});
     QCOMPARE(field(), QString());
 }

@@ -1,4 +1,5 @@
 #include "input/QCmdWidget.h"
+#include "tests/input/CmdLineWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,28 +12,11 @@
 namespace
 {
 
-// Stands in for the main window: records every key its children leave to it, and every
-// keypad key handed over by the command line.
-class Window : public QWidget
+// Also records every key the command line leaves to the window.
+class Window : public CmdLineWindow
 {
 public:
-    Window()
-    {
-        cmd = new QCmdWidget(this);
-        // The form makes the combo box editable after construction; do the same.
-        cmd->setEditable(true);
-        cmd->setGeometry(0, 0, 300, 30);
-        QObject::connect(cmd, &QCmdWidget::numPadKeyEvent, cmd, [this](QKeyEvent *event) {
-            numPad.append(qMakePair(event->key(), int(event->modifiers())));
-        });
-        QObject::connect(cmd, &QCmdWidget::command, cmd, [this](const QString &c) { commands.append(c); });
-        resize(300, 60);
-    }
-
-    QCmdWidget *cmd;
     QList<int> keys;
-    QList<QPair<int, int>> numPad;
-    QStringList commands;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -88,13 +72,7 @@ private:
 void TestQCmdWidget::init()
 {
     window = new Window;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QApplication::setActiveWindow(window);
-    window->cmd->setFocus();
-    // Keys reach the combo box itself (its line edit hands focus to it), which is where
-    // the keypad filter sits.
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->cmd));
+    QVERIFY(window->showWithLineFocused());
 }
 
 void TestQCmdWidget::cleanup()

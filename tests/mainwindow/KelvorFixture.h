@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -158,6 +159,15 @@ inline bool connectWindow(Kelvor *w, GameServer &server)
         10000);
 }
 
+// Makes a shown window with its session log switched on and connects it to the server. The
+// caller declares the window before the server, so that the connection ends first.
+inline bool connectLoggedWindow(std::unique_ptr<Kelvor> &w, GameServer &server)
+{
+    w = makeWindow(true);
+    child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+    return connectWindow(w.get(), server);
+}
+
 // Types a marker line and waits until the server has it: everything sent before it has
 // arrived too, so "nothing else was sent" is checked without waiting blindly. Returns what
 // came before the marker and empties the server's record for the next check.
@@ -173,6 +183,24 @@ inline QByteArray receivedUpToMarker(Kelvor *w, GameServer &server)
     r.chop(6);
     server.received.clear();
     return r;
+}
+
+// Reads the one session log in logs/ of the working directory (each test has its own) into
+// *bytes. False, with a warning saying why, where there is not exactly one or it cannot be read.
+inline bool readSessionLog(QByteArray *bytes)
+{
+    const QStringList logs = QDir(QStringLiteral("logs")).entryList({QStringLiteral("*.log")}, QDir::Files);
+    if (logs.size() != 1) {
+        qWarning("%d session logs in logs/ instead of one", int(logs.size()));
+        return false;
+    }
+    QFile log(QStringLiteral("logs/") + logs.first());
+    if (!log.open(QIODevice::ReadOnly)) {
+        qWarning("cannot read %s", qPrintable(log.fileName()));
+        return false;
+    }
+    *bytes = log.readAll();
+    return true;
 }
 
 } // namespace fixture

@@ -54,22 +54,17 @@ private slots:
     {
         store(QStringLiteral("1"), QStringLiteral("Jörg"), QStringLiteral("Süß geheim"));
         QVERIFY(QDir().mkpath(QStringLiteral("logs")));
-        auto w = makeWindow(true);
-        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        std::unique_ptr<Kelvor> w;
         GameServer server;
-        QVERIFY(connectWindow(w.get(), server));
+        QVERIFY(connectLoggedWindow(w, server));
         QVERIFY(sendChunks(w.get(), server,
                            {"Willkommen!\r\nWie heisst Du (Name/neuer Spieler) ?\r\n", "Password: "}));
         QCOMPARE(receivedUpToMarker(w.get(), server),
                  QByteArray("J\xC3\xB6rg\r\nS\xC3\xBC\xC3\x9F geheim\r\n"));
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
         QVERIFY(!child<QComboBox>(w.get(), "cbCmd")->lineEdit()->text().contains(QStringLiteral("geheim")));
-        const QStringList logs =
-            QDir(QStringLiteral("logs")).entryList({QStringLiteral("*.log")}, QDir::Files);
-        QCOMPARE(logs.size(), 1);
-        QFile log(QStringLiteral("logs/") + logs.first());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray logged = log.readAll();
+        QByteArray logged;
+        QVERIFY(readSessionLog(&logged));
         QVERIFY(logged.contains("(Name/neuer Spieler) ?\nJ\xC3\xB6rg\nPassword: "));
         QVERIFY(!logged.contains("geheim"));
     }

@@ -270,10 +270,9 @@ private slots:
     // goes out but stays out of the history and the log.
     void serverEchoKeepsTypedLinesSecret()
     {
-        auto w = makeWindow(true);
-        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        std::unique_ptr<Kelvor> w;
         GameServer server;
-        QVERIFY(connectWindow(w.get(), server));
+        QVERIFY(connectLoggedWindow(w, server));
         QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
         QLineEdit *line = cmd->lineEdit();
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
@@ -294,12 +293,8 @@ private slots:
         QTRY_VERIFY(server.received.endsWith("schau\r\n"));
         QCOMPARE(cmd->count(), 1);
 
-        QDir logs(scratch.filePath(QStringLiteral("logs")));
-        const QStringList files = logs.entryList(QStringList{QStringLiteral("*.log")}, QDir::Files);
-        QCOMPARE(files.size(), 1);
-        QFile log(logs.filePath(files.first()));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray logged = log.readAll();
+        QByteArray logged;
+        QVERIFY(readSessionLog(&logged));
         QVERIFY(logged.contains("schau\n"));
         QVERIFY(!logged.contains("geheim"));
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
@@ -329,10 +324,9 @@ private slots:
             QSettings extras(Extras::filePath(), QSettings::IniFormat);
             extras.setValue(QStringLiteral("Anzeige/echo"), QStringLiteral("1"));
         }
-        auto w = makeWindow(true);
-        child<QCheckBox>(w.get(), "cbLog")->setChecked(true);
+        std::unique_ptr<Kelvor> w;
         GameServer server;
-        QVERIFY(connectWindow(w.get(), server));
+        QVERIFY(connectLoggedWindow(w, server));
         QComboBox *cmd = child<QComboBox>(w.get(), "cbCmd");
         QLineEdit *line = cmd->lineEdit();
         cmd->setFocus();
@@ -356,12 +350,9 @@ private slots:
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
         QCOMPARE(cmd->count(), 0);
         QVERIFY(!consoleText(w.get()).contains(QStringLiteral("geheim")));
-        QDir logs(scratch.filePath(QStringLiteral("logs")));
-        const QStringList files = logs.entryList(QStringList{QStringLiteral("*.log")}, QDir::Files);
-        QCOMPARE(files.size(), 1);
-        QFile log(logs.filePath(files.first()));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(!log.readAll().contains("geheim"));
+        QByteArray logged;
+        QVERIFY(readSessionLog(&logged));
+        QVERIFY(!logged.contains("geheim"));
 
         // Logged in by hand: the box ticked now, chat with both prompts sends nothing.
         child<QCheckBox>(w.get(), "cbAutologin")->setChecked(true);

@@ -163,10 +163,8 @@ private slots:
         pane(w.get())->backToLiveEnd();
 
         // The log has the stream as it came, without times.
-        const QStringList logs =
-            QDir(QStringLiteral("logs")).entryList({QStringLiteral("*.log")}, QDir::Files);
-        QCOMPARE(logs.size(), 1);
-        const QByteArray logged = fileBytes(QStringLiteral("logs/") + logs.first());
+        QByteArray logged;
+        QVERIFY(readSessionLog(&logged));
         QVERIFY(logged.contains("\x1b[31mEin Ork\x1b[0m kommt.\nEr schaut Dich an.\n"));
         QVERIFY(!logged.contains(ScrollbackText::timeOf(store(w.get())->line(from).time).toUtf8()));
 

@@ -232,12 +232,8 @@ private slots:
         QTest::keyClicks(cmd, QStringLiteral("ende"));
         QTest::keyClick(cmd, Qt::Key_Return);
         QTRY_COMPARE(server.received, QByteArray("ende\r\n"));
-        const QStringList logs =
-            QDir(QStringLiteral("logs")).entryList({QStringLiteral("*.log")}, QDir::Files);
-        QCOMPARE(logs.size(), 1);
-        QFile log(QStringLiteral("logs/") + logs.first());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray logged = log.readAll();
+        QByteArray logged;
+        QVERIFY(readSessionLog(&logged));
         QVERIFY2(!logged.contains("schau"), logged.constData());
         QVERIFY(logged.contains("ende\n"));
     }

@@ -1,6 +1,7 @@
 #include "scrollback/ScrollbackFind.h"
 #include "scrollback/ScrollbackStore.h"
 #include "scrollback/ScrollbackWriter.h"
+#include "tests/scrollback/DragonLines.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -8,23 +9,29 @@
 namespace
 {
 
-// Lines 0..2999; "Drache" (any case) on lines 10, 500 and 900 and nowhere else.
+// Lines 0..2999 ("Zeile N"), with the dragons of DragonLines.
 void fill(ScrollbackStore &store)
 {
     ScrollbackWriter writer(&store);
     QString text;
-    for (int i = 0; i < 3000; ++i) {
-        text += QStringLiteral("Zeile %1").arg(i);
-        if (i == 10)
-            text += QStringLiteral(" ein drache");
-        else if (i == 500)
-            text += QStringLiteral(" \x1b[31mDRACHE\x1b[0m!");
-        else if (i == 900)
-            text += QStringLiteral(" Drachenei");
-        text += QLatin1Char('\n');
-    }
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("Zeile %1").arg(i) + DragonLines::extra(i) + QLatin1Char('\n');
     writer.writeStream(text);
 }
+
+// A filled store and a search over it that answers in turns of `turnLimit` lines through the
+// event loop, as in the window, with a spy on its answers.
+struct Search {
+    explicit Search(int turnLimit) : find(&store), done(&find, &ScrollbackFind::finished)
+    {
+        fill(store);
+        find.setTurnLimit(turnLimit);
+    }
+
+    ScrollbackStore store;
+    ScrollbackFind find;
+    QSignalSpy done;
+};
 
 } // namespace
 
@@ -43,19 +50,9 @@ private slots:
 
 void TestScrollbackFind::steps_data()
 {
-    // Each step is a direction (o older, n newer, t typing on) and the line of the expected
-    // match (-1: not found, -2: no further match, the current one stays).
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<QList<int>>("lines");
-    QTest::newRow("the newest first, then older")
-        << QStringLiteral("drache") << QStringLiteral("o o o") << QList<int>{900, 500, 10};
+    DragonLines::addSharedRows();
     QTest::newRow("past the oldest: no further match")
         << QStringLiteral("DRACHE") << QStringLiteral("o o o o") << QList<int>{900, 500, 10, -2};
-    QTest::newRow("past the newest: no further match")
-        << QStringLiteral("drache") << QStringLiteral("o n o n n") << QList<int>{900, -2, 500, 900, -2};
-    QTest::newRow("typing on keeps the current match")
-        << QStringLiteral("drach") << QStringLiteral("o o t") << QList<int>{900, 500, 500};
     QTest::newRow("typing on without an older match falls back to the newest")
         << QStringLiteral("drache") << QStringLiteral("o o o t") << QList<int>{900, 500, 10, 10};
     QTest::newRow("not there") << QStringLiteral("Einhorn") << QStringLiteral("t o n")
@@ -67,12 +64,9 @@ void TestScrollbackFind::steps()
     QFETCH(QString, text);
     QFETCH(QString, steps);
     QFETCH(QList<int>, lines);
-    ScrollbackStore store;
-    fill(store);
-    ScrollbackFind find(&store);
-    // Small turns: the answer comes through the event loop, as in the window.
-    find.setTurnLimit(500);
-    QSignalSpy done(&find, &ScrollbackFind::finished);
+    Search search(500);
+    ScrollbackFind &find = search.find;
+    QSignalSpy &done = search.done;
     const QStringList list = steps.split(QLatin1Char(' '));
     int current = -1;
     for (int i = 0; i < list.size(); ++i) {
@@ -110,11 +104,9 @@ void TestScrollbackFind::steps()
 
 void TestScrollbackFind::newSearchDropsTheRunningOne()
 {
-    ScrollbackStore store;
-    fill(store);
-    ScrollbackFind find(&store);
-    find.setTurnLimit(100);
-    QSignalSpy done(&find, &ScrollbackFind::finished);
+    Search search(100);
+    ScrollbackFind &find = search.find;
+    QSignalSpy &done = search.done;
     find.find(QStringLiteral("ein drache"), ScrollbackFind::Direction::Older, false);
     QVERIFY(find.isRunning());
     QVERIFY(done.isEmpty());
@@ -144,16 +136,14 @@ void TestScrollbackFind::linesDroppedWhileRunning()
 {
     QFETCH(int, keep);
     QFETCH(int, expected);
-    ScrollbackStore store;
-    fill(store);
-    ScrollbackFind find(&store);
-    find.setTurnLimit(200);
-    QSignalSpy done(&find, &ScrollbackFind::finished);
+    Search search(200);
+    ScrollbackFind &find = search.find;
+    QSignalSpy &done = search.done;
     find.find(QStringLiteral("ein drache"), ScrollbackFind::Direction::Older, false);
     QVERIFY(done.isEmpty());
     // While it runs, the oldest lines go and new ones arrive.
-    store.setMaxLines(keep);
-    ScrollbackWriter writer(&store);
+    search.store.setMaxLines(keep);
+    ScrollbackWriter writer(&search.store);
     writer.writeStream(QStringLiteral("neu\nneu\n"));
     QTRY_COMPARE(done.count(), 1);
     if (expected < 0) {

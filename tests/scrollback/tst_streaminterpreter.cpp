@@ -1,5 +1,6 @@
 #include "scrollback/LineBuilder.h"
 #include "scrollback/StreamInterpreter.h"
+#include "tests/common/HeldTail.h"
 #include "tests/scrollback/Describe.h"
 
 #include <QTest>
@@ -208,13 +209,7 @@ void TestStreamInterpreter::codesInEveryCut()
 
 void TestStreamInterpreter::heldTailBound_data()
 {
-    QTest::addColumn<int>("tailLength");
-    QTest::addColumn<bool>("held");
-
-    QTest::newRow("short tail held") << 5 << true;
-    QTest::newRow("tail at the bound held") << int(AnsiScanner::MaxHeldTail) << true;
-    QTest::newRow("tail past the bound shown") << int(AnsiScanner::MaxHeldTail) + 1 << false;
-    QTest::newRow("huge tail shown") << 100000 << false;
+    HeldTail::addRows();
 }
 
 void TestStreamInterpreter::heldTailBound()
@@ -222,9 +217,8 @@ void TestStreamInterpreter::heldTailBound()
     QFETCH(int, tailLength);
     QFETCH(bool, held);
 
-    // ESC [ 000...031 with exactly tailLength characters; completed by "mX".
-    const QString tail =
-        QStringLiteral("\x1b[") + QString(tailLength - 4, QLatin1Char('0')) + QStringLiteral("31");
+    // Completed by "mX".
+    const QString tail = HeldTail::sequence(tailLength);
     Run run;
     run.feed(QStringLiteral("a") + tail);
     if (held) {

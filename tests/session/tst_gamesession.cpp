@@ -161,6 +161,15 @@ private:
     int m_column = 0;
 };
 
+// A rule that hides every line with `pattern` in it.
+Rule gagRule(const QString &pattern)
+{
+    Rule rule;
+    rule.pattern = pattern;
+    rule.gag = true;
+    return rule;
+}
+
 } // namespace
 
 class TestGameSession : public QObject
@@ -245,6 +254,16 @@ class TestGameSession : public QObject
 
     // What reaches the console, in order (Shown).
     void record(QStringList *seen) { m_shown.reset(new Shown(session.get(), seen)); }
+
+    // Plays the script and says what reached the console, the events joined by "|".
+    QString played(const Script &script)
+    {
+        QStringList seen;
+        record(&seen);
+        play(script);
+        m_shown.reset(); // it must not write to `seen` once that is gone
+        return seen.join(QLatin1Char('|'));
+    }
 
     QString onlyLog() const
     {
@@ -909,19 +928,13 @@ private slots:
             ork.foreground = 1;
             session->setRules({ork});
         }
-        QStringList seen;
-        record(&seen);
-        play(script);
-        QCOMPARE(seen.join(QLatin1Char('|')), events);
+        QCOMPARE(played(script), events);
     }
 
     // Rules taken away while lines wait to be judged: they are shown at once, in order.
     void rulesTakenAwayShowWhatWaits()
     {
-        Rule gag;
-        gag.pattern = QStringLiteral("Spam");
-        gag.gag = true;
-        session->setRules({gag});
+        session->setRules({gagRule(QStringLiteral("Spam"))});
         QStringList events, texts;
         Shown shown(session.get(), &events, &texts);
         OutputQueue::setJudgeBudget(0);
@@ -982,20 +995,14 @@ private slots:
             session->setRules({r});
         }
         session->setEchoCommands(true);
-        QStringList seen;
-        record(&seen);
-        play(script);
-        QCOMPARE(seen.join(QLatin1Char('|')), events);
+        QCOMPARE(played(script), events);
     }
 
     // Lines the rules cannot judge within the turn's time wait for the next turn, in order;
     // a typed command goes out at once, and what we show of it comes after them.
     void judgingWaitsForTheNextTurn()
     {
-        Rule gag;
-        gag.pattern = QStringLiteral("Spam");
-        gag.gag = true;
-        session->setRules({gag});
+        session->setRules({gagRule(QStringLiteral("Spam"))});
         session->setEchoCommands(true);
         QStringList seen;
         record(&seen);
@@ -1059,9 +1066,7 @@ private slots:
     // shown come in order with their kinds, and a line past the judging bound stays one line.
     void scrollbackTakesTheLines()
     {
-        Rule gag;
-        gag.pattern = QStringLiteral("Spam");
-        gag.gag = true;
+        const Rule gag = gagRule(QStringLiteral("Spam"));
         Rule ork;
         ork.pattern = QStringLiteral("Ork");
         ork.foreground = 9;

@@ -67,6 +67,25 @@ QString preOf(const QByteArray &page)
     return text.mid(start, text.indexOf(QLatin1String("</pre>")) - start);
 }
 
+// A row of text_data(): with or without times, the stretch, and the saved text expected.
+struct TextRow {
+    bool times;
+    ScrollbackText::Place from;
+    ScrollbackText::Place to;
+    QByteArray expected;
+
+    static TextRow fetch()
+    {
+        QFETCH(bool, times);
+        QFETCH(qint64, fromLine);
+        QFETCH(int, fromColumn);
+        QFETCH(qint64, toLine);
+        QFETCH(int, toColumn);
+        QFETCH(QByteArray, expected);
+        return {times, {fromLine, fromColumn}, {toLine, toColumn}, expected};
+    }
+};
+
 } // namespace
 
 class TestTranscriptWriter : public QObject
@@ -110,17 +129,11 @@ void TestTranscriptWriter::text_data()
 
 void TestTranscriptWriter::text()
 {
-    QFETCH(bool, times);
-    QFETCH(qint64, fromLine);
-    QFETCH(int, fromColumn);
-    QFETCH(qint64, toLine);
-    QFETCH(int, toColumn);
-    QFETCH(QByteArray, expected);
-
+    const TextRow row = TextRow::fetch();
     ScrollbackStore store;
     fill(store);
-    const TranscriptWriter writer(TranscriptWriter::Format::Text, times);
-    QCOMPARE(written(writer, store, {fromLine, fromColumn}, {toLine, toColumn}), expected);
+    const TranscriptWriter writer(TranscriptWriter::Format::Text, row.times);
+    QCOMPARE(written(writer, store, row.from, row.to), row.expected);
 }
 
 void TestTranscriptWriter::html_data()
@@ -224,23 +237,16 @@ void TestTranscriptWriter::copyWithTimesMatchesTheSavedText_data()
 
 void TestTranscriptWriter::copyWithTimesMatchesTheSavedText()
 {
-    QFETCH(bool, times);
-    QFETCH(qint64, fromLine);
-    QFETCH(int, fromColumn);
-    QFETCH(qint64, toLine);
-    QFETCH(int, toColumn);
-    QFETCH(QByteArray, expected);
-
+    const TextRow row = TextRow::fetch();
     ScrollbackStore store;
     fill(store);
-    QByteArray copied =
-        ScrollbackText::between(store, {fromLine, fromColumn}, {toLine, toColumn}, times).toUtf8();
+    QByteArray copied = ScrollbackText::between(store, row.from, row.to, row.times).toUtf8();
     if (!copied.isEmpty())
         copied += '\n';
-    QCOMPARE(copied, expected);
-    if (!times)
-        QCOMPARE(ScrollbackText::between(store, {fromLine, fromColumn}, {toLine, toColumn}, false),
-                 ScrollbackText::between(store, {fromLine, fromColumn}, {toLine, toColumn}));
+    QCOMPARE(copied, row.expected);
+    if (!row.times)
+        QCOMPARE(ScrollbackText::between(store, row.from, row.to, false),
+                 ScrollbackText::between(store, row.from, row.to));
 }
 
 QTEST_GUILESS_MAIN(TestTranscriptWriter)
