@@ -145,24 +145,29 @@ SpeechQueue::Utterance SpeechQueue::take(qint64 now)
         alerts.clear();
         alertChars = 0;
         // The count of lines given up meanwhile follows at once, rather than after the next line.
-        if (skippedCount > 0) {
-            u.text += QLatin1Char('\n') + SpeechText::skipped(skippedCount);
-            skippedCount = 0;
-        }
+        const QString notice = takeNotice();
+        if (!notice.isEmpty())
+            u.text += QLatin1Char('\n') + notice;
         busyWith(u.text, now, false);
         return u;
     }
 
     if (waiting.empty()) {
-        // A count that had to follow the line after the lines it counts.
-        Utterance u{SpeechText::skipped(skippedCount), false};
-        skippedCount = 0;
+        // Only the count is left: every line it counts was given up.
+        Utterance u{takeNotice(), false};
         busyWith(u.text, now, true);
         return u;
     }
-    const QString notice = skippedCount > 0 ? SpeechText::skipped(skippedCount) : QString();
+    return utteranceOfLines(now, takeNotice());
+}
+
+QString SpeechQueue::takeNotice()
+{
+    if (skippedCount == 0)
+        return QString();
+    const QString notice = SpeechText::skipped(skippedCount);
     skippedCount = 0;
-    return utteranceOfLines(now, notice);
+    return notice;
 }
 
 SpeechQueue::Utterance SpeechQueue::utteranceOfLines(qint64 now, const QString &notice)
@@ -184,8 +189,8 @@ SpeechQueue::Utterance SpeechQueue::utteranceOfLines(qint64 now, const QString &
             normalOnly = false;
         }
         waiting.pop_front();
-    } while (!waiting.empty() &&
-             speechMs(notice.size() + 1 + u.text.size() + waiting.front().chars()) <= MaxUtteranceMs);
+    } while (!waiting.empty() && speechMs((notice.isEmpty() ? 0 : notice.size() + 1) + u.text.size() +
+                                          waiting.front().chars()) <= MaxUtteranceMs);
     if (!notice.isEmpty()) {
         const qint64 noticeFirst =
             std::max(now - oldestSkipped, now + speechMs(notice.size() + 1) - firstArrived);

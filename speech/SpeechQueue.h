@@ -79,6 +79,9 @@ private:
     bool dropOldestNormal(bool keepNewest, quint64 keepBurst, bool anyBurst);
     void dropOldestProtected(std::deque<Entry> &from, qint64 &chars, SpeechKind kind);
     void skip(const Entry &entry);
+    // "… N Zeilen übersprungen" for the lines given up since the last count (empty for none);
+    // they are counted as told.
+    QString takeNotice();
     Utterance utteranceOfLines(qint64 now, const QString &notice);
     void busyWith(const QString &text, qint64 now, bool cuttable);
 
