@@ -8,6 +8,25 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace
+{
+
+// The entries of the dialog that act (enabled, without a problem, compiled) into `set`, and
+// for each pattern of the set the position of its entry in `list`.
+void compile(const QVector<PatternAction> &list, PatternAction::Kind kind, PatternSet *set,
+             std::vector<int> *entries)
+{
+    set->clear();
+    entries->clear();
+    for (int i = 0; i < list.size(); ++i) {
+        const PatternAction &p = list.at(i);
+        if (p.enabled && p.problem().isEmpty() && set->add(p.source(kind), p.caseSensitive) >= 0)
+            entries->push_back(i);
+    }
+}
+
+} // namespace
+
 Automation::Automation(AutomationLink *link, QObject *parent)
     : QObject(parent), m_link(link), m_throttle([this](const QString &cmd) { m_link->sendCommand(cmd); },
                                                 [this](const QString &message) { m_link->notify(message); })
@@ -82,28 +101,14 @@ void Automation::sendAll(const QStringList &commands)
 void Automation::setTriggers(const QVector<PatternAction> &triggers)
 {
     m_triggerList = triggers;
-    m_triggers.clear();
-    m_triggerEntries.clear();
-    for (int i = 0; i < triggers.size(); ++i) {
-        const PatternAction &t = triggers.at(i);
-        if (t.enabled && t.problem().isEmpty() &&
-            m_triggers.add(t.source(PatternAction::Kind::Trigger), t.caseSensitive) >= 0)
-            m_triggerEntries.push_back(i);
-    }
+    compile(triggers, PatternAction::Kind::Trigger, &m_triggers, &m_triggerEntries);
     emit linesWantedChanged();
 }
 
 void Automation::setAliases(const QVector<PatternAction> &aliases)
 {
     m_aliasList = aliases;
-    m_aliases.clear();
-    m_aliasEntries.clear();
-    for (int i = 0; i < aliases.size(); ++i) {
-        const PatternAction &a = aliases.at(i);
-        if (a.enabled && a.problem().isEmpty() &&
-            m_aliases.add(a.source(PatternAction::Kind::Alias), a.caseSensitive) >= 0)
-            m_aliasEntries.push_back(i);
-    }
+    compile(aliases, PatternAction::Kind::Alias, &m_aliases, &m_aliasEntries);
 }
 
 void Automation::setTimers(const QVector<TimerAction> &timers)

@@ -51,14 +51,7 @@ int commonness(const QString &pair, const BigramMask &bit)
 PatternSet::Line::Line(QStringView text) : m_text(text)
 {
     if (Q_UNLIKELY(!CompiledPattern::wellFormed(text))) {
-        m_repaired = text.toString();
-        for (int i = 0; i < m_repaired.size(); ++i) {
-            const QChar c = m_repaired.at(i);
-            if (c.isHighSurrogate() && i + 1 < m_repaired.size() && m_repaired.at(i + 1).isLowSurrogate())
-                ++i;
-            else if (c.isSurrogate())
-                m_repaired[i] = QChar::ReplacementCharacter;
-        }
+        m_repaired = CompiledPattern::repaired(text);
         m_text = QStringView(m_repaired);
     }
     m_pairs = BigramMask::ofLine(m_text);

@@ -58,10 +58,10 @@ QSet<QString> &copied()
     return done;
 }
 
-// Keeps a damaged file aside before it is written again; false if no copy could be made.
-bool keepDamagedFile(const QString &path)
+// Keeps a damaged file aside before it is written again (`bytes`, as it stands); false if
+// no copy could be made.
+bool keepDamagedFile(const QString &path, const QByteArray &bytes)
 {
-    const QByteArray bytes = fileBytes(path);
     const int line = IniText::damagedLine(bytes);
     if (line == 0)
         return true;
@@ -107,18 +107,13 @@ bool keepDamagedFile(const QString &path)
     return false;
 }
 
-} // namespace
-
-QSettings *open()
-{
-    return Config::openSettings(filePath(), false, groups());
-}
-
-QMap<QString, QString> handWrittenPatterns(const QSettings *settings)
+// The rule patterns of `bytes`, the file behind `settings` as it stands, that QSettings
+// reads otherwise.
+QMap<QString, QString> handWrittenPatterns(const QSettings *settings, const QByteArray &bytes)
 {
     QMap<QString, QString> patterns;
     const QString group = QString::fromLatin1(GroupRules);
-    const QMap<QString, QString> raw = IniText::rawValues(fileBytes(settings->fileName()), group);
+    const QMap<QString, QString> raw = IniText::rawValues(bytes, group);
     for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
         if (!it.key().endsWith(QLatin1Char('/') + QLatin1String(RulePattern)))
             continue;
@@ -138,12 +133,26 @@ QMap<QString, QString> handWrittenPatterns(const QSettings *settings)
     return patterns;
 }
 
+} // namespace
+
+QSettings *open()
+{
+    return Config::openSettings(filePath(), false, groups());
+}
+
+QMap<QString, QString> handWrittenPatterns(const QSettings *settings)
+{
+    return handWrittenPatterns(settings, fileBytes(settings->fileName()));
+}
+
 bool prepareWrite(QSettings *settings)
 {
     Config::protectPath(filePath(), true, groups());
-    if (!keepDamagedFile(settings->fileName()))
+    // The file is read once for both.
+    const QByteArray bytes = fileBytes(settings->fileName());
+    if (!keepDamagedFile(settings->fileName(), bytes))
         return false;
-    const QMap<QString, QString> patterns = handWrittenPatterns(settings);
+    const QMap<QString, QString> patterns = handWrittenPatterns(settings, bytes);
     for (auto it = patterns.cbegin(); it != patterns.cend(); ++it)
         settings->setValue(it.key(), it.value());
     return true;

@@ -43,3 +43,16 @@ bool CompiledPattern::wellFormed(QStringView subject)
     }
     return true;
 }
+
+QString CompiledPattern::repaired(QStringView subject)
+{
+    QString text = subject.toString();
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}

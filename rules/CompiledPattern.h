@@ -39,6 +39,9 @@ public:
 
     // Whether the subject is well-formed UTF-16; find() may only be given such text.
     static bool wellFormed(QStringView subject);
+    // A copy of the subject with U+FFFD for every stray surrogate half: the same length, so
+    // positions hold, and well-formed.
+    static QString repaired(QStringView subject);
 
 private:
     RegexCode m_code;

@@ -133,14 +133,7 @@ void RuleSet::judge(QStringView line, Verdict *verdict, Line kind) const
         judgeWellFormed(line, verdict, kind);
         return;
     }
-    QString repaired = line.toString();
-    for (int i = 0; i < repaired.size(); ++i) {
-        const QChar c = repaired.at(i);
-        if (c.isHighSurrogate() && i + 1 < repaired.size() && repaired.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            repaired[i] = QChar::ReplacementCharacter;
-    }
+    const QString repaired = CompiledPattern::repaired(line);
     judgeWellFormed(QStringView(repaired), verdict, kind);
 }
 

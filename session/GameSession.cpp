@@ -150,12 +150,16 @@ bool GameSession::sendCommand(const QString &cmd, Source source)
 void GameSession::autoLogin(const QString &text)
 {
     // The game's name prompt counts as come wherever it stands, also when a read boundary cut
-    // it: a command of the player's after it is a login by hand.
-    QString across = m_promptTail;
-    across += text;
-    if (across.contains(namePrompt()))
-        m_login.on(LoginState::Event::NamePrompt);
-    m_promptTail = across.right(namePrompt().size() - 1);
+    // it: a command of the player's after it is a login by hand. Only a waiting login cares,
+    // so the rest of the connection's chunks are not copied and searched for it; the tail
+    // starts afresh with the next connection.
+    if (m_login.phase() == LoginState::Phase::Waiting) {
+        QString across = m_promptTail;
+        across += text;
+        if (across.contains(namePrompt()))
+            m_login.on(LoginState::Event::NamePrompt);
+        m_promptTail = across.right(namePrompt().size() - 1);
+    }
 
     if (!m_login.answersName() && !m_login.answersPassword())
         return;

@@ -114,13 +114,7 @@ void OutputQueue::received(const StyledLine &line, bool part, bool secret)
 {
     if (!judging() && pending.empty()) {
         // Nothing to judge and nothing before it: into the store at once.
-        if (part)
-            writer->writeStreamPart(line);
-        else
-            writer->writeStreamLine(line);
-        shownAny = true;
-        if (linesWanted && (!part || !line.text.isEmpty()))
-            emit lineReceived(line.text, secret, SpeechKind::Normal);
+        store(line, part, secret);
         return;
     }
     push(Item{part ? Item::Kind::Open : Item::Kind::Line, line, QString(), secret});
@@ -230,7 +224,7 @@ void OutputQueue::show(Item &item)
     switch (item.kind) {
     case Item::Kind::Line:
     case Item::Kind::Open:
-        store(item.line, item.kind == Item::Kind::Open, item.flag);
+        store(std::move(item.line), item.kind == Item::Kind::Open, item.flag);
         break;
     case Item::Kind::Status:
         writer->writeStatus(item.text);
@@ -258,7 +252,7 @@ SpeechKind OutputQueue::spokenAs(const Verdict &verdict)
     return verdict.speech == Rule::Speech::AlwaysRead ? SpeechKind::Always : SpeechKind::Normal;
 }
 
-void OutputQueue::store(StyledLine &line, bool part, bool secret)
+void OutputQueue::store(StyledLine line, bool part, bool secret)
 {
     // A part without text (colour codes alone) has nothing to judge or to hear.
     const bool says = !part || !line.text.isEmpty();

@@ -120,11 +120,12 @@ private:
     void received(const StyledLine &line, bool part, bool secret);
     static int receivedCharacters(const Item &item);
     void push(Item item);
-    // Judges and stores what waits, within the budget unless `always`; at least one line
-    // when `atLeastOne`.
+    // Judges and stores what waits, within the budget (unless the backlog is past its limit);
+    // at least one line when `atLeastOne`.
     void process(bool atLeastOne);
     void show(Item &item);
-    void store(StyledLine &line, bool part, bool secret);
+    // Judges one line while rules or automation are in force, then stores it and gives it out.
+    void store(StyledLine line, bool part, bool secret);
     static SpeechKind spokenAs(const Verdict &verdict);
     void takeOpenLine();
     void switchOffRunaways();
