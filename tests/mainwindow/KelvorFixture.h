@@ -10,6 +10,7 @@
 #include "console/QTextConsole.h"
 #include "mainwindow/Kelvor.h"
 #include "mainwindow/WindowAlert.h"
+#include "tests/common/ActiveWindow.h"
 #include "tests/common/Child.h"
 #include "tests/common/ConfigFile.h"
 #include "tests/common/SilentNewsServer.h"
@@ -133,12 +134,8 @@ inline std::unique_ptr<Kelvor> makeWindow(bool show = false)
     registerFonts();
     SilentNewsServer::silenceNews();
     std::unique_ptr<Kelvor> w(new Kelvor());
-    if (show) {
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-    }
+    if (show && !showActive(*w))
+        qWarning("window not active");
     console(w.get())->clear();
     return w;
 }
