@@ -86,7 +86,6 @@ public:
     std::function<void(QTcpSocket *)> onConnect;
 };
 
-// A fresh configuration file, as at a first start, and no second settings file.
 inline void registerFonts()
 {
     static bool done = false;

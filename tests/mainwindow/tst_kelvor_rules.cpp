@@ -330,7 +330,6 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, marked);
         writeExtras(rules);
-        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
         auto w = makeWindow(true);
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));
