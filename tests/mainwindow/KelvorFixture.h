@@ -139,12 +139,18 @@ inline std::unique_ptr<Kelvor> makeWindow(bool show = false)
     return w;
 }
 
+// The connection row set to a plain (unencrypted) loopback server on `port`.
+inline void fillConnectionRow(Kelvor *w, quint16 port)
+{
+    child<QLineEdit>(w, "txtAddr")->setText(QStringLiteral("127.0.0.1"));
+    child<QSpinBox>(w, "sbPort")->setValue(port);
+    child<QCheckBox>(w, "cbTLS")->setChecked(false);
+}
+
 // Connects the window to the server through the connection row, as a player would.
 inline bool connectWindow(Kelvor *w, GameServer &server)
 {
-    child<QLineEdit>(w, "txtAddr")->setText(QStringLiteral("127.0.0.1"));
-    child<QSpinBox>(w, "sbPort")->setValue(server.port());
-    child<QCheckBox>(w, "cbTLS")->setChecked(false);
+    fillConnectionRow(w, server.port());
     const int before = server.connections;
     QTest::mouseClick(child<QPushButton>(w, "btConnect"), Qt::LeftButton);
     return QTest::qWaitFor(
