@@ -8,6 +8,7 @@
 #include "config/Extras.h"
 #include "dialogs/AliasPage.h"
 #include "dialogs/TimerPage.h"
+#include "tests/common/ActiveWindow.h"
 #include "tests/common/Child.h"
 #include "tests/common/ScratchFixture.h"
 #include "tests/common/TypeText.h"
@@ -113,9 +114,7 @@ class TestEntryListPages : public QObject
         else
             m_page = std::make_unique<TimerPage>();
         m_page->setSettings(m_extras.get());
-        m_page->show();
-        QApplication::setActiveWindow(m_page.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QVERIFY(showActive(*m_page));
     }
     template <typename T> T *widget(const char *name) const { return child<T>(*m_page, name); }
     QListWidget *list() const { return widget<QListWidget>(m_names.list); }

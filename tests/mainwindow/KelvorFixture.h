@@ -10,6 +10,7 @@
 #include "console/QTextConsole.h"
 #include "mainwindow/Kelvor.h"
 #include "mainwindow/WindowAlert.h"
+#include "tests/common/ActiveWindow.h"
 #include "tests/common/Child.h"
 #include "tests/common/ConfigFile.h"
 #include "tests/common/SilentNewsServer.h"
@@ -85,7 +86,6 @@ public:
     std::function<void(QTcpSocket *)> onConnect;
 };
 
-// A fresh configuration file, as at a first start, and no second settings file.
 inline void registerFonts()
 {
     static bool done = false;
@@ -133,22 +133,24 @@ inline std::unique_ptr<Kelvor> makeWindow(bool show = false)
     registerFonts();
     SilentNewsServer::silenceNews();
     std::unique_ptr<Kelvor> w(new Kelvor());
-    if (show) {
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-    }
+    if (show && !showActive(*w))
+        qWarning("window not active");
     console(w.get())->clear();
     return w;
+}
+
+// The connection row set to a plain (unencrypted) loopback server on `port`.
+inline void fillConnectionRow(Kelvor *w, quint16 port)
+{
+    child<QLineEdit>(w, "txtAddr")->setText(QStringLiteral("127.0.0.1"));
+    child<QSpinBox>(w, "sbPort")->setValue(port);
+    child<QCheckBox>(w, "cbTLS")->setChecked(false);
 }
 
 // Connects the window to the server through the connection row, as a player would.
 inline bool connectWindow(Kelvor *w, GameServer &server)
 {
-    child<QLineEdit>(w, "txtAddr")->setText(QStringLiteral("127.0.0.1"));
-    child<QSpinBox>(w, "sbPort")->setValue(server.port());
-    child<QCheckBox>(w, "cbTLS")->setChecked(false);
+    fillConnectionRow(w, server.port());
     const int before = server.connections;
     QTest::mouseClick(child<QPushButton>(w, "btConnect"), Qt::LeftButton);
     return QTest::qWaitFor(

@@ -7,8 +7,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 
 using namespace fixture;
 
@@ -53,7 +51,6 @@ private slots:
     void loginOverTheWire()
     {
         store(QStringLiteral("1"), QStringLiteral("Jörg"), QStringLiteral("Süß geheim"));
-        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
         std::unique_ptr<Kelvor> w;
         GameServer server;
         QVERIFY(connectLoggedWindow(w, server));

@@ -319,7 +319,6 @@ private slots:
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Login), QStringLiteral("Thorin"));
         ConfigFile::write(Config::GroupUser, QLatin1String(Config::Pass),
                           Crypto::Crypto().EncryptBase64(QStringLiteral("gespeichert")));
-        QFile::remove(Extras::filePath());
         {
             QSettings extras(Extras::filePath(), QSettings::IniFormat);
             extras.setValue(QStringLiteral("Anzeige/echo"), QStringLiteral("1"));

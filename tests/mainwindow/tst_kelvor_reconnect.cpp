@@ -57,13 +57,6 @@ bool inOrder(const QString &text, const QStringList &pieces)
     return true;
 }
 
-void fillConnectionRow(Kelvor *w, quint16 port)
-{
-    child<QLineEdit>(w, "txtAddr")->setText(QStringLiteral("127.0.0.1"));
-    child<QSpinBox>(w, "sbPort")->setValue(port);
-    child<QCheckBox>(w, "cbTLS")->setChecked(false);
-}
-
 const QString waitMessage = QStringLiteral("<Kelvor> Neuer Verbindungsversuch in 1 Sekunde, um ");
 
 } // namespace

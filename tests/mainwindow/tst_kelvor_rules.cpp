@@ -255,9 +255,7 @@ private slots:
             consoleText(w.get()).contains(QStringLiteral("\n<Kelvor> Kelvor.extras.kv ist mit 3,0 MB zu groß "
                                                          "für eine Einstellungsdatei (höchstens 1 MB).")),
             qPrintable(consoleText(w.get()).left(2000)));
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(showActive(*w));
         // Not read: the rows are not folded; folded now, for this run only.
         QVERIFY(child<QWidget>(w.get(), "btn1")->isVisible());
         QTest::keyClick(child<QWidget>(w.get(), "cbCmd"), Qt::Key_B, Qt::ControlModifier);
@@ -332,7 +330,6 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, marked);
         writeExtras(rules);
-        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
         auto w = makeWindow(true);
         GameServer server;
         QVERIFY(connectWindow(w.get(), server));

@@ -3,14 +3,12 @@
 // that hangs ends the attempt with a German reason in console and status bar, then "Getrennt".
 
 #include "telnet/QTelnet.h"
-#include "tests/common/ScratchDir.h"
+#include "tests/common/ScratchFixture.h"
 #include "tests/common/TestPki.h"
 #include "tests/mainwindow/KelvorFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -86,6 +84,8 @@ class TestKelvorTls : public QObject
     QTemporaryDir dir;
     TestPki::Pki signedByCa;
     TestPki::Pki selfSigned;
+    // Each test works in an empty directory of its own, where the window puts its logs.
+    ScratchFixture m_scratch;
 
     std::unique_ptr<Kelvor> connectEncrypted(quint16 port, bool show = true)
     {
@@ -114,7 +114,8 @@ private slots:
         TestPki::trustInThisProcess(signedByCa.ca);
     }
 
-    void init() { ConfigFile::reset(); }
+    void init() { QVERIFY(m_scratch.enter()); }
+    void cleanup() { m_scratch.leave(); }
 
     void tickedConnectsEncrypted()
     {
@@ -211,9 +212,6 @@ private slots:
     // not once the handshake has succeeded; the console says that nothing was sent.
     void commandDuringHandshake()
     {
-        ScratchDir scratch;
-        QVERIFY(scratch.isValid());
-        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
         DelayedTlsServer server(signedByCa);
         auto w = connectEncrypted(server.serverPort());
         child<QCheckBox>(w.get(), "cbLog")->setChecked(true);

@@ -2,6 +2,7 @@
 // dialog, the settings and rules dialogs, and the shortcuts that reach them from anywhere in
 // the window.
 
+#include "tests/common/ActiveWindow.h"
 #include "tests/common/ConfigFile.h"
 #include "tests/common/EventLoopGuard.h"
 #include "tests/common/ScratchFixture.h"
@@ -92,13 +93,6 @@ class TestMenus : public QObject
     ScratchFixture m_scratch;
     std::unique_ptr<Kelvor> window;
 
-    bool showActive()
-    {
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        return QTest::qWaitForWindowActive(window.get());
-    }
-
 private slots:
     void initTestCase() { SilentNewsServer::silenceNews(); }
     void init()
@@ -152,7 +146,7 @@ void TestMenus::helpText()
     QFETCH(QList<int>, indentedLines);
     QFETCH(QString, lastLine);
 
-    QVERIFY(showActive());
+    QVERIFY(showActive(*window));
     QTextBrowser *view = console(*window);
     QVERIFY(view);
     fillAndScrollToTop(view);
@@ -223,7 +217,7 @@ void TestMenus::helpTextTakesColourOfLastOutput()
 
 void TestMenus::versionLineThenModalAboutDialog()
 {
-    QVERIFY(showActive());
+    QVERIFY(showActive(*window));
     QTextBrowser *view = console(*window);
     const QString before = view->toPlainText();
 
@@ -251,7 +245,7 @@ void TestMenus::gameOutputArrivesWhileAboutDialogIsOpen()
 {
     QTcpServer game;
     QVERIFY(game.listen(QHostAddress::LocalHost));
-    QVERIFY(showActive());
+    QVERIFY(showActive(*window));
     auto *addr = window->findChild<QLineEdit *>(QStringLiteral("txtAddr"));
     addr->setText(QStringLiteral("127.0.0.1"));
     window->findChild<QSpinBox *>(QStringLiteral("sbPort"))->setValue(game.serverPort());
@@ -289,7 +283,7 @@ void TestMenus::ownTextsStayOutOfTheLog()
     QDir logs(m_scratch.filePath(QStringLiteral("logs")));
     QVERIFY(logs.exists());
 
-    QVERIFY(showActive());
+    QVERIFY(showActive(*window));
     auto *log = window->findChild<QCheckBox *>(QStringLiteral("cbLog"));
     QTest::mouseClick(log, Qt::LeftButton);
     QVERIFY(log->isChecked());
@@ -315,7 +309,7 @@ void TestMenus::ownTextsStayOutOfTheLog()
 
 void TestMenus::settingsDialogUpdatesWindowOnlyAfterClosing()
 {
-    QVERIFY(showActive());
+    QVERIFY(showActive(*window));
     auto *btn1 = window->findChild<QPushButton *>(QStringLiteral("btn1"));
     auto *cmd = window->findChild<QComboBox *>(QStringLiteral("cbCmd"));
     const QString captionBefore = btn1->text();
@@ -380,7 +374,7 @@ void TestMenus::shortcuts()
     QFETCH(int, modifiers);
     QFETCH(Effect, effect);
 
-    QVERIFY(showActive());
+    QVERIFY(showActive(*window));
     QTextBrowser *view = console(*window);
     QWidget *target = focusTarget(*window, focus);
     QVERIFY(target);
