@@ -28,7 +28,6 @@
 #include "bench/e2e/Flood.h"
 #include "bench/e2e/XBench.h"
 
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -210,11 +209,8 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
         }
     }
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    sched_getaffinity(0, sizeof cores, &cores);
     std::printf("\n%d lines, median of %d rounds, %d cores usable (nproc %ld):\n", lines, rounds,
-                CPU_COUNT(&cores), sysconf(_SC_NPROCESSORS_ONLN));
+                ProcessMeter::usableCores(), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("  Kelvor              %8.0f lines/s  %6.1f MB\n", median(kelvorRate), median(kelvorRss));
     if (tintin) {
         std::printf("  TinTin++ in xterm   %8.0f lines/s  %6.1f MB\n", median(tintinRate), median(tintinRss));

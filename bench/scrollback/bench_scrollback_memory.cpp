@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <functional>
 
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,10 +116,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_scrollback_memory: no X display (run under tools/x11-run.sh)\n");
         return 1;
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    std::printf("bench_scrollback_memory: %d cores usable (nproc %ld)\n", CPU_COUNT(&set),
+    std::printf("bench_scrollback_memory: %d cores usable (nproc %ld)\n", ProcessMeter::usableCores(),
                 sysconf(_SC_NPROCESSORS_ONLN));
 
     QByteArray block = MudStream::lines(100000);
