@@ -28,7 +28,6 @@
 #include "bench/e2e/Flood.h"
 #include "bench/e2e/XBench.h"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace flood;
@@ -63,13 +62,7 @@ Result measure(int fd, const QByteArray &stream, int lines, const std::function<
     clock.start();
     std::atomic<bool> sent{false};
     std::thread writer([&] {
-        qint64 at = 0;
-        while (at < stream.size()) {
-            const ssize_t n = ::send(fd, stream.constData() + at, size_t(stream.size() - at), MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            at += n;
-        }
+        sendAll(fd, stream.constData(), stream.size());
         sent = true;
     });
     // Done: everything sent, and no process has used CPU for this long.

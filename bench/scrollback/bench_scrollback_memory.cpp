@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <functional>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace flood;
@@ -50,18 +49,6 @@ void waitUntilIdle(qint64 pid)
             quiet.restart();
         }
     }
-}
-
-bool sendAll(int fd, const char *p, qint64 left)
-{
-    while (left > 0) {
-        const ssize_t n = ::send(fd, p, size_t(left), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 struct Client {
