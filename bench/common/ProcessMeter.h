@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <ctime>
+#include <sched.h>
 #include <unistd.h>
 
 class ProcessMeter
@@ -21,6 +22,16 @@ public:
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+
+    // The cores this process may run on (its affinity mask); all online ones where the mask
+    // cannot be read.
+    static int usableCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                           : int(sysconf(_SC_NPROCESSORS_ONLN));
     }
 
     // CPU time the process has used so far, in nanoseconds.

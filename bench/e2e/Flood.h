@@ -42,6 +42,20 @@ inline void tap(Display *d, KeySym sym)
     press(d, sym, false);
 }
 
+// Sends all `size` bytes at `p` to the connected client, blocking while its side is full;
+// false once the connection has gone (without the SIGPIPE that would end the benchmark).
+inline bool sendAll(int fd, const char *p, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, std::size_t(size), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= n;
+    }
+    return true;
+}
+
 enum class Flood { Quiet, Lines, Noise };
 
 // Writes to the client as fast as it takes the bytes, until told to stop.

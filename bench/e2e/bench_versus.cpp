@@ -28,8 +28,6 @@
 #include "bench/e2e/Flood.h"
 #include "bench/e2e/XBench.h"
 
-#include <sched.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace flood;
@@ -64,13 +62,7 @@ Result measure(int fd, const QByteArray &stream, int lines, const std::function<
     clock.start();
     std::atomic<bool> sent{false};
     std::thread writer([&] {
-        qint64 at = 0;
-        while (at < stream.size()) {
-            const ssize_t n = ::send(fd, stream.constData() + at, size_t(stream.size() - at), MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            at += n;
-        }
+        sendAll(fd, stream.constData(), stream.size());
         sent = true;
     });
     // Done: everything sent, and no process has used CPU for this long.
@@ -210,11 +202,8 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
         }
     }
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    sched_getaffinity(0, sizeof cores, &cores);
     std::printf("\n%d lines, median of %d rounds, %d cores usable (nproc %ld):\n", lines, rounds,
-                CPU_COUNT(&cores), sysconf(_SC_NPROCESSORS_ONLN));
+                ProcessMeter::usableCores(), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("  Kelvor              %8.0f lines/s  %6.1f MB\n", median(kelvorRate), median(kelvorRss));
     if (tintin) {
         std::printf("  TinTin++ in xterm   %8.0f lines/s  %6.1f MB\n", median(tintinRate), median(tintinRss));

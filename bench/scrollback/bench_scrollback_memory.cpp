@@ -26,8 +26,6 @@
 #include <cstdio>
 #include <functional>
 
-#include <sched.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace flood;
@@ -51,18 +49,6 @@ void waitUntilIdle(qint64 pid)
             quiet.restart();
         }
     }
-}
-
-bool sendAll(int fd, const char *p, qint64 left)
-{
-    while (left > 0) {
-        const ssize_t n = ::send(fd, p, size_t(left), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 struct Client {
@@ -117,10 +103,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_scrollback_memory: no X display (run under tools/x11-run.sh)\n");
         return 1;
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    std::printf("bench_scrollback_memory: %d cores usable (nproc %ld)\n", CPU_COUNT(&set),
+    std::printf("bench_scrollback_memory: %d cores usable (nproc %ld)\n", ProcessMeter::usableCores(),
                 sysconf(_SC_NPROCESSORS_ONLN));
 
     QByteArray block = MudStream::lines(100000);

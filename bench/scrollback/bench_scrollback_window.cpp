@@ -48,19 +48,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace
 {
-
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : int(sysconf(_SC_NPROCESSORS_ONLN));
-}
 
 void waitForEvents(int ms)
 {
@@ -304,7 +296,8 @@ int main(int argc, char **argv)
     std::printf("bench_scrollback_window: %lld lines%s, %d cores usable (nproc %ld), platform %s\n",
                 static_cast<long long>(lines),
                 paced ? qPrintable(QStringLiteral(", one line per write at %1 a second").arg(paced)) : "",
-                usableCores(), sysconf(_SC_NPROCESSORS_ONLN), qPrintable(QGuiApplication::platformName()));
+                ProcessMeter::usableCores(), sysconf(_SC_NPROCESSORS_ONLN),
+                qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
 
     Server server(lines, paced);
