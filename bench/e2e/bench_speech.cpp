@@ -125,13 +125,7 @@ QVector<Heard> speak(const QVector<QPair<double, QString>> &given, double *busyU
 
 void writeAll(int fd, const QByteArray &bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
+    sendAll(fd, bytes.constData(), bytes.size());
 }
 
 // Waits (reading the listener all along, so nothing piles up) until `seconds` have passed.
