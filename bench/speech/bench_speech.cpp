@@ -18,7 +18,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,10 +40,8 @@ Spread spread(QVector<qint64> v)
     if (v.isEmpty())
         return s;
     std::sort(v.begin(), v.end());
-    // Nearest rank: the smallest value that at least the share q of all values do not exceed.
-    auto at = [&v](double q) { return v.at(std::max(0, int(std::ceil(q * v.size())) - 1)); };
-    s.p50 = at(0.5);
-    s.p95 = at(0.95);
+    s.p50 = SpeechTrial::percentile(v, 0.5);
+    s.p95 = SpeechTrial::percentile(v, 0.95);
     s.max = v.last();
     return s;
 }

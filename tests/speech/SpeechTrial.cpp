@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 SpeechTrial::SpeechTrial(double assumed, double voiceCps, bool voiceObeysCutShort, bool announcerMayCutShort)
     : v(voiceCps, voiceObeysCutShort)
@@ -80,6 +81,13 @@ bool SpeechTrial::run()
     }
     settle();
     return false;
+}
+
+qint64 SpeechTrial::percentile(const QVector<qint64> &sorted, double share)
+{
+    if (sorted.isEmpty())
+        return -1;
+    return sorted.at(qBound(0, int(std::ceil(share * sorted.size())) - 1, sorted.size() - 1));
 }
 
 qint64 SpeechTrial::noticeCount(const QString &line)

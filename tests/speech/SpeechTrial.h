@@ -61,6 +61,9 @@ public:
 
     // "… 12 Zeilen übersprungen" → 12; 0 for any other text.
     static qint64 noticeCount(const QString &line);
+    // The nearest-rank percentile of sorted values: the smallest value that at least the
+    // share (0 < share <= 1) of them do not exceed; -1 for none.
+    static qint64 percentile(const QVector<qint64> &sorted, double share);
 
     // Arrival patterns. A line of about the given length, told apart by its head:
     static QString sized(const QString &head, int chars);

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cmath>
 
 using Arrival = SpeechTrial::Arrival;
 using Arrivals = QVector<Arrival>;
@@ -306,7 +305,7 @@ void TestAnnouncer::followsTheGame()
     if (expect.lateMs >= 0) {
         QVERIFY(!late.isEmpty());
         std::sort(late.begin(), late.end());
-        const qint64 p95 = late.at(int(std::ceil(0.95 * late.size())) - 1);
+        const qint64 p95 = SpeechTrial::percentile(late, 0.95);
         QVERIFY2(p95 <= expect.lateMs, qPrintable(QStringLiteral("95th percentile %1 ms").arg(p95)));
     }
     if (expect.skipped >= 0)
