@@ -118,10 +118,17 @@ void OutputReview::onFocusChanged(QWidget *now)
     stop();
 }
 
-bool OutputReview::liveEndShows(const QTextCursor &cursor) const
+QTextCursor OutputReview::consoleCursorShowing(ScrollbackText::Place where) const
 {
+    const int position = m_console->positionOf(where.line, where.column);
+    if (position < 0)
+        return QTextCursor();
+    QTextCursor cursor(m_console->document());
+    cursor.setPosition(position);
     const QRect line = m_console->cursorRect(cursor);
-    return line.top() >= 0 && line.bottom() <= m_console->viewport()->height();
+    if (line.top() < 0 || line.bottom() > m_console->viewport()->height())
+        return QTextCursor();
+    return cursor;
 }
 
 void OutputReview::place(ScrollbackText::Place where)
@@ -130,13 +137,8 @@ void OutputReview::place(ScrollbackText::Place where)
     where.line = qBound(store()->firstLine(), where.line, store()->endLine());
     m_place = where;
     QTextEdit *target = nullptr;
-    QTextCursor cursor;
-    const int inConsole = m_console->positionOf(where.line, where.column);
-    if (inConsole >= 0) {
-        cursor = QTextCursor(m_console->document());
-        cursor.setPosition(inConsole);
-    }
-    if (inConsole >= 0 && liveEndShows(cursor)) {
+    QTextCursor cursor = consoleCursorShowing(where);
+    if (!cursor.isNull()) {
         // The console shows this line: it holds the caret, and a pane the caret came from is
         // not needed any more.
         if (m_pane->isOpen() && m_holder == m_pane)
@@ -146,7 +148,7 @@ void OutputReview::place(ScrollbackText::Place where)
         const int page = m_pane->pageLines();
         if (!m_pane->isOpen()) {
             // Opened with the line near its bottom, so reading on upwards fills the pane.
-            m_pane->openAtLine(where.line - m_pane->pageLines() + 2);
+            m_pane->openAtLine(where.line - page + 2);
         } else if (where.line < m_pane->topLine()) {
             m_pane->openAtLine(where.line);
         } else if (where.line >= m_pane->topLine() + page) {
@@ -188,11 +190,7 @@ void OutputReview::onPaneOpenChanged(bool open)
         const bool hadFocus = m_pane->hasFocus() || !m_pane->isVisible();
         m_holder = nullptr;
         ScrollbackText::Place where = m_place;
-        const int inConsole = m_console->positionOf(where.line, where.column);
-        QTextCursor cursor(m_console->document());
-        if (inConsole >= 0)
-            cursor.setPosition(inConsole);
-        if (inConsole < 0 || !liveEndShows(cursor))
+        if (consoleCursorShowing(where).isNull())
             where = newestLine();
         if (hadFocus)
             place(where);

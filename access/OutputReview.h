@@ -55,7 +55,8 @@ private:
     bool moveCaret(const QKeyEvent *key);
     // Puts the caret at a place of the scrollback, in the view that can show it.
     void place(ScrollbackText::Place where);
-    bool liveEndShows(const QTextCursor &cursor) const;
+    // A cursor at the place in the console where the console shows it, else a null cursor.
+    QTextCursor consoleCursorShowing(ScrollbackText::Place where) const;
     void markLine();
     // Moves the caret where a screen reader would not read the line, and says it.
     void placeAndRead(ScrollbackText::Place where);

@@ -30,11 +30,10 @@ void SpeechQueue::add(const QString &text, SpeechKind kind, qint64 now)
 {
     if (kind == SpeechKind::Never || text.isEmpty())
         return;
-    if (!anyArrival || now - burstStart > BurstMs) {
+    if (burst == 0 || now - burstStart > BurstMs) {
         ++burst;
         burstStart = now;
     }
-    anyArrival = true;
     if (waiting.empty() && alerts.empty() && skippedCount == 0)
         groupStart = now;
 
@@ -60,7 +59,7 @@ void SpeechQueue::trim(qint64 now)
 {
     // All that is still to be said stays within reach; a burst keeps its newest lines.
     while (!waiting.empty() && waitingMs(now) > MaxAheadMs) {
-        if (!dropOldestNormal(true, 0, true))
+        if (!dropOldestNormal(0))
             break;
     }
     // The newest text is not kept waiting behind older text for long: earlier bursts give way.
@@ -70,16 +69,16 @@ void SpeechQueue::trim(qint64 now)
         const qint64 start = std::max(now, busyUntil) + speechMs(before);
         if (start - newest.arrived <= MaxLateMs)
             break;
-        if (!dropOldestNormal(false, newest.burst, false))
+        if (!dropOldestNormal(newest.burst))
             break;
     }
 }
 
-bool SpeechQueue::dropOldestNormal(bool keepNewest, quint64 keepBurst, bool anyBurst)
+bool SpeechQueue::dropOldestNormal(quint64 keepBurst)
 {
-    const auto last = keepNewest ? std::prev(waiting.end()) : waiting.end();
-    for (auto it = waiting.begin(); it != last; ++it) {
-        if (it->kind != SpeechKind::Normal || (!anyBurst && it->burst == keepBurst))
+    const auto newest = std::prev(waiting.end());
+    for (auto it = waiting.begin(); it != newest; ++it) {
+        if (it->kind != SpeechKind::Normal || it->burst == keepBurst)
             continue;
         const Entry entry = *it;
         waitingChars -= entry.chars();

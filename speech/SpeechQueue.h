@@ -76,7 +76,9 @@ private:
     int noticeChars() const;
     qint64 waitingMs(qint64 now) const;
     void trim(qint64 now);
-    bool dropOldestNormal(bool keepNewest, quint64 keepBurst, bool anyBurst);
+    // Gives up the oldest waiting Normal line but the newest line, and none of burst keepBurst
+    // (bursts are counted from 1, so 0 keeps none); false when there is none to give up.
+    bool dropOldestNormal(quint64 keepBurst);
     void dropOldestProtected(std::deque<Entry> &from, qint64 &chars, SpeechKind kind);
     void skip(const Entry &entry);
     // "… N Zeilen übersprungen" for the lines given up since the last count (empty for none);
@@ -99,8 +101,7 @@ private:
 
     qint64 groupStart = 0; // the first arrival since nothing waited
     qint64 burstStart = 0;
-    quint64 burst = 0;
-    bool anyArrival = false;
+    quint64 burst = 0; // the number of the newest burst; none before the first arrival
 
     qint64 busyUntil = 0;  // when the voice is estimated to finish what it was given
     bool cuttable = false; // what it is saying may be cut short for an alert
