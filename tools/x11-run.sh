@@ -46,20 +46,30 @@ trap 'exit 130' INT TERM
 
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!
-tries=0
-until grep -q '^[0-9][0-9]*$' "$tmp/display" 2>/dev/null; do
-    if ! kill -0 "$xpid" 2>/dev/null; then
-        cat "$tmp/xvfb.log" >&2
-        echo "x11-run: Xvfb did not start" >&2
-        exit 1
-    fi
-    tries=$((tries + 1))
-    if [ "$tries" -gt 1200 ]; then
-        echo "x11-run: Xvfb gave no display within 60 s" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+# Waits until the command succeeds; ends the run with Xvfb's log if Xvfb ends meanwhile, and
+# after 60 s.
+untilXvfb() { # message-if-it-ended message-if-late command...
+    ended=$1
+    late=$2
+    shift 2
+    tries=0
+    until "$@"; do
+        if ! kill -0 "$xpid" 2>/dev/null; then
+            cat "$tmp/xvfb.log" >&2
+            echo "x11-run: $ended" >&2
+            exit 1
+        fi
+        tries=$((tries + 1))
+        if [ "$tries" -gt 1200 ]; then
+            echo "x11-run: $late" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+displayWritten() { grep -q '^[0-9][0-9]*$' "$tmp/display" 2>/dev/null; }
+takesConnections() { xprop -root >/dev/null 2>&1; }
+untilXvfb "Xvfb did not start" "Xvfb gave no display within 60 s" displayWritten
 DISPLAY=:$(cat "$tmp/display")
 export DISPLAY
 # Qt on X wants a private runtime directory and makes one under /tmp when none is set;
@@ -69,20 +79,7 @@ XDG_RUNTIME_DIR=$tmp/runtime
 export XDG_RUNTIME_DIR
 
 # The server takes connections (on a busy machine a client may come before it does).
-tries=0
-until xprop -root >/dev/null 2>&1; do
-    if ! kill -0 "$xpid" 2>/dev/null; then
-        cat "$tmp/xvfb.log" >&2
-        echo "x11-run: Xvfb ended before it took connections" >&2
-        exit 1
-    fi
-    tries=$((tries + 1))
-    if [ "$tries" -gt 1200 ]; then
-        echo "x11-run: Xvfb took no connections within 60 s" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+untilXvfb "Xvfb ended before it took connections" "Xvfb took no connections within 60 s" takesConnections
 
 if [ "$wm" = 1 ]; then
     openbox --sm-disable >"$tmp/wm.log" 2>&1 &
