@@ -1,27 +1,8 @@
 #include "completion/WordMemory.h"
 
+#include "scrollback/TextFold.h"
+
 #include <algorithm>
-
-namespace
-{
-
-// Simple case folding, one UTF-16 unit for one, into `out` (whose buffer is reused): a key is
-// as long as its spelling, so the typed part of a word and the rest of a candidate meet where
-// they should (ß stays ß, ẞ becomes ß).
-void fold(QStringView text, QString &out)
-{
-    out.resize(text.size());
-    QChar *d = out.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            *d++ = QChar(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
-        else
-            *d++ = c.isSurrogate() ? c : c.toCaseFolded();
-    }
-}
-
-} // namespace
 
 WordMemory::WordMemory(int capacity) : m_capacity(std::max(1, capacity)) {}
 
@@ -58,8 +39,10 @@ void WordMemory::learn(const QString &text)
 
 void WordMemory::learnWord(QStringView word)
 {
-    // A flood brings the same few words again and again: finding one costs no allocation.
-    fold(word, m_key);
+    // A flood brings the same few words again and again: finding one costs no allocation (the
+    // key's buffer is reused). Folded keys are as long as their spelling, so the typed part of
+    // a word and the rest of a candidate meet where they should (ß stays ß, ẞ becomes ß).
+    TextFold::fold(word, m_key);
     const auto found = m_index.constFind(m_key);
     if (found != m_index.constEnd()) {
         const auto it = found.value();
@@ -83,7 +66,7 @@ QStringList WordMemory::candidates(const QString &prefix, int limit) const
     if (prefix.isEmpty() || limit == 0)
         return out;
     QString folded;
-    fold(prefix, folded);
+    TextFold::fold(prefix, folded);
     for (const Entry &entry : m_words) {
         if (entry.key.size() > folded.size() && entry.key.startsWith(folded)) {
             out.append(entry.word);

@@ -202,16 +202,24 @@ void QTextConsole::onStoreAppended()
     // text comes, and lines in between that would scroll out unseen never enter the document.
     // Changes before the view was drawn again cost no drawing of their own and are taken at once.
     // Our own texts (a command, a status text, a help text) come seldom and show at once.
-    const ScrollbackStore *store = scrollback();
-    const StyledLine::Kind newest =
-        store->hasOpenLine() ? store->openLine().kind : store->line(store->endLine() - 1).kind;
-    const bool ownText = newest != StyledLine::Kind::Game && m_linesSinceDraw <= FloodLinesPerInterval;
-    if (isVisible() && m_paintPause.isActive() && !ownText &&
-        (m_drawnInInterval || m_linesSinceDraw > qMax(viewRows(), FloodLinesPerInterval))) {
+    if (isVisible() && m_paintPause.isActive() &&
+        (m_drawnInInterval || m_linesSinceDraw > qMax(viewRows(), FloodLinesPerInterval)) &&
+        !newestIsOwnText()) {
         m_pending = true;
         return;
     }
     render();
+}
+
+bool QTextConsole::newestIsOwnText() const
+{
+    // Asked only while the game's text would wait: reading the newest whole line decodes it.
+    if (m_linesSinceDraw > FloodLinesPerInterval)
+        return false;
+    const ScrollbackStore *store = scrollback();
+    const StyledLine::Kind newest =
+        store->hasOpenLine() ? store->openLine().kind : store->line(store->endLine() - 1).kind;
+    return newest != StyledLine::Kind::Game;
 }
 
 void QTextConsole::onPaintPauseOver()

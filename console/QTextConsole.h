@@ -150,6 +150,9 @@ private:
     void followEnd(int min, int max);
     // The interval of a flood starts with an insertion after a quiet spell.
     void paceDrawing();
+    // The newest text in the store is our own (a command, a status text, a help text), and the
+    // interval has not yet taken a flood's worth of lines.
+    bool newestIsOwnText() const;
     void onPaintPauseOver();
 
     std::unique_ptr<ScrollbackStore> m_ownStore;

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace Ui
@@ -158,6 +159,9 @@ private:
     // The console's colours for the stored theme, lifted where they lack contrast while the
     // switch is on; again after every change of theme.
     void applyReadableColours();
+    // The text colour map of readable colours for the stored theme while the switch is on,
+    // otherwise none: what the console, the reading pane and a saved page show alike.
+    std::function<quint32(quint32)> readableColourMap() const;
 
     // rules and the own-command switch (KelvorRules.cpp)
     void setupRules();

@@ -70,9 +70,7 @@ void Kelvor::setUpComfort()
                 Contrast::parseRgb(colors.foreground, &look.foreground);
                 Contrast::parseRgb(colors.background, &look.background);
             }
-            Contrast::Palette palette{};
-            if (m_readable->isOn() && Contrast::readablePalette(Theme::storedMode(config), &palette))
-                look.textColour = [palette](quint32 rgb) { return Contrast::shownColour(palette, rgb); };
+            look.textColour = readableColourMap();
             return look;
         },
         [this] { return m_timestamps->isOn(); });
@@ -134,12 +132,17 @@ void Kelvor::showTimes(bool on)
     readingPane->setCopyTimes(on);
 }
 
-void Kelvor::applyReadableColours()
+std::function<quint32(quint32)> Kelvor::readableColourMap() const
 {
-    std::function<quint32(quint32)> map;
     Contrast::Palette palette{};
     if (m_readable->isOn() && Contrast::readablePalette(Theme::storedMode(config), &palette))
-        map = [palette](quint32 rgb) { return Contrast::shownColour(palette, rgb); };
+        return [palette](quint32 rgb) { return Contrast::shownColour(palette, rgb); };
+    return {};
+}
+
+void Kelvor::applyReadableColours()
+{
+    const std::function<quint32(quint32)> map = readableColourMap();
     ui->txtConsole->setColourMap(map);
     readingPane->setColourMap(map);
 }

@@ -17,18 +17,20 @@ QString timeOf(qint64 msSinceEpoch)
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toString(QStringLiteral("hh:mm:ss"));
 }
 
-QString between(const ScrollbackStore &store, Place from, Place to, bool times)
+Place clamped(const ScrollbackStore &store, Place place)
 {
     const Place last = end(store);
-    auto clamp = [&](Place p) {
-        if (p.line < store.firstLine())
-            return Place{store.firstLine(), 0};
-        if (p.line > last.line)
-            return last;
-        return p;
-    };
-    from = clamp(from);
-    to = clamp(to);
+    if (place.line < store.firstLine())
+        return Place{store.firstLine(), 0};
+    if (place.line > last.line || (place.line == last.line && place.column > last.column))
+        return last;
+    return place;
+}
+
+QString between(const ScrollbackStore &store, Place from, Place to, bool times)
+{
+    from = clamped(store, from);
+    to = clamped(store, to);
     if (to.line < from.line || (to.line == from.line && to.column <= from.column))
         return QString();
     QString out;

@@ -15,6 +15,10 @@ struct Place {
     int column = 0;
 };
 
+// `place` moved inside what the store keeps: a place before its oldest line to that line's
+// start, a place past the end of its open line to that end.
+Place clamped(const ScrollbackStore &store, Place place);
+
 // The text from `from` up to `to` as it was received: lines ended by "\n", no escape codes.
 // Places outside what the store keeps are moved to its oldest line and the end of its open
 // line. With `times`, every line whose start lies in the stretch begins with its arrival time,

@@ -65,16 +65,8 @@ bool TranscriptWriter::writeAll(QIODevice *out, const ScrollbackStore &store) co
 bool TranscriptWriter::write(QIODevice *out, const ScrollbackStore &store, ScrollbackText::Place from,
                              ScrollbackText::Place to) const
 {
-    const ScrollbackText::Place last = ScrollbackText::end(store);
-    auto clamp = [&](ScrollbackText::Place p) {
-        if (p.line < store.firstLine())
-            return ScrollbackText::Place{store.firstLine(), 0};
-        if (p.line > last.line || (p.line == last.line && p.column > last.column))
-            return last;
-        return p;
-    };
-    from = clamp(from);
-    to = clamp(to);
+    from = ScrollbackText::clamped(store, from);
+    to = ScrollbackText::clamped(store, to);
     const bool empty = to.line < from.line || (to.line == from.line && to.column <= from.column);
 
     QTextStream stream(out);
